@@ -1,0 +1,44 @@
+#include "symbolic/command_dispatch.h"
+
+#include <cstring>
+
+#include "console/console_output.h"
+#include "console/text_helpers.h"
+#include "symbolic/symbolic_mode.h"
+#include "terminal/program_state.h"
+#include "terminal/serial_link.h"
+
+namespace {
+constexpr size_t kWordSize = 128;  // 127 characters and the terminator, word and rest alike
+}  // namespace
+
+const CommandEntry* find_command(const char* word) {
+  int low = 0;
+  int high = kCommandCount - 1;
+  while (high >= low) {
+    int middle = (low + high) / 2;
+    int order = std::strcmp(word, command_table[middle].name);
+    if (order < 0) {
+      high = middle - 1;
+    } else if (order > 0) {
+      low = middle + 1;
+    } else {
+      return &command_table[middle];
+    }
+  }
+  return nullptr;
+}
+
+void dispatch_command_line() {
+  lower_case_text(command_line);
+  char word[kWordSize];
+  char rest[kWordSize];
+  split_field(command_line, word, sizeof word, rest, sizeof rest);
+  if (const CommandEntry* entry = find_command(word)) {
+    entry->handler(word, rest);
+  } else {
+    console_printf("\nIllegal Command (%s).", word);
+  }
+  link_send_char(evm_port, CR);
+  link_send_char(evm_port, LF);
+}

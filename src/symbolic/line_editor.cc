@@ -1,0 +1,35 @@
+#include "symbolic/line_editor.h"
+
+#include <cstring>
+
+#include "console/console_output.h"
+#include "console/screen.h"
+#include "symbolic/symbolic_mode.h"
+
+char command_line[256];
+int line_cursor = 0;
+
+bool is_line_char(int key) {
+  if (key >= 'a' && key <= 'z') return true;
+  if (key >= 'A' && key <= 'Z') return true;
+  if (key >= '0' && key <= '9') return true;
+  return key > 0 && key < 128 && std::strchr(" #$%+-./;_", key) != nullptr;
+}
+
+void accept_line_char(int key) {
+  if (!is_line_char(key)) return;
+  if (line_cursor >= kCommandLineLength) {
+    console_put_char(kBell);  // the line is full; the character is not stored
+    return;
+  }
+  command_line[line_cursor++] = static_cast<char>(key);
+  console_put_char(key);
+}
+
+void erase_line_char() {
+  if (line_cursor == 0) return;
+  --line_cursor;
+  cursor_left(1);
+  console_put_char(' ');
+  cursor_left(1);
+}

@@ -1,0 +1,15 @@
+// The symbolic-mode line editor: command_line is filled at line_cursor and echoed.
+#pragma once
+
+// Characters the line holds at most; one more byte keeps the terminator.
+constexpr int kCommandLineLength = 255;
+
+// The bell that a full line answers with.
+constexpr int kBell = 7;
+
+// True for the characters a command line may hold: letters, digits, and
+// space # $ % + - . / ; _
+bool is_line_char(int key);
+// The erase step: one character back (never before the start of the line), blanked on
+// the screen.
+void erase_line_char();

@@ -1,0 +1,111 @@
+// The monitor commands that symbolic mode passes on to the EVM, and those it refuses.
+#include <cstring>
+
+#include "console/console_output.h"
+#include "console/screen.h"
+#include "symbolic/command_handlers.h"
+#include "symbolic/expression.h"
+#include "symbolic/monitor_dialogue.h"
+#include "symbolic/symbolic_mode.h"
+#include "terminal/program_state.h"
+#include "terminal/serial_link.h"
+
+namespace {
+
+constexpr char kEightBlanks[] = "        ";
+constexpr size_t kWordSize = 128;
+// The command word, a blank and an argument (an address text or a word of the line).
+constexpr size_t kCommandTextSize = 2 * kWordSize;
+
+// Sends word, and when argument is not empty a blank and argument, as one piece.
+void send_command_text(const char* word, const char* argument) {
+  char text[kCommandTextSize];
+  size_t length = 0;
+  auto append = [&](const char* piece) {
+    size_t n = strnlen(piece, sizeof text - 1 - length);
+    std::memcpy(text + length, piece, n);
+    length += n;
+  };
+  append(word);
+  if (argument[0] != '\0') {
+    append(" ");
+    append(argument);
+  }
+  link_send_text(evm_port, text, length);
+}
+
+void send_line_end() {
+  link_send_char(evm_port, CR);
+  link_send_char(evm_port, LF);
+}
+
+// asm, g and mm: the rest of the line is one address expression.
+int send_with_address(char* word, char* rest, bool then_dialogue) {
+  char address[kAddressTextSize];
+  char error[kErrorTextSize];
+  if (!resolve_expression(rest, address, error)) {
+    message_box(0, "%s", error);
+    return 0;
+  }
+  console_write(kEightBlanks);
+  send_command_text(word, address);
+  send_line_end();
+  if (then_dialogue) monitor_dialogue();
+  return 1;
+}
+
+// p and t: the first word of the rest, as typed, is the count.
+int send_with_count(char* word, char* rest) {
+  char count[kWordSize];
+  char dropped[kWordSize];
+  split_field(rest, count, sizeof count, dropped, sizeof dropped);
+  console_write(kEightBlanks);
+  send_command_text(word, count);
+  return 1;
+}
+
+void send_word_alone(const char* word) {
+  console_write(kEightBlanks);
+  send_command_text(word, "");
+}
+
+int refuse() {
+  console_write("\nDue to Motorola EVM differences, this command is not implemented");
+  console_write("\nin symbolic mode.  Use native mode.");
+  return 1;
+}
+
+}  // namespace
+
+int command_asm(char* word, char* rest) { return send_with_address(word, rest, true); }
+int command_g(char* word, char* rest) { return send_with_address(word, rest, false); }
+int command_mm(char* word, char* rest) { return send_with_address(word, rest, true); }
+
+int command_help(char* word, char*) {
+  send_word_alone(word);
+  return 1;
+}
+
+int command_rd(char* word, char*) {
+  send_word_alone(word);
+  send_line_end();
+  return 1;
+}
+
+int command_rm(char* word, char*) {
+  send_word_alone(word);
+  send_line_end();
+  monitor_dialogue();
+  return 1;
+}
+
+int command_p(char* word, char* rest) { return send_with_count(word, rest); }
+int command_t(char* word, char* rest) { return send_with_count(word, rest); }
+
+int command_bulk(char*, char*) { return refuse(); }
+int command_chck(char*, char*) { return refuse(); }
+int command_copy(char*, char*) { return refuse(); }
+int command_prog(char*, char*) { return refuse(); }
+int command_speed(char*, char*) { return refuse(); }
+int command_tm(char*, char*) { return refuse(); }
+int command_verf(char*, char*) { return refuse(); }
