@@ -1,0 +1,40 @@
+#include "console/console_output.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/seams.h"
+
+namespace {
+constexpr int kStandardOutput = 0;
+constexpr int kErrorStream = 1;
+}  // namespace
+
+void console_put_char(int c) {
+  char byte = static_cast<char>(c);
+  seams().console->write(kStandardOutput, &byte, 1);
+}
+
+void console_write(const char* text, size_t length) {
+  seams().console->write(kStandardOutput, text, length);
+}
+
+void console_write(const char* text) { console_write(text, std::strlen(text)); }
+
+void console_printf(const char* format, ...) {
+  char line[1024];
+  va_list arguments;
+  va_start(arguments, format);
+  int n = std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  if (n < 0) return;
+  console_write(line, std::strlen(line));
+}
+
+void console_write_error(const char* text) {
+  seams().console->write(kErrorStream, text, std::strlen(text));
+  seams().console->flush();
+}
+
+void console_flush() { seams().console->flush(); }

@@ -1,0 +1,18 @@
+// Plain output to the console through standard output (buffered until a flush) and the
+// error stream (flushed after each write). Both keep their order on the screen.
+#pragma once
+
+#include <cstddef>
+
+// Writes one character to standard output.
+void console_put_char(int c);
+// Writes text to standard output.
+void console_write(const char* text);
+void console_write(const char* text, size_t length);
+// Formats into a 1024-byte line (a longer text is cut there) and writes it to standard
+// output.
+void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes text to the error stream and flushes it.
+void console_write_error(const char* text);
+// Writes everything buffered for standard output to the terminal.
+void console_flush();

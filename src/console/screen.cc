@@ -1,0 +1,95 @@
+#include "console/screen.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "console/console_output.h"
+#include "console/keyboard.h"
+
+namespace {
+
+constexpr size_t kPrintAtSize = 256;
+constexpr size_t kMessageBoxSize = 1028;
+constexpr char kMessageSuffix[] = "  -- Strike any key.";
+constexpr size_t kErrorScratchSize = 1024;
+
+void write_sequence(const char* sequence) {
+  console_write(sequence);
+  console_flush();
+}
+
+// Writes the message text the way at_bottom asks: at row 25, or after a new line.
+void place_message(int at_bottom, const char* text) {
+  if (at_bottom) {
+    cursor_to(25, 0);
+  } else {
+    console_write("\n");
+  }
+  console_write(text);
+  console_flush();
+}
+
+}  // namespace
+
+void clear_screen() {
+  write_sequence("\x1b[2J");
+  cursor_to(4, 4);
+}
+
+void cursor_to(int row, int column) {
+  char sequence[32];
+  std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", row, column);
+  write_sequence(sequence);
+}
+
+void cursor_left(int n) {
+  if (n == 0) return;
+  char sequence[32];
+  std::snprintf(sequence, sizeof sequence, "\x1b[%dD", n);
+  write_sequence(sequence);
+}
+
+void print_at(int row, int column, const char* format, ...) {
+  cursor_to(row, column);
+  char line[kPrintAtSize];
+  va_list arguments;
+  va_start(arguments, format);
+  int n = std::vsnprintf(line, sizeof line, format, arguments);  // cut at 255 characters
+  va_end(arguments);
+  if (n < 0) line[0] = '\0';
+  console_write_error(line);
+}
+
+int wait_any_key() {
+  console_flush();
+  console_write_error("\n\n");
+  console_write_error("Strike any key when ready\n");
+  return read_key();
+}
+
+void message_box(int at_bottom, const char* format, ...) {
+  char text[kMessageBoxSize];
+  constexpr size_t kTextRoom = kMessageBoxSize - sizeof kMessageSuffix + 1;  // 1007 + NUL
+  va_list arguments;
+  va_start(arguments, format);
+  int n = std::vsnprintf(text, kTextRoom, format, arguments);
+  va_end(arguments);
+  if (n < 0) text[0] = '\0';
+  std::strcat(text, kMessageSuffix);
+  place_message(at_bottom, text);
+  read_key_echo();
+  std::memset(text, ' ', std::strlen(text));
+  place_message(at_bottom, text);
+}
+
+void format_error_text(char* destination, size_t size, const char* format, ...) {
+  char scratch[kErrorScratchSize];
+  va_list arguments;
+  va_start(arguments, format);
+  int n = std::vsnprintf(scratch, sizeof scratch, format, arguments);
+  va_end(arguments);
+  if (n < 0) scratch[0] = '\0';
+  if (size == 0) return;
+  std::snprintf(destination, size, "%s", scratch);
+}

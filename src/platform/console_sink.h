@@ -1,0 +1,18 @@
+// Where console output goes: the terminal on standard output and standard error, or a
+// recorder in the tests. Both streams share one ordered buffer, so text reaches the
+// screen in the order in which it was written, whichever stream carried it.
+#pragma once
+
+#include <cstddef>
+
+class ConsoleSink {
+ public:
+  virtual ~ConsoleSink() = default;
+  // Queues bytes for standard output (0) or the error stream (1).
+  virtual void write(int stream, const char* data, size_t length) = 0;
+  // Writes everything queued to the terminal.
+  virtual void flush() = 0;
+};
+
+// The real terminal (descriptors 1 and 2).
+ConsoleSink* make_terminal_console_sink();

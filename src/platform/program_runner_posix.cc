@@ -1,0 +1,110 @@
+#include <errno.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/program_runner.h"
+#include "platform/seams.h"
+#include "platform/terminal_mode.h"
+
+extern char** environ;
+
+namespace {
+
+// True when `name` is found as an executable file in a directory of PATH (or is itself
+// a path). The current directory counts only when PATH names it.
+bool on_path(const std::string& name) {
+  if (name.empty()) return false;
+  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string dirs(path);
+  size_t start = 0;
+  for (;;) {
+    size_t end = dirs.find(':', start);
+    std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + name;
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
+const char* environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+class PosixProgramRunner : public ProgramRunner {
+ public:
+  int run(const std::string& program, const std::vector<std::string>& arguments) override {
+    if (!on_path(program)) return -1;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    seams().console->flush();
+    terminal_restore();
+    // As system() does: the child gets Ctrl-C, vok ignores it meanwhile.
+    struct sigaction ignore, saved_int, saved_quit;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &saved_int);
+    sigaction(SIGQUIT, &ignore, &saved_quit);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t child = 0;
+    int started = posix_spawnp(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+
+    int result = -1;
+    if (started == 0) {
+      int status = 0;
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFEXITED(status)) result = WEXITSTATUS(status);
+    }
+    sigaction(SIGINT, &saved_int, nullptr);
+    sigaction(SIGQUIT, &saved_quit, nullptr);
+    terminal_reenter_raw();
+    return result;
+  }
+};
+
+}  // namespace
+
+ProgramRunner* make_posix_program_runner() {
+  static PosixProgramRunner runner;
+  return &runner;
+}
+
+std::string shell_program() {
+  if (const char* v = environment_value("VOK_SHELL")) return v;
+  if (const char* v = environment_value("SHELL")) return v;
+  return "/bin/sh";
+}
+
+std::string browse_program() {
+  if (const char* v = environment_value("VOK_BROWSE")) return v;
+  if (const char* v = environment_value("PAGER")) return v;
+  if (on_path("less")) return "less";
+  return "more";
+}

@@ -1,0 +1,45 @@
+// One open serial device: a tty (a real port, a USB adapter, a pseudo-terminal) or a
+// network serial server. Every call is non-blocking.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// The failure codes of opening a port; each is also the program's exit status when the
+// link cannot be opened at start-up.
+enum SerialOpenCode : int {
+  kSerialOpened = 0,
+  kSerialNoSuchDevice = 2,
+  kSerialPermissionDenied = 3,
+  kSerialInUse = 4,
+  kSerialNotATerminal = 5,
+  kSerialOtherFailure = 6,
+};
+
+// The reason text printed after the port-open message for a code.
+const char* serial_open_reason(int code);
+
+class SerialDevice {
+ public:
+  virtual ~SerialDevice() = default;
+  // Reads up to length bytes; returns the count, 0 when none is waiting, -1 when the
+  // device is gone (unplugged, hung up).
+  virtual int read_some(uint8_t* data, size_t length) = 0;
+  // Writes up to length bytes; returns the count taken (0 when the device is full),
+  // -1 when the device is gone.
+  virtual int write_some(const uint8_t* data, size_t length) = 0;
+  // Bytes the kernel still holds for sending (0 when it cannot be told).
+  virtual int output_pending() = 0;
+  // The descriptor to poll, or -1 for an in-memory device.
+  virtual int descriptor() const = 0;
+};
+
+// Opens the device that COM port `port_number` (1 or 2) names: VOK_COM1/VOK_COM2,
+// else /dev/ttyS0 or /dev/ttyS1. Returns the device, or null with *code and the
+// device's name in name (size bytes) filled in.
+std::unique_ptr<SerialDevice> open_serial_port(int port_number, int* code, char* name,
+                                               size_t size);
+
+// The device name that COM port `port_number` uses.
+const char* serial_port_name(int port_number);

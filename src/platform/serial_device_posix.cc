@@ -1,0 +1,147 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/serial_device.h"
+
+namespace {
+
+int code_of_errno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+      return kSerialNoSuchDevice;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kSerialPermissionDenied;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return kSerialInUse;
+    default:
+      return kSerialOtherFailure;
+  }
+}
+
+bool device_gone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
+class TtyDevice : public SerialDevice {
+ public:
+  explicit TtyDevice(int fd) : fd_(fd) {}
+  ~TtyDevice() override {
+    ioctl(fd_, TIOCNXCL);
+    close(fd_);  // also drops the flock
+  }
+
+  int read_some(uint8_t* data, size_t length) override {
+    ssize_t n = read(fd_, data, length);
+    if (n > 0) return static_cast<int>(n);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+    // A tty that reads end-of-file or fails with EIO has been unplugged or hung up.
+    if (n == 0 || device_gone(errno)) return -1;
+    return 0;
+  }
+
+  int write_some(const uint8_t* data, size_t length) override {
+    ssize_t n = write(fd_, data, length);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno == EAGAIN || errno == EINTR) return 0;
+    return device_gone(errno) ? -1 : 0;
+  }
+
+  int output_pending() override {
+    int pending = 0;
+    if (ioctl(fd_, TIOCOUTQ, &pending) != 0) return 0;
+    return pending;
+  }
+
+  int descriptor() const override { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// 9600 baud, 8 data bits, no parity, 1 stop bit, raw, no flow control.
+bool set_line(int fd) {
+  struct termios t;
+  if (tcgetattr(fd, &t) != 0) return false;
+  cfmakeraw(&t);
+  t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  t.c_iflag &= ~(IXON | IXOFF | IXANY);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+void raise_modem_lines(int fd) {
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ioctl(fd, TIOCMBIS, &lines);  // a pseudo-terminal has no modem lines: that is fine
+}
+
+std::unique_ptr<SerialDevice> open_tty(const char* path, int* code) {
+  int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *code = code_of_errno(errno);
+    return nullptr;
+  }
+  if (!isatty(fd)) {
+    close(fd);
+    *code = kSerialNotATerminal;
+    return nullptr;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    *code = errno == EWOULDBLOCK ? kSerialInUse : code_of_errno(errno);
+    close(fd);
+    return nullptr;
+  }
+  if (ioctl(fd, TIOCEXCL) != 0 || !set_line(fd)) {
+    *code = code_of_errno(errno);
+    close(fd);
+    return nullptr;
+  }
+  raise_modem_lines(fd);
+  *code = kSerialOpened;
+  return std::make_unique<TtyDevice>(fd);
+}
+
+}  // namespace
+
+const char* serial_open_reason(int code) {
+  switch (code) {
+    case kSerialNoSuchDevice:
+      return "no such device";
+    case kSerialPermissionDenied:
+      return "permission denied";
+    case kSerialInUse:
+      return "in use by another program";
+    case kSerialNotATerminal:
+      return "not a terminal";
+    default:
+      return "the device could not be set up";
+  }
+}
+
+const char* serial_port_name(int port_number) {
+  const char* name = std::getenv(port_number == 2 ? "VOK_COM2" : "VOK_COM1");
+  if (name && *name) return name;
+  return port_number == 2 ? "/dev/ttyS1" : "/dev/ttyS0";
+}
+
+std::unique_ptr<SerialDevice> open_serial_port(int port_number, int* code, char* name,
+                                               size_t size) {
+  const char* path = serial_port_name(port_number);
+  std::snprintf(name, size, "%s", path);
+  return open_tty(path, code);
+}

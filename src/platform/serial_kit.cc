@@ -1,0 +1,95 @@
+#include "platform/serial_kit.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kQuietReadSkips = 64;
+}
+
+SerialKit::SerialKit(std::unique_ptr<SerialDevice> device) : device_(std::move(device)) {}
+
+void SerialKit::fill_receive(bool forced) {
+  if (lost_ || rx_count_ == kReceiveSize) return;
+  if (!forced && quiet_reads_ > 0) {
+    --quiet_reads_;
+    return;
+  }
+  while (rx_count_ < kReceiveSize) {
+    size_t tail = (rx_head_ + rx_count_) % kReceiveSize;
+    size_t room = std::min(kReceiveSize - rx_count_, kReceiveSize - tail);
+    int n = device_->read_some(rx_ + tail, room);
+    if (n < 0) {
+      lost_ = true;
+      return;
+    }
+    if (n == 0) {
+      quiet_reads_ = kQuietReadSkips;
+      return;
+    }
+    rx_count_ += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < room) return;
+  }
+}
+
+void SerialKit::flush_transmit() {
+  while (tx_count_ > 0 && !lost_) {
+    size_t run = std::min(tx_count_, kTransmitSize - tx_head_);
+    int n = device_->write_some(tx_ + tx_head_, run);
+    if (n < 0) {
+      lost_ = true;
+      return;
+    }
+    if (n == 0) return;
+    tx_head_ = (tx_head_ + static_cast<size_t>(n)) % kTransmitSize;
+    tx_count_ -= static_cast<size_t>(n);
+  }
+}
+
+void SerialKit::pump() {
+  flush_transmit();
+  fill_receive(true);
+}
+
+void SerialKit::send_byte(uint8_t byte) {
+  if (tx_count_ == kTransmitSize) flush_transmit();
+  if (tx_count_ == kTransmitSize) return;
+  tx_[(tx_head_ + tx_count_) % kTransmitSize] = byte;
+  ++tx_count_;
+}
+
+uint16_t SerialKit::receive() {
+  if (rx_count_ == 0) {
+    flush_transmit();
+    fill_receive(false);
+  }
+  if (rx_count_ == 0) return kNothingReceived;
+  uint8_t byte = rx_[rx_head_];
+  rx_head_ = (rx_head_ + 1) % kReceiveSize;
+  --rx_count_;
+  return byte;
+}
+
+int SerialKit::block_send(const char* text, size_t length) {
+  if (kTransmitSize - tx_count_ < length) flush_transmit();
+  if (kTransmitSize - tx_count_ < length) return -1;
+  for (size_t i = 0; i < length; ++i) send_byte(static_cast<uint8_t>(text[i]));
+  return 0;
+}
+
+size_t SerialKit::transmit_free() {
+  if (tx_count_ == kTransmitSize) flush_transmit();
+  return kTransmitSize - tx_count_;
+}
+
+size_t SerialKit::receive_waiting() {
+  fill_receive(false);
+  return rx_count_;
+}
+
+bool SerialKit::transmitter_idle() {
+  flush_transmit();
+  if (lost_) return true;  // nothing more will ever leave
+  return tx_count_ == 0 && device_->output_pending() == 0;
+}
+
+int SerialKit::descriptor() const { return device_->descriptor(); }

@@ -1,0 +1,64 @@
+// The serial kit: a receive ring of 16000 bytes and a transmit ring of 1000 bytes in
+// front of one serial device. There is no interrupt handler on Linux, so every call
+// first moves what it can between the device and the rings without blocking.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/serial_device.h"
+
+class SerialKit {
+ public:
+  static constexpr size_t kReceiveSize = 16000;
+  static constexpr size_t kTransmitSize = 1000;
+  // The receive word's flag: nothing was waiting.
+  static constexpr uint16_t kNothingReceived = 0x4000;
+
+  explicit SerialKit(std::unique_ptr<SerialDevice> device);
+
+  // Queues one byte; a byte that finds the transmit ring full is dropped.
+  void send_byte(uint8_t byte);
+  // The oldest waiting byte in the low 8 bits, or kNothingReceived.
+  uint16_t receive();
+  // Queues all of text, or nothing (result -1) when the free space is smaller; 0 on
+  // success.
+  int block_send(const char* text, size_t length);
+  // Free bytes in the transmit ring, after moving what the device takes.
+  size_t transmit_free();
+  // Bytes waiting in the receive ring, after moving what the device has.
+  size_t receive_waiting();
+  // True when the transmit ring is empty and the device's own output queue is empty.
+  bool transmitter_idle();
+
+  // Moves bytes between the device and the rings without blocking.
+  void pump();
+  // Writes as much of the transmit ring as the device takes now.
+  void flush_transmit();
+  // What a wait on this port should poll for.
+  int descriptor() const;
+  bool has_transmit_bytes() const { return tx_count_ > 0; }
+  bool receive_full() const { return rx_count_ == kReceiveSize; }
+  // True once the device has reported that it is gone.
+  bool device_lost() const { return lost_; }
+  // Set when a send gave up because the line took nothing for too long; the operation
+  // that was sending stops when it sees it. Cleared by clear_stalled().
+  bool stalled() const { return stalled_; }
+  void mark_stalled() { stalled_ = true; }
+  void clear_stalled() { stalled_ = false; }
+  SerialDevice* device() { return device_.get(); }
+
+ private:
+  void fill_receive(bool forced);
+  std::unique_ptr<SerialDevice> device_;
+  uint8_t rx_[kReceiveSize];
+  size_t rx_head_ = 0, rx_count_ = 0;
+  uint8_t tx_[kTransmitSize];
+  size_t tx_head_ = 0, tx_count_ = 0;
+  bool lost_ = false;
+  bool stalled_ = false;
+  // After a read that found nothing, this many further calls skip the read: a busy
+  // loop then costs no system call per byte. Every wake-up of a wait reads at once.
+  int quiet_reads_ = 0;
+};

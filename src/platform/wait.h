@@ -1,0 +1,12 @@
+// Waiting without spinning: one poll() on the keyboard and the serial port.
+#pragma once
+
+class SerialKit;
+
+// Flushes the console and the transmit ring, then blocks until a key byte or a serial
+// byte is ready, the port can take queued bytes, a signal arrives, or timeout_ms passes
+// (-1: no limit other than the key source's own deadline). port may be null.
+void wait_for_activity(SerialKit* port, int timeout_ms);
+
+// As wait_for_activity, for the keyboard alone.
+void wait_for_key_activity(int timeout_ms);

@@ -1,0 +1,52 @@
+#include <errno.h>
+#include <poll.h>
+
+#include <algorithm>
+
+#include "platform/break_signal.h"
+#include "platform/seams.h"
+#include "platform/serial_kit.h"
+#include "platform/wait.h"
+
+namespace {
+
+// With in-memory seams there is nothing to poll: the clock stands in for the wait.
+constexpr int kFakeWaitMs = 10;
+
+int combine_timeouts(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return std::min(a, b);
+}
+
+void wait(SerialKit* port, int timeout_ms, bool with_serial) {
+  Seams& s = seams();
+  s.console->flush();
+  if (port) port->flush_transmit();
+  if (termination_requested()) return;
+
+  struct pollfd fds[2];
+  int count = 0;
+  int key_fd = s.keys->wait_descriptor();
+  if (key_fd >= 0) fds[count++] = {key_fd, POLLIN, 0};
+  if (with_serial && port && !port->device_lost() && port->descriptor() >= 0) {
+    short events = 0;
+    if (!port->receive_full()) events |= POLLIN;
+    if (port->has_transmit_bytes()) events |= POLLOUT;
+    if (events) fds[count++] = {port->descriptor(), events, 0};
+  }
+  int timeout = combine_timeouts(timeout_ms, s.keys->deadline_ms());
+  if (count == 0) {
+    s.clock->pause_ms(timeout < 0 ? kFakeWaitMs : std::max(timeout, 1));
+  } else {
+    poll(fds, count, timeout);  // EINTR (a break, a signal) ends the wait as well
+  }
+  if (port && with_serial) port->pump();
+  s.keys->after_wait();
+}
+
+}  // namespace
+
+void wait_for_activity(SerialKit* port, int timeout_ms) { wait(port, timeout_ms, true); }
+
+void wait_for_key_activity(int timeout_ms) { wait(nullptr, timeout_ms, false); }

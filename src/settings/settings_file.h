@@ -1,0 +1,10 @@
+// The settings file vok.prf in the current directory.
+#pragma once
+
+// Fills the file names, the symbol format and the breakpoint table from vok.prf when it
+// is there and valid.
+void settings_load();
+// Writes them back (to a temporary file renamed over vok.prf).
+void settings_save();
+// One line of the file as read, with its newline if it has one.
+void parse_settings_line(const char* line);

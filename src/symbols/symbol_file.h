@@ -1,0 +1,12 @@
+// Reading the symbol file (Avocet or Motorola format) into the symbol table.
+#pragma once
+
+// Reads symbol_file_name in the format symbol_format selects; shows the failure screen
+// when the file cannot be opened and leaves the table unchanged then.
+void symbols_load();
+// Discards the current table, if any, and calls symbols_load.
+void symbols_reload();
+// Cuts one symbol line into a new record and inserts it (first line wins).
+void parse_symbol_line(const char* line);
+// Reads the open symbol file in the Motorola format.
+void read_motorola_symbols();

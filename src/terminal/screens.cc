@@ -1,0 +1,61 @@
+#include "terminal/screens.h"
+
+#include "console/screen.h"
+#include "terminal/program_state.h"
+
+namespace {
+
+constexpr char kMakerLine[] = "Zavex, Inc.  --  VOK, the 68HC05 EVM Terminal";
+constexpr char kTitleLine[] = "  Motorola Evaluation Module Interface";
+constexpr char kBar[] =
+    "|----------------------------------------------------------------------|";
+
+void draw_heading() {
+  clear_screen();
+  print_at(1, 20, "%s", kMakerLine);
+  print_at(3, 20, "%s", kTitleLine);
+  print_at(4, 4, "%s", kBar);
+}
+
+struct NoticeLine {
+  int row;
+  const char* text;
+};
+
+constexpr NoticeLine kNotice[] = {
+    {6, "VOK is the PC side of the 68HC05 evaluation module: a terminal on the"},
+    {7, "monitor's line and a command front-end that speaks in symbols."},
+    {9, "Zavex, Inc. also makes symbol-file tools for the 6805 assemblers,"},
+    {10, "a simulated evaluation module (evmsim) for work away from the bench,"},
+    {11, "and converters for the IEEE and FUNCTION floating-point forms."},
+    {12, "Your file names, symbol format and breakpoint table have been kept"},
+    {13, "in vok.prf in this folder; the next run starts where this one ended."},
+    {14, "Report faults and wishes to the Zavex, Inc. support desk."},
+};
+
+}  // namespace
+
+void show_help_screen() {
+  draw_heading();
+  print_at(6, 11, "  CNTL_X Exits This Program.");
+  print_at(8, 11, "  CNTL_F Change the File Names Form. ");
+  print_at(10, 11, "  CNTL_T Downloads the File (%s).", load_file_name);
+  print_at(12, 11, "  CNTL_D Calls DOS -- Type Exit to Return.");
+  print_at(14, 11, "  CNTL_B Browses the File (%s) - (ESC exits browse).", browse_file_name);
+  if (native_requested == 0) {
+    print_at(16, 11, "  CNTL_N switches PC to `native' mode.");
+  } else {
+    print_at(16, 11, "  CNTL_N switches PC to `symbolic' mode.");
+  }
+  print_at(18, 11, "  CNTL_H browses the documentation file, VOK.DOC.");
+  print_at(20, 11, "  ESC Shows you this Screen.");
+  print_at(22, 11, "  Comm Port is COM%d:  If you want a different port,", comm_port_number);
+  print_at(23, 11, "  exit and enter 1 or 2 as an argument after typing VOK.");
+}
+
+void show_signoff_screen() {
+  draw_heading();
+  for (const NoticeLine& line : kNotice) print_at(line.row, 6, "%s", line.text);
+  print_at(16, 26, "%s", "Thank you for using VOK.");
+  cursor_to(20, 0);
+}

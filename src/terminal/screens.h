@@ -1,0 +1,8 @@
+// The help screen and the sign-off screen.
+#pragma once
+
+// Clears the screen and draws the help screen with the current file names, port and
+// mode; the cursor is left at the end of the last line.
+void show_help_screen();
+// Clears the screen and draws the sign-off notice; the cursor ends on row 20.
+void show_signoff_screen();

@@ -1,0 +1,34 @@
+// The program's operations on the serial link to the EVM.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/serial_kit.h"
+
+// Opens the link on comm_port_number unless evm_port exists, then sends CR. When the
+// port cannot be opened the program ends: "\n Port didn't open, code %d." and a line
+// naming the device and the reason, with the code as exit status.
+void link_open();
+// Clears link_is_open and releases the port.
+void link_close();
+// Waits while the transmit ring is full and shows waiting bytes while 10 or more wait,
+// then queues the byte.
+void link_send_char(SerialKit* port, int byte);
+// The kit's receive word: bit 0x4000 set when nothing came, else the byte.
+uint16_t link_poll_char(SerialKit* port);
+// Receives one byte and, if one came, writes it to standard output.
+void link_echo_one(SerialKit* port);
+// Queues all of text or nothing; callers pass the length without the terminator.
+int link_send_text(SerialKit* port, const char* text, size_t length);
+// The transmitter-idle bit.
+bool link_tx_idle(SerialKit* port);
+
+// The result of link_wait_char when no byte came in time or the user left the wait.
+constexpr int kLinkTimedOut = -1;
+constexpr int kLinkEscaped = -2;
+// Waits (without spinning) for one byte from the EVM: returns it, kLinkTimedOut when
+// none came within timeout_ms, or kLinkEscaped when ESC was struck (only when
+// esc_leaves is set; other keys struck meanwhile are dropped). Also ends early, as a
+// time-out, when the program has been asked to end or the device is gone.
+int link_wait_char(SerialKit* port, int timeout_ms, bool esc_leaves);

@@ -1,0 +1,125 @@
+// End-to-end harness: runs the real vok on a pseudo-terminal of 80x25 with its COM1 on
+// a second pseudo-terminal that the test holds as the EVM, and reads the screen through
+// libvterm.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+// A pseudo-terminal pair: the test keeps the master; the slave has a path.
+class PseudoTerminal {
+ public:
+  PseudoTerminal();
+  ~PseudoTerminal();
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  int master() const { return master_; }
+  const std::string& slave_path() const { return slave_path_; }
+  // Opens the slave side once and keeps it open, so the master never sees a hang-up
+  // while the program has its port closed; the slave starts in raw mode.
+  void hold_slave_raw();
+  int held_slave() const { return held_slave_; }
+
+ private:
+  int master_ = -1;
+  int held_slave_ = -1;
+  std::string slave_path_;
+};
+
+struct VokOptions {
+  std::vector<std::string> arguments;        // after the program name
+  std::map<std::string, std::string> environment;  // added to (or replacing) the test's
+  std::string working_directory;             // empty: a fresh temporary folder
+  bool evm_port = true;                      // VOK_COM1 on the EVM pseudo-terminal
+  int rows = 25;
+  int columns = 80;
+  std::string program = VOK_BINARY;
+};
+
+class VokSession {
+ public:
+  explicit VokSession(VokOptions options = {});
+  ~VokSession();
+  VokSession(const VokSession&) = delete;
+  VokSession& operator=(const VokSession&) = delete;
+
+  // Typing: the bytes a terminal sends for the keys (e.g. "\x1b[A" for Up).
+  void type(const std::string& keys);
+  // Bytes from the EVM to vok.
+  void evm_send(const std::string& bytes);
+  // Called for each byte vok sends to the EVM (a scripted EVM).
+  std::function<void(VokSession&, unsigned char)> evm_responder;
+
+  // Reads what has arrived, for up to timeout_ms (0: only what is there).
+  void pump(int timeout_ms);
+  // Pumps until condition() holds or timeout_ms passes; returns the condition.
+  bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000);
+  bool wait_for_text(const std::string& text, int timeout_ms = 5000);
+  bool wait_for_evm(const std::string& bytes, int timeout_ms = 5000);
+  // Pumps until nothing has arrived for quiet_ms.
+  void settle(int quiet_ms = 200);
+
+  // Row 1..25 of the screen, trailing blanks removed.
+  std::string screen_row(int row);
+  // The text at (row, column), 1-based, of the given length.
+  std::string screen_at(int row, int column, int length);
+  std::string screen_text();
+  // 1-based cursor position.
+  int cursor_row();
+  int cursor_column();
+
+  const std::string& evm_received() const { return evm_received_; }
+  void clear_evm_received() { evm_received_.clear(); }
+  const std::string& output() const { return output_; }
+
+  // Waits for the program to end; the exit status, 128+signal, or -1 on time-out.
+  int wait_exit(int timeout_ms = 5000);
+  bool running();
+  pid_t pid() const { return pid_; }
+  void send_signal(int signal_number);
+  // The mode of the program's terminal, as the program leaves it.
+  struct termios terminal_mode() const;
+  // The mode the terminal had before the program started.
+  const struct termios& initial_mode() const { return initial_mode_; }
+  const std::string& directory() const { return directory_; }
+  PseudoTerminal& evm() { return evm_; }
+  PseudoTerminal& screen_pty() { return screen_; }
+
+ private:
+  void start(const VokOptions& options);
+  void reap(bool block);
+  PseudoTerminal screen_;
+  PseudoTerminal evm_;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* vterm_screen_ = nullptr;
+  pid_t pid_ = -1;
+  int exit_status_ = -1;
+  bool exited_ = false;
+  bool own_directory_ = false;
+  std::string directory_;
+  std::string evm_received_;
+  std::string output_;
+  struct termios initial_mode_ = {};
+};
+
+// A temporary folder removed with everything in it when the object goes.
+class TempDirectory {
+ public:
+  TempDirectory();
+  ~TempDirectory();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& contents) const;
+  std::string read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};

@@ -1,0 +1,115 @@
+// In-memory stand-ins for the platform seams, and a fixture that puts them in place.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/seams.h"
+#include "platform/serial_device.h"
+
+// Keys from a script. When the script runs out, key_available() stays false and a
+// read_key() would wait: the fake clock then moves on, and after kIdleLimitMs of
+// waiting the program is asked to end (so a test can never hang on a missing key).
+class FakeKeySource : public KeySource {
+ public:
+  bool key_available() override { return !keys_.empty(); }
+  int take_key() override;
+  void push(int code) { keys_.push_back(code); }
+  // Each byte of text as one key.
+  void type(const std::string& text);
+  // An extended key as the console delivers it: 0, then the scan code.
+  void extended(int scan) { push(0); push(scan); }
+  size_t left() const { return keys_.size(); }
+
+ private:
+  std::deque<int> keys_;
+};
+
+// Records everything written, both streams in order.
+class FakeConsole : public ConsoleSink {
+ public:
+  void write(int stream, const char* data, size_t length) override;
+  void flush() override { ++flushes_; }
+  const std::string& text() const { return all_; }
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
+  void clear() { all_.clear(); out_.clear(); err_.clear(); }
+  int flushes() const { return flushes_; }
+
+ private:
+  std::string all_, out_, err_;
+  int flushes_ = 0;
+};
+
+class FakeClock : public Clock {
+ public:
+  int64_t now_ms() override { return now_; }
+  void pause_ms(int ms) override;
+  void advance(int64_t ms) { now_ += ms; }
+
+ private:
+  int64_t now_ = 1000;
+};
+
+// The EVM end of the line. Bytes the program sends are kept in sent(); a responder,
+// when set, is called for each byte sent and may answer with deliver().
+class FakeSerialDevice : public SerialDevice {
+ public:
+  int read_some(uint8_t* data, size_t length) override;
+  int write_some(const uint8_t* data, size_t length) override;
+  int output_pending() override { return 0; }
+  int descriptor() const override { return -1; }
+
+  void deliver(const std::string& bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
+  std::string& sent() { return sent_; }
+  // At most this many bytes are taken per write (0: the device takes nothing).
+  void set_write_limit(size_t limit) { write_limit_ = limit; }
+  void set_gone(bool gone) { gone_ = gone; }
+  std::function<void(FakeSerialDevice&, uint8_t)> responder;
+
+ private:
+  std::deque<uint8_t> incoming_;
+  std::string sent_;
+  size_t write_limit_ = SIZE_MAX;
+  bool gone_ = false;
+};
+
+class FakeProgramRunner : public ProgramRunner {
+ public:
+  int run(const std::string& program, const std::vector<std::string>& arguments) override;
+  struct Call {
+    std::string program;
+    std::vector<std::string> arguments;
+    bool link_was_open;
+  };
+  std::vector<Call> calls;
+  int result = 0;
+  std::function<void()> during;  // runs while the "program" runs
+};
+
+// Puts fakes into every seam for the life of the fixture, resets the program state,
+// and gives back the previous seams afterwards. The serial opener hands out `serial`
+// (a fresh FakeSerialDevice for each open; the latest is device()).
+struct FakeSeams {
+  FakeSeams();
+  ~FakeSeams();
+  FakeKeySource keys;
+  FakeConsole console;
+  FakeClock clock;
+  FakeProgramRunner runner;
+  // The device of the latest open (null before the first).
+  FakeSerialDevice* device() { return current_device; }
+  int open_code = 0;   // a nonzero code makes the next open fail
+  int opens = 0;
+  std::function<void(FakeSerialDevice&, uint8_t)> responder;
+
+  static FakeSeams* active;
+  FakeSerialDevice* current_device = nullptr;
+
+ private:
+  Seams saved_;
+};
