@@ -45,10 +45,10 @@ class TtyDevice : public SerialDevice {
   int read_some(uint8_t* data, size_t length) override {
     ssize_t n = read(fd_, data, length);
     if (n > 0) return static_cast<int>(n);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
-    // A tty that reads end-of-file or fails with EIO has been unplugged or hung up.
-    if (n == 0 || device_gone(errno)) return -1;
-    return 0;
+    if (n == 0) return 0;  // a hang-up is seen by poll() as POLLHUP
+    if (errno == EAGAIN || errno == EINTR) return 0;
+    // A tty that fails with EIO has been unplugged or hung up.
+    return device_gone(errno) ? -1 : 0;
   }
 
   int write_some(const uint8_t* data, size_t length) override {
@@ -78,7 +78,8 @@ bool set_line(int fd) {
   t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
   t.c_cflag |= CS8 | CLOCAL | CREAD;
   t.c_iflag &= ~(IXON | IXOFF | IXANY);
-  t.c_cc[VMIN] = 0;
+  // VMIN 1 with O_NONBLOCK: an empty line reads as EAGAIN, not as end-of-file.
+  t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   cfsetispeed(&t, B9600);
   cfsetospeed(&t, B9600);

@@ -42,6 +42,7 @@ class SerialKit {
   bool receive_full() const { return rx_count_ == kReceiveSize; }
   // True once the device has reported that it is gone.
   bool device_lost() const { return lost_; }
+  void mark_lost() { lost_ = true; }
   // Set when a send gave up because the line took nothing for too long; the operation
   // that was sending stops when it sees it. Cleared by clear_stalled().
   bool stalled() const { return stalled_; }

@@ -38,8 +38,12 @@ void wait(SerialKit* port, int timeout_ms, bool with_serial) {
   int timeout = combine_timeouts(timeout_ms, s.keys->deadline_ms());
   if (count == 0) {
     s.clock->pause_ms(timeout < 0 ? kFakeWaitMs : std::max(timeout, 1));
-  } else {
-    poll(fds, count, timeout);  // EINTR (a break, a signal) ends the wait as well
+  } else if (poll(fds, count, timeout) > 0) {  // EINTR (a break, a signal) ends it as well
+    const struct pollfd& last = fds[count - 1];
+    bool serial_polled = port && last.fd == port->descriptor() && last.fd != key_fd;
+    // A hung-up line stays "ready" for ever: take it as gone rather than spin on it.
+    if (serial_polled && (last.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(last.revents & POLLIN))
+      port->mark_lost();
   }
   if (port && with_serial) port->pump();
   s.keys->after_wait();

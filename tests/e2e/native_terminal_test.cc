@@ -193,8 +193,8 @@ TEST(NativeTerminal, CtrlXShowsSignOffAndRestoresTheTerminal) {
 TEST(NativeTerminal, EscRedrawsTheHelpScreenAndSendsCrLf) {
   VokSession vok;
   enter_native(vok);
-  vok.evm_send("junk on the screen");
-  ASSERT_TRUE(vok.wait_for_text("junk on the screen"));
+  vok.evm_send("\r\njunk");
+  ASSERT_TRUE(vok.wait_for_text("junk"));
   vok.type("\x1b");
   ASSERT_TRUE(vok.wait_until([&] { return vok.screen_text().find("junk") == std::string::npos; }));
   EXPECT_TRUE(vok.wait_for_evm("\r\n"));
@@ -231,7 +231,7 @@ TEST(NativeTerminal, PortThatCannotBeOpenedEndsWithItsOwnStatus) {
   };
   const Case cases[] = {
       {"/dev/vok-no-such-port", 2, "no such device"},
-      {"/proc/version", 3, "permission denied"},
+      {"/sys/kernel/uevent_seqnum", 3, "permission denied"},
       {locked.slave_path(), 4, "in use by another program"},
       {"/dev/null", 5, "not a terminal"},
   };
