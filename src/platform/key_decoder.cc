@@ -77,7 +77,8 @@ int KeyDecoder::feed(uint8_t byte, int* out) {
     return 0;
   }
   if (length_ >= kMaxSequence - 1) {
-    length_ = 0;
+    // Longer than any key: the rest of the sequence is swallowed up to its final byte.
+    if (is_csi_final(byte) || !is_csi_middle(byte)) length_ = 0;
     return 0;
   }
   sequence_[length_++] = byte;

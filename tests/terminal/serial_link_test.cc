@@ -1,0 +1,79 @@
+#include "terminal/serial_link.h"
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "support/fake_seams.h"
+#include "terminal/program_state.h"
+
+namespace {
+
+struct LinkFixture {
+  LinkFixture() { link_open(); }
+  FakeSeams fakes;
+};
+
+TEST(SerialLink, OpenSendsCrAndSetsTheFlag) {
+  LinkFixture f;
+  ASSERT_NE(evm_port, nullptr);
+  EXPECT_EQ(link_is_open, 1);
+  link_tx_idle(evm_port);
+  EXPECT_EQ(f.fakes.device()->sent(), "\r");
+  link_open();
+  EXPECT_EQ(f.fakes.opens, 1) << "an open link is not opened again";
+  link_close();
+  EXPECT_EQ(evm_port, nullptr);
+  EXPECT_EQ(link_is_open, 0);
+}
+
+TEST(SerialLink, SendCharShowsWaitingBytesUntilFewerThanTenWait) {
+  LinkFixture f;
+  f.fakes.device()->deliver("0123456789AB");
+  evm_port->pump();
+  link_send_char(evm_port, 'x');
+  EXPECT_EQ(f.fakes.console.out(), "012") << "shown until 9 wait";
+  EXPECT_EQ(evm_port->receive_waiting(), 9u);
+}
+
+TEST(SerialLink, SendTextDropsATextLongerThanTheRoom) {
+  LinkFixture f;
+  f.fakes.device()->set_write_limit(0);
+  std::string text(SerialKit::kTransmitSize, 't');
+  EXPECT_EQ(link_send_text(evm_port, text.c_str(), text.size()), -1);
+  EXPECT_EQ(link_send_text(evm_port, "md 100", 6), 0);
+}
+
+TEST(SerialLink, SendCharGivesUpWhenTheLineTakesNothing) {
+  LinkFixture f;
+  f.fakes.device()->set_write_limit(0);
+  for (size_t i = 0; i < SerialKit::kTransmitSize; ++i) evm_port->send_byte('a');
+  int64_t start = f.fakes.clock.now_ms();
+  link_send_char(evm_port, 'z');
+  EXPECT_TRUE(evm_port->stalled());
+  EXPECT_GE(f.fakes.clock.now_ms() - start, 5000);
+  EXPECT_LT(f.fakes.clock.now_ms() - start, 6000);
+}
+
+TEST(SerialLink, WaitCharReturnsTheByteTheTimeOutOrEsc) {
+  LinkFixture f;
+  f.fakes.device()->deliver(">");
+  EXPECT_EQ(link_wait_char(evm_port, 3000, true), '>');
+  int64_t start = f.fakes.clock.now_ms();
+  EXPECT_EQ(link_wait_char(evm_port, 3000, true), kLinkTimedOut);
+  EXPECT_GE(f.fakes.clock.now_ms() - start, 3000);
+  f.fakes.keys.push('a');
+  f.fakes.keys.push(ESC);
+  EXPECT_EQ(link_wait_char(evm_port, 3000, true), kLinkEscaped);
+}
+
+TEST(SerialLink, FailedOpenEndsWithTheCodeAndTheReason) {
+  EXPECT_EXIT(
+      {
+        FakeSeams fakes;
+        fakes.open_code = kSerialInUse;
+        link_open();
+      },
+      testing::ExitedWithCode(kSerialInUse), "");
+}
+
+}  // namespace
