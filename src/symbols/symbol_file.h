@@ -10,3 +10,5 @@ void symbols_reload();
 void parse_symbol_line(const char* line);
 // Reads the open symbol file in the Motorola format.
 void read_motorola_symbols();
+// Releases every record, the tree and its header; symbol_table is null afterwards.
+void symbols_discard();

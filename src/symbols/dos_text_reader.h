@@ -1,0 +1,33 @@
+// Reads a DOS text file line by line: every CR is dropped wherever it stands and a
+// Ctrl-Z ends the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+class DosTextReader {
+ public:
+  DosTextReader() = default;
+  ~DosTextReader() { close(); }
+  DosTextReader(const DosTextReader&) = delete;
+  DosTextReader& operator=(const DosTextReader&) = delete;
+
+  // Opens path for reading; false when it cannot be opened or read (a folder, say).
+  bool open(const char* path);
+  void close();
+  // The next line into line (size bytes, at least 2), as fgets reads it: at most size - 1
+  // characters, ending after the newline when it fits, always terminated; a longer line
+  // comes in further pieces. False at the end of the file, when nothing was read.
+  bool read_line(char* line, size_t size);
+
+ private:
+  // Fills the buffer; false at the end of the file or on a read error.
+  bool refill();
+
+  static constexpr size_t kBufferSize = 64 * 1024;
+  std::FILE* file_ = nullptr;
+  bool ended_ = false;   // end of file, a read error or a Ctrl-Z seen
+  size_t position_ = 0;  // next byte in buffer_
+  size_t filled_ = 0;    // bytes in buffer_
+  char buffer_[kBufferSize];
+};
