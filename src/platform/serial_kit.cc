@@ -59,7 +59,8 @@ void SerialKit::send_byte(uint8_t byte) {
 
 uint16_t SerialKit::receive() {
   if (rx_count_ == 0) {
-    flush_transmit();
+    // A loop that is busy showing a burst still gets typed keys out with each read.
+    if (quiet_reads_ == 0) flush_transmit();
     fill_receive(false);
   }
   if (rx_count_ == 0) return kNothingReceived;
