@@ -1,0 +1,64 @@
+#include "forms/breakpoint_commands.h"
+
+#include <cstring>
+
+#include "console/console_output.h"
+#include "console/screen.h"
+#include "forms/breakpoint_form.h"
+#include "platform/seams.h"
+#include "symbolic/command_handlers.h"
+#include "terminal/program_state.h"
+#include "terminal/serial_link.h"
+
+namespace {
+
+void send_text(const char* text) { link_send_text(evm_port, text, std::strlen(text)); }
+
+void send_line_end() {
+  link_send_char(evm_port, CR);
+  link_send_char(evm_port, LF);
+}
+
+void send_nobr() {
+  send_text("nobr");
+  send_line_end();
+}
+
+}  // namespace
+
+void send_breakpoints(BreakpointEntry* table) {
+  cursor_to(25, 1);
+  bool any_active = false;
+  for (BreakpointEntry* entry = table; entry->expression; ++entry)
+    if (is_active(entry->expression, entry->on_off)) any_active = true;
+  if (!any_active) return;
+  send_nobr();
+  seams().clock->pause_ms(kBreakpointPieceMs);
+  send_text("br");
+  for (BreakpointEntry* entry = table; entry->expression; ++entry) {
+    if (!is_active(entry->expression, entry->on_off)) continue;
+    link_send_char(evm_port, ' ');
+    send_text(entry->address_text);
+    seams().clock->pause_ms(kBreakpointPieceMs);
+  }
+  send_line_end();
+}
+
+void clear_breakpoints() {
+  for (BreakpointEntry* entry = breakpoint_table; entry->expression; ++entry)
+    if (is_filled(entry->expression)) std::strcpy(entry->on_off, "0");
+  console_write("        ");
+  console_flush();
+  send_nobr();
+  seams().clock->pause_ms(kClearBreakpointsMs);
+}
+
+int command_br(char*, char*) {
+  breakpoint_form();
+  return 1;
+}
+
+int command_nobr(char*, char*) {
+  clear_breakpoints();
+  return 1;
+}

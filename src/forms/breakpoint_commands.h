@@ -1,0 +1,16 @@
+// The breakpoint table's side of the EVM: the monitor's br and nobr commands.
+#pragma once
+
+#include "forms/breakpoint_table.h"
+
+// Time the monitor is given to take a breakpoint piece, and to take nobr.
+constexpr int kBreakpointPieceMs = 20;
+constexpr int kClearBreakpointsMs = 50;
+
+// With the cursor on row 25: when at least one row is active, sends "nobr" CR LF, then
+// "br" and, for each active row in table order, a space and its stored address, then
+// CR LF. With no active row nothing is sent and the EVM keeps its breakpoints.
+void send_breakpoints(BreakpointEntry* table);
+// Switches every filled row off, writes eight spaces to the console and sends "nobr"
+// CR LF.
+void clear_breakpoints();

@@ -1,0 +1,185 @@
+#include "settings/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "forms/breakpoint_table.h"
+#include "symbols/dos_text_reader.h"
+#include "terminal/program_state.h"
+
+namespace {
+
+constexpr char kSettingsFileName[] = "vok.prf";
+constexpr char kTemporaryPattern[] = "vok.prf.XXXXXX";
+constexpr char kHeaderLine[] = "Data File for VOK - Zavex, Inc.\n";
+// Lines are read in pieces of at most 249 characters.
+constexpr size_t kPieceSize = 250;
+// The longest line written is a symbols line: 8 + 255 + 1 + 3 + the newline.
+constexpr size_t kLineSize = 512;
+
+// Reader state of one load: the row the next break line fills (null before the first
+// line of a load) and the number of break lines taken.
+BreakpointEntry* next_break_row = nullptr;
+int break_lines_loaded = 0;
+
+bool key_is(const char* line, size_t key_length, const char* key) {
+  return key_length == std::strlen(key) && std::strncmp(line, key, key_length) == 0;
+}
+
+// Copies [start, end) into target of `size` bytes, cut to fit.
+void take_text(const char* start, const char* end, char* target, size_t size) {
+  size_t length = static_cast<size_t>(end - start);
+  if (length > size - 1) length = size - 1;
+  std::memcpy(target, start, length);
+  target[length] = '\0';
+}
+
+// The rest of the line up to its newline (or its end).
+void take_rest(const char* value, char* target, size_t size) {
+  take_text(value, value + std::strcspn(value, "\n"), target, size);
+}
+
+// The one character of a one-letter value. The line end is not a character of the
+// value: a line that ends right after its comma gives an empty value, which keeps a
+// line break out of the buffer, off the form and out of the file written next.
+void take_letter(const char* value, char* target) {
+  target[0] = *value == '\n' ? '\0' : *value;
+  target[1] = '\0';
+}
+
+void parse_symbols(const char* values) {
+  const char* comma = std::strchr(values, ',');
+  if (!comma) return;  // no format field: the line gives nothing settled
+  take_text(values, comma, symbol_file_name, sizeof symbol_file_name);
+  take_letter(comma + 1, symbol_format);
+}
+
+void parse_break(const char* values) {
+  if (break_lines_loaded >= kBreakpointRows) return;
+  const char* address = std::strchr(values, ',');
+  if (!address) return;
+  const char* mark = std::strchr(address + 1, ',');
+  if (!mark) return;
+  BreakpointEntry& row = *next_break_row;
+  take_text(values, address, row.expression, kExpressionSize);
+  take_text(address + 1, mark, row.address_text, kAddressSize);
+  take_letter(mark + 1, row.on_off);
+  ++next_break_row;
+  ++break_lines_loaded;
+}
+
+bool write_all(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Formats one line and writes it with its newline as CR LF.
+__attribute__((format(printf, 2, 3))) bool write_line(int fd, const char* format, ...) {
+  char line[kLineSize];
+  va_list arguments;
+  va_start(arguments, format);
+  int n = std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof line) return false;
+  char dos_line[2 * kLineSize];
+  size_t length = 0;
+  for (const char* p = line; *p; ++p) {
+    if (*p == '\n') dos_line[length++] = '\r';
+    dos_line[length++] = *p;
+  }
+  return write_all(fd, dos_line, length);
+}
+
+bool write_settings(int fd) {
+  if (!write_line(fd, "%s", kHeaderLine)) return false;
+  if (!write_line(fd, "load,%s\n", load_file_name)) return false;
+  if (!write_line(fd, "brouse,%s\n", browse_file_name)) return false;
+  if (!write_line(fd, "symbols,%s,%s\n", symbol_file_name, symbol_format)) return false;
+  for (const BreakpointEntry* row = breakpoint_table; row->expression; ++row) {
+    if (!is_filled(row->expression)) continue;
+    if (!write_line(fd, "break,%s,%s,%s\n", row->expression, row->address_text, row->on_off))
+      return false;
+  }
+  return true;
+}
+
+// The new file gets the old one's permissions, or what a newly created file would get.
+mode_t settings_file_mode() {
+  struct stat old_file;
+  if (::stat(kSettingsFileName, &old_file) == 0) return old_file.st_mode & 07777;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Makes the rename itself last through a power cut.
+void sync_current_directory() {
+  int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void parse_settings_line(const char* line) {
+  if (!next_break_row) {
+    break_lines_loaded = 0;
+    next_break_row = breakpoint_table;
+  }
+  const char* comma = std::strchr(line, ',');
+  if (!comma) return;
+  size_t key_length = static_cast<size_t>(comma - line);
+  const char* values = comma + 1;
+  if (key_is(line, key_length, "load")) {
+    take_rest(values, load_file_name, sizeof load_file_name);
+  } else if (key_is(line, key_length, "brouse")) {
+    take_rest(values, browse_file_name, sizeof browse_file_name);
+  } else if (key_is(line, key_length, "symbols")) {
+    parse_symbols(values);
+  } else if (key_is(line, key_length, "break")) {
+    parse_break(values);
+  }
+}
+
+void settings_load() {
+  DosTextReader reader;
+  if (!reader.open(kSettingsFileName)) return;
+  char line[kPieceSize];
+  if (reader.read_line(line, sizeof line) && std::strcmp(line, kHeaderLine) == 0) {
+    while (reader.read_line(line, sizeof line)) parse_settings_line(line);
+  }
+  reader.close();
+  next_break_row = nullptr;
+}
+
+// The settings go to a new file beside the old one, which is replaced only once the new
+// one is complete on the disk: a save that fails or is cut short leaves the old file.
+void settings_save() {
+  char temporary_name[sizeof kTemporaryPattern];
+  std::memcpy(temporary_name, kTemporaryPattern, sizeof kTemporaryPattern);
+  mode_t mode = settings_file_mode();
+  int fd = ::mkstemp(temporary_name);
+  if (fd < 0) return;
+  ::fchmod(fd, mode);  // mkstemp makes the file private; a failure only keeps it so
+  bool written = write_settings(fd) && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (!written || ::rename(temporary_name, kSettingsFileName) != 0) {
+    ::unlink(temporary_name);
+    return;
+  }
+  sync_current_directory();
+}
