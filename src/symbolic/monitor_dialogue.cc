@@ -54,10 +54,13 @@ void monitor_dialogue() {
   ReplyWindow window;
   int last_taken = kNothingTaken;
   while (last_taken != kEndOfMode) {
-    if (termination_requested() || link_gone()) return;
+    if (termination_requested()) return;
     bool found = false;
     uint16_t word = link_poll_char(evm_port);
-    if (!(word & SerialKit::kNothingReceived)) {
+    if (word & SerialKit::kNothingReceived) {
+      // Nothing more can come, and the EVM can answer no key: the dialogue is over.
+      if (link_gone()) return;
+    } else {
       found = true;
       last_taken = word & 0xFF;
       window.append(static_cast<char>(last_taken));

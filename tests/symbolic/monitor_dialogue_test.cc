@@ -1,0 +1,130 @@
+#include "symbolic/monitor_dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/break_signal.h"
+#include "support/fake_seams.h"
+#include "symbolic/symbolic_run.h"
+#include "terminal/program_state.h"
+#include "terminal/serial_link.h"
+
+namespace {
+
+const std::string kErase = "\x1b[1D \x1b[1D";
+
+struct DialogueCase {
+  std::string from_evm;  // waiting on the line when the dialogue starts
+  std::string keys;      // typed (each taken in the pass after the received byte)
+  std::string sent;      // what the EVM receives
+  std::string screen;    // what the dialogue shows
+  size_t keys_left;      // keys still waiting when it returned
+  const char* why;
+};
+
+struct DialogueRun {
+  std::string sent, screen;
+  size_t keys_left;
+};
+
+DialogueRun run_dialogue(const std::string& from_evm, const std::string& keys) {
+  FakeSeams fakes;
+  link_open();
+  evm_port->flush_transmit();  // the CR of the opening
+  fakes.device()->sent().clear();
+  fakes.device()->deliver(from_evm);
+  fakes.keys.type(keys);
+  monitor_dialogue();
+  return {evm_received(fakes), fakes.console.text(), fakes.keys.left()};
+}
+
+TEST(MonitorDialogueTest, EndsOnDotsAndIllegalReplies) {
+  const DialogueCase cases[] = {
+      {"", "12\r.x", "12\r.", "", 1, "a typed '.' ends it after being sent"},
+      {"0100 3F >.", "", "", "0100 3F $.", 0, "a '.' from the EVM ends it"},
+      {"ILLEGAL OPERAND\r\n>", "", "", "ILLEGAL OPERAND\r\n$", 0,
+       "an ILLEGAL reply ends it at the prompt, shown as $"},
+      {"Illegal operand\r\n>", "", "", "Illegal operand\r\n$", 0, "mixed case"},
+      {"illegal\r\n>rest", "", "", "illegal\r\n$", 0, "nothing after that prompt is taken"},
+  };
+  for (const DialogueCase& c : cases) {
+    DialogueRun run = run_dialogue(c.from_evm, c.keys);
+    EXPECT_EQ(run.sent, c.sent) << c.why;
+    EXPECT_EQ(run.keys_left, c.keys_left) << c.why;
+    EXPECT_EQ(run.screen, c.screen) << c.why;
+  }
+}
+
+TEST(MonitorDialogueTest, IllegalSplitByAPromptDoesNotEndIt) {
+  FakeSeams fakes;
+  link_open();
+  fakes.device()->sent().clear();
+  fakes.device()->deliver("ILL>EGAL>");
+  monitor_dialogue();  // no keys: only the fake's idle limit ends it
+  EXPECT_EQ(fakes.console.text(), "ILL$EGAL$");
+  EXPECT_TRUE(termination_requested()) << "it was still waiting when the test's limit came";
+}
+
+TEST(MonitorDialogueTest, KeysGoToTheEvmExceptBackspaceAndCntlX) {
+  const DialogueCase cases[] = {
+      {"", "ab\x08\x7f" "c.", "abc.", kErase + kErase, 0,
+       "both backspaces erase on the screen only"},
+      {"", "1\x18" "2.", "12.", "", 0, "CNTL_X is dropped"},
+      {"", std::string("\0\x48.", 3), std::string("\0\x48.", 3), "", 0,
+       "an extended key goes as its two codes"},
+      {"", "\x1b\r.", "\x1b\r.", "", 0, "ESC and CR are the EVM's"},
+  };
+  for (const DialogueCase& c : cases) {
+    DialogueRun run = run_dialogue(c.from_evm, c.keys);
+    EXPECT_EQ(run.sent, c.sent) << c.why;
+    EXPECT_EQ(run.screen, c.screen) << c.why;
+    EXPECT_EQ(run.keys_left, c.keys_left) << c.why;
+  }
+}
+
+TEST(MonitorDialogueTest, LongRepliesKeepOnlyTheirLatestCharacters) {
+  const std::string filler(1500, 'x');
+  const DialogueCase cases[] = {
+      {filler + "ILLEGAL>", "", "", filler + "ILLEGAL$", 0,
+       "an ILLEGAL at the end of a long reply is still found"},
+      {"ILLEGAL" + filler + ">.", "", "", "ILLEGAL" + filler + "$.", 0,
+       "one that has left the 1023-character window is not (the '.' ends it)"},
+      {std::string(1022, 'y') + "ILLEGAL>", "", "", std::string(1022, 'y') + "ILLEGAL$", 0,
+       "a reply that just fills the window"},
+  };
+  for (const DialogueCase& c : cases) {
+    DialogueRun run = run_dialogue(c.from_evm, c.keys);
+    EXPECT_EQ(run.sent, c.sent) << c.why;
+    EXPECT_EQ(run.screen, c.screen) << c.why;
+  }
+}
+
+TEST(MonitorDialogueTest, EndsWhenTheLinkIsGone) {
+  FakeSeams fakes;
+  link_open();
+  fakes.device()->set_gone(true);
+  fakes.keys.type("12");
+  monitor_dialogue();
+  EXPECT_FALSE(termination_requested()) << "it ended on the lost line, not on the time limit";
+}
+
+TEST(MonitorDialogueTest, EndsOnATerminationRequest) {
+  FakeSeams fakes;
+  link_open();
+  request_termination();
+  fakes.keys.type("12");
+  monitor_dialogue();
+  EXPECT_EQ(fakes.keys.left(), 2u);
+}
+
+TEST(MonitorDialogueTest, WaitsBetweenPassesInsteadOfSpinning) {
+  FakeSeams fakes;
+  link_open();
+  int64_t before = fakes.clock.now_ms();
+  monitor_dialogue();  // nothing ever comes: only the fake's idle limit ends it
+  EXPECT_TRUE(termination_requested());
+  EXPECT_GT(fakes.clock.now_ms() - before, 60'000) << "each idle pass waited on the clock";
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+#include "symbolic/symbolic_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/break_signal.h"
+#include "support/e2e_harness.h"
+#include "support/fake_seams.h"
+#include "symbolic/line_editor.h"
+#include "symbolic/symbolic_run.h"
+#include "symbolic/test_symbols.h"
+#include "terminal/native_loop.h"
+#include "terminal/program_state.h"
+#include "terminal/serial_link.h"
+
+namespace {
+
+const std::string kErase = "\x1b[1D \x1b[1D";
+
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+struct SymbolicModeTest : ::testing::Test {
+  FakeSeams fakes;
+  TestSymbols symbols{{{"start", "0100"}}};
+};
+
+struct EditCase {
+  std::string keys;
+  std::string line;  // what command_line holds afterwards
+  std::string echo;  // what the editor showed
+  const char* why;
+};
+
+TEST_F(SymbolicModeTest, LineEditorTakesOnlyItsCharacters) {
+  const EditCase cases[] = {
+      {"Az09", "Az09", "Az09", "letters and digits"},
+      {" #$%+-./;_", " #$%+-./;_", " #$%+-./;_", "the ten other characters"},
+      {"*,:=?!\"&'()<>@[]^`{|}~\\", "", "", "every other printable character is dropped"},
+      {"\t\x01\x18\x7e\x80\xff", "", "", "controls, CNTL_X and bytes above 0x7F are dropped"},
+      {std::string("a\0\x48", 3), "aH", "aH",
+       "the 0 of an extended key is dropped, its scan code taken as a key"},
+  };
+  for (const EditCase& c : cases) {
+    line_cursor = 0;
+    fakes.console.clear();
+    for (unsigned char key : c.keys) accept_line_char(key);
+    EXPECT_EQ(std::string(command_line, line_cursor), c.line) << c.why;
+    EXPECT_EQ(fakes.console.text(), c.echo) << c.why;
+  }
+}
+
+TEST_F(SymbolicModeTest, AFullLineRefusesMoreWithABell) {
+  line_cursor = 0;
+  for (int i = 0; i < kCommandLineLength; ++i) accept_line_char('a');
+  fakes.console.clear();
+  accept_line_char('b');
+  accept_line_char('*');  // dropped silently, as always
+  EXPECT_EQ(line_cursor, kCommandLineLength);
+  EXPECT_EQ(fakes.console.text(), "\x07");
+  EXPECT_EQ(command_line[kCommandLineLength - 1], 'a');
+}
+
+TEST_F(SymbolicModeTest, AFullLineDispatchesWithItsWordCut) {
+  SymbolicRun run = run_symbolic(fakes, std::string(300, 'q') + "\r");
+  EXPECT_EQ(run.evm, "\r\n");
+  EXPECT_EQ(run.screen, std::string(255, 'q') + "\x07" + std::string(44, '\x07') +
+                            "\nIllegal Command (" + std::string(127, 'q') + ").");
+}
+
+TEST_F(SymbolicModeTest, DeleteErasesTheLastCharacter) {
+  const struct {
+    std::string keys;
+    std::string evm;
+    std::string screen;
+    const char* why;
+  } cases[] = {
+      {"g 12\x7f" "3\r", "g 0013\r\n\r\n", "g 12" + kErase + "3        ", "one character back"},
+      {"\x7f\x7fg 5\r", "g 0005\r\n\r\n", "g 5        ", "at the start of the line nothing happens"},
+      {"ab\x7f\x7f\x7fg 6\r", "g 0006\r\n\r\n", "ab" + kErase + kErase + "g 6        ",
+       "never before the start"},
+  };
+  for (const auto& c : cases) {
+    FakeSeams local;
+    TestSymbols table{{{"start", "0100"}}};
+    SymbolicRun run = run_symbolic(local, c.keys);
+    EXPECT_EQ(run.evm, c.evm) << c.why;
+    EXPECT_EQ(run.screen, c.screen) << c.why;
+  }
+}
+
+TEST_F(SymbolicModeTest, EntryStartsAnEmptyLineAndKeepsTheSymbols) {
+  std::strcpy(command_line, "junk");
+  line_cursor = 4;
+  SymbolicRun run = run_symbolic(fakes, "g start\r");
+  EXPECT_EQ(run.evm, "g 0100\r\n\r\n");
+  EXPECT_EQ(fakes.runner.calls.size(), 0u);
+}
+
+TEST_F(SymbolicModeTest, EntryShowsHelpAndOpensTheLink) {
+  run_symbolic(fakes, "");
+  EXPECT_EQ(fakes.opens, 1);
+  EXPECT_EQ(evm_received(fakes), "\r\r\n");
+  EXPECT_NE(fakes.console.text().find("CNTL_N switches PC to `native' mode."), std::string::npos);
+}
+
+TEST_F(SymbolicModeTest, CntlXEndsAtOnce) {
+  fakes.keys.push(CNTL_X);
+  fakes.keys.type("g 1\r");
+  enter_symbolic_mode();
+  EXPECT_EQ(native_requested, 0);
+  EXPECT_EQ(fakes.keys.left(), 4u) << "nothing after CNTL_X was read";
+  EXPECT_EQ(evm_received(fakes), "\r\r\n");
+}
+
+TEST_F(SymbolicModeTest, CntlXFromTheEvmEnds) {
+  fakes.responder = [](FakeSerialDevice& device, uint8_t byte) {
+    if (byte == LF) device.deliver("\x18");
+  };
+  enter_symbolic_mode();
+  EXPECT_EQ(native_requested, 0);
+  EXPECT_FALSE(termination_requested()) << "it ended on the byte, not on the fake's time limit";
+}
+
+TEST_F(SymbolicModeTest, AKeyInTheSamePassOutweighsAReceivedCntlX) {
+  fakes.responder = [](FakeSerialDevice& device, uint8_t byte) {
+    if (byte == LF) device.deliver("\x18");
+  };
+  fakes.keys.type("g 7\r");
+  fakes.keys.push(CNTL_X);
+  enter_symbolic_mode();
+  EXPECT_EQ(fakes.keys.left(), 0u);
+  EXPECT_NE(evm_received(fakes).find("g 0007"), std::string::npos);
+}
+
+TEST_F(SymbolicModeTest, ATerminationRequestEndsItAsCntlXDoes) {
+  request_termination();
+  fakes.keys.type("g 1\r");
+  enter_symbolic_mode();
+  EXPECT_EQ(native_requested, 0);
+  EXPECT_EQ(fakes.keys.left(), 4u);
+}
+
+TEST_F(SymbolicModeTest, IdleWaitsInsteadOfSpinning) {
+  int64_t before = fakes.clock.now_ms();
+  enter_symbolic_mode();  // no keys, no bytes: only the fake's idle limit ends it
+  EXPECT_TRUE(termination_requested());
+  EXPECT_EQ(native_requested, 0);
+  EXPECT_GT(fakes.clock.now_ms() - before, 60'000);
+}
+
+TEST_F(SymbolicModeTest, BreakSendsCrLf) {
+  break_pending = 1;
+  run_symbolic(fakes, "");
+  EXPECT_EQ(evm_received(fakes), "\r\r\n\r\n");
+  EXPECT_EQ(break_pending, 0);
+}
+
+TEST_F(SymbolicModeTest, EscRedrawsHelpAndSendsCrLf) {
+  SymbolicRun run = run_symbolic(fakes, "\x1b");
+  EXPECT_EQ(run.evm, "\r\n");
+  EXPECT_EQ(count_of(fakes.console.text(), kHelpScreenEnd), 2);
+}
+
+TEST_F(SymbolicModeTest, CntlNGoesToNativeModeAndBack) {
+  fakes.keys.push(CNTL_N);
+  enter_symbolic_mode();
+  ASSERT_EQ(native_requested, 1);
+  // In native mode: CNTL_N enters symbolic mode again, whose CNTL_X ends everything.
+  fakes.keys.type("a");
+  fakes.keys.push(CNTL_N);
+  fakes.keys.type("g 2\r");
+  fakes.keys.push(CNTL_X);
+  native_loop();
+  EXPECT_EQ(native_requested, 0);
+  EXPECT_EQ(fakes.keys.left(), 0u);
+  const std::string& text = fakes.console.text();
+  size_t native_help = text.find("`symbolic' mode.");
+  ASSERT_NE(native_help, std::string::npos) << "native mode's help names symbolic mode";
+  EXPECT_NE(text.find("`native' mode.", native_help), std::string::npos)
+      << "symbolic mode's help came back after it";
+  EXPECT_EQ(evm_received(fakes), "\r\r\n\r\na\r\ng 0002\r\n\r\n");
+}
+
+TEST_F(SymbolicModeTest, CntlDRunsTheShellAndReopensTheLinkWithTheSymbolsReloaded) {
+  TempDirectory folder;
+  std::strcpy(symbol_file_name, folder.file("t.sym").c_str());
+  fakes.runner.result = 0;
+  fakes.runner.during = [&] { folder.write("t.sym", "LOOP 01a4\n"); };
+  SymbolicRun run = run_symbolic(fakes, "\x04g loop+1\r");
+  ASSERT_EQ(fakes.runner.calls.size(), 1u);
+  EXPECT_FALSE(fakes.runner.calls[0].link_was_open);
+  EXPECT_TRUE(fakes.runner.calls[0].arguments.empty());
+  EXPECT_EQ(fakes.opens, 2);
+  EXPECT_EQ(evm_received(fakes), "\r\r\ng 01A5\r\n\r\n")
+      << "the reopened link's CR, CR LF, then a line that uses the new symbols";
+  EXPECT_EQ(count_of(fakes.console.text(), kHelpScreenEnd), 2) << "help redrawn after the shell";
+}
+
+struct ViewerCase {
+  int key;
+  std::string browse_name;
+  std::string argument;
+  const char* why;
+};
+
+TEST_F(SymbolicModeTest, CntlBAndCntlHRunTheViewerOnTheRightFile) {
+  const ViewerCase cases[] = {
+      {CNTL_B, "t.sym", "t.sym", "CNTL_B: the browse file"},
+      {CNTL_B, "a b;touch x", "a b;touch x", "a name with blanks and ';' is one argument"},
+      {CNTL_H, "t.sym", "vok.doc", "CNTL_H (8): the documentation"},
+  };
+  for (const ViewerCase& c : cases) {
+    FakeSeams local;
+    TestSymbols table{{{"start", "0100"}}};
+    std::strcpy(browse_file_name, c.browse_name.c_str());
+    local.keys.push(c.key);
+    local.keys.push(CNTL_X);
+    enter_symbolic_mode();
+    ASSERT_EQ(local.runner.calls.size(), 1u) << c.why;
+    EXPECT_EQ(local.runner.calls[0].arguments, std::vector<std::string>{c.argument}) << c.why;
+    EXPECT_FALSE(local.runner.calls[0].link_was_open) << c.why;
+    EXPECT_EQ(local.opens, 2) << c.why;
+    EXPECT_EQ(evm_received(local), "\r\r\n") << c.why;
+    EXPECT_EQ(count_of(local.console.text(), kHelpScreenEnd), 1) << "no redraw: " << c.why;
+  }
+}
+
+TEST_F(SymbolicModeTest, WithNoViewerTheyReturnAtOnceWithTheLinkReopened) {
+  for (int key : {CNTL_B, CNTL_H}) {
+    FakeSeams local;
+    TestSymbols table{{{"start", "0100"}}};
+    local.runner.result = -1;
+    local.keys.push(key);
+    local.keys.type("g 3\r");
+    local.keys.push(CNTL_X);
+    enter_symbolic_mode();
+    EXPECT_EQ(local.opens, 2);
+    EXPECT_EQ(evm_received(local), "\r\r\ng 0003\r\n\r\n");
+    EXPECT_EQ(after_help_screen(local.console.text()), "g 3        ") << "nothing shown";
+  }
+}
+
+}  // namespace
