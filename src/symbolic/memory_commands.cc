@@ -1,0 +1,89 @@
+// The memory commands bf, md, fdat and ffdat, and b (a file in the viewer).
+#include <cstdio>
+#include <cstring>
+
+#include "console/console_output.h"
+#include "console/screen.h"
+#include "console/text_helpers.h"
+#include "symbolic/command_handlers.h"
+#include "symbolic/expression.h"
+#include "symbolic/float_commands.h"
+#include "symbolic/memory_reader.h"
+#include "terminal/program_runs.h"
+#include "terminal/program_state.h"
+#include "terminal/serial_link.h"
+
+namespace {
+
+bool refuse_bf_arguments() {
+  console_write("\n Expected three arguments.");
+  return false;
+}
+
+// bf's fill data: the next word, at most 63 characters.
+bool take_fill_data(const char* cursor, char* data) {
+  while (*cursor == ' ') ++cursor;
+  size_t length = std::strcspn(cursor, " ");
+  if (length == 0 || length >= kArgumentSize) return false;
+  std::memcpy(data, cursor, length);
+  data[length] = '\0';
+  return true;
+}
+
+}  // namespace
+
+int command_bf(char* word, char* rest) {
+  char start[kArgumentSize], end[kArgumentSize], data[kArgumentSize];
+  const char* cursor = rest;
+  if (scan_address_argument(&cursor, start) != ScanEnd::kComplete ||
+      scan_address_argument(&cursor, end) != ScanEnd::kComplete ||
+      !take_fill_data(cursor, data)) {
+    return refuse_bf_arguments();
+  }
+  char start_address[kAddressTextSize], end_address[kAddressTextSize];
+  if (!resolve_argument(start, start_address) || !resolve_argument(end, end_address)) return 0;
+  if (!is_lower_hex(data)) {
+    message_box(0, "Fill data is not all hex.");
+    return 0;
+  }
+  char command[160];
+  std::snprintf(command, sizeof command, "%s %s %s %s", word, start_address, end_address, data);
+  send_monitor_text(command);
+  return 1;
+}
+
+int command_md(char*, char* rest) {
+  MemoryRange range;
+  if (!gather_memory_range(rest, &range)) return 0;
+  send_memory_display(range);
+  return 1;
+}
+
+int command_fdat(char*, char* rest) {
+  MemoryBytes bytes;
+  if (!read_memory_bytes(rest, &bytes)) return 0;
+  char text[9];
+  std::snprintf(text, sizeof text, "%s%s%s%s", bytes.text[0], bytes.text[1], bytes.text[2],
+                bytes.text[3]);
+  show_ieee_hex(lower_case_text(text));
+  return 1;
+}
+
+int command_ffdat(char*, char* rest) {
+  MemoryBytes bytes;
+  if (!read_memory_bytes(rest, &bytes)) return 0;
+  char text[12];
+  std::snprintf(text, sizeof text, "%s%s%s%s %s", bytes.text[0], bytes.text[1], bytes.text[2],
+                bytes.text[3], bytes.text[4]);
+  show_function_hex(lower_case_text(text));
+  return 1;
+}
+
+int command_b(char*, char* rest) {
+  console_write("  ");
+  // The line's trailing blanks are not part of the name, as DOS did not take them.
+  size_t length = std::strlen(rest);
+  while (length > 0 && rest[length - 1] == ' ') rest[--length] = '\0';
+  view_file(rest);
+  return 1;
+}

@@ -1,0 +1,89 @@
+#include "symbolic/number_commands.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "console/console_output.h"
+#include "console/screen.h"
+#include "console/text_helpers.h"
+#include "symbolic/command_handlers.h"
+#include "symbolic/expression.h"
+#include "symbolic/float_forms.h"
+#include "symbols/symbol_table.h"
+#include "symbols/symbol_tree.h"
+
+namespace {
+
+bool all_decimal_digits(const char* text) {
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int hex_distance(const char* value, const char* target, char* out) {
+  out[0] = '\0';
+  if (!is_lower_hex(value) || !is_lower_hex(target)) return 0;
+  uint16_t low = static_cast<uint16_t>(read_hex_word(value));
+  uint16_t high = static_cast<uint16_t>(read_hex_word(target));
+  if (low > high) return 0;
+  std::snprintf(out, kDistanceTextSize, "%04X", static_cast<unsigned>(high - low));
+  return 1;
+}
+
+int command_adr(char*, char* rest) {
+  if (rest[0] == '\0') return 0;
+  char address[kAddressTextSize];
+  char error[kErrorTextSize];
+  if (!resolve_expression(rest, address, error)) {
+    message_box(0, "%s", error);
+    return 0;
+  }
+  console_printf(" = %s", address);
+  return 1;
+}
+
+int command_whr(char*, char* rest) {
+  if (rest[0] == '\0') return 0;
+  if (!is_lower_hex(rest)) {
+    console_printf("\nArgument (%s) must be hex", rest);
+    return 0;
+  }
+  const SymbolRecord* candidate = nullptr;
+  char distance[kDistanceTextSize] = "";
+  if (symbol_table) {
+    for (void** slot = tree_next(symbol_table, nullptr); slot;
+         slot = tree_next(symbol_table, slot)) {
+      const auto* record = static_cast<const SymbolRecord*>(*slot);
+      char this_distance[kDistanceTextSize];
+      char ignored[kDistanceTextSize];
+      // Equal values: the later name wins, since the candidate is not above it.
+      if (hex_distance(record->value, rest, this_distance) &&
+          (!candidate || hex_distance(candidate->value, record->value, ignored))) {
+        candidate = record;
+        copy_text(distance, this_distance, sizeof distance);
+      }
+    }
+  }
+  if (candidate) console_printf(" = %s + %s", candidate->name, distance);
+  return 1;
+}
+
+int command_toh(char*, char* rest) {
+  if (rest[0] == '\0' || !all_decimal_digits(rest)) return 0;
+  uint32_t number = 0;
+  for (const char* p = rest; *p; ++p) number = number * 10 + static_cast<uint32_t>(*p - '0');
+  console_printf(" = %04X:%04X", static_cast<unsigned>(number >> 16),
+                 static_cast<unsigned>(number & 0xFFFF));
+  return 1;
+}
+
+int command_tod(char*, char* rest) {
+  lower_case_text(rest);
+  if (rest[0] == '\0' || !is_lower_hex(rest)) return 0;
+  auto number = static_cast<int32_t>(read_hex_word(rest));
+  console_printf(" = %ld", static_cast<long>(number));
+  return 1;
+}

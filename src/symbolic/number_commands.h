@@ -1,0 +1,12 @@
+// The number questions answered on the PC alone: adr, whr, toh and tod.
+#pragma once
+
+#include <cstddef>
+
+constexpr size_t kDistanceTextSize = 5;
+
+// whr's comparison: 1 with out = target - value as four upper-case hexadecimal digits
+// when both texts are lower-case hexadecimal and value <= target (as 16-bit numbers,
+// only the last four digits counting); else 0 with out empty. out holds
+// kDistanceTextSize bytes.
+int hex_distance(const char* value, const char* target, char* out);
