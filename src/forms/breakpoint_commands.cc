@@ -24,6 +24,13 @@ void send_nobr() {
   send_line_end();
 }
 
+// The monitor needs time to take each piece; the piece must have left the transmit ring
+// for the pause to give it that time.
+void pause_for_monitor(int ms) {
+  link_tx_idle(evm_port);
+  seams().clock->pause_ms(ms);
+}
+
 }  // namespace
 
 void send_breakpoints(BreakpointEntry* table) {
@@ -33,13 +40,13 @@ void send_breakpoints(BreakpointEntry* table) {
     if (is_active(entry->expression, entry->on_off)) any_active = true;
   if (!any_active) return;
   send_nobr();
-  seams().clock->pause_ms(kBreakpointPieceMs);
+  pause_for_monitor(kBreakpointPieceMs);
   send_text("br");
   for (BreakpointEntry* entry = table; entry->expression; ++entry) {
     if (!is_active(entry->expression, entry->on_off)) continue;
     link_send_char(evm_port, ' ');
     send_text(entry->address_text);
-    seams().clock->pause_ms(kBreakpointPieceMs);
+    pause_for_monitor(kBreakpointPieceMs);
   }
   send_line_end();
 }
@@ -50,7 +57,7 @@ void clear_breakpoints() {
   console_write("        ");
   console_flush();
   send_nobr();
-  seams().clock->pause_ms(kClearBreakpointsMs);
+  pause_for_monitor(kClearBreakpointsMs);
 }
 
 int command_br(char*, char*) {

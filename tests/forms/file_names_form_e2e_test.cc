@@ -1,0 +1,56 @@
+// The File Names Form on the real screen of a running vok.
+#include <string>
+
+#include "gtest/gtest.h"
+#include "support/e2e_harness.h"
+
+namespace {
+
+constexpr char kF1[] = "\x1bOP";
+constexpr char kSymbolicLine[] = "CNTL_N switches PC to `native' mode.";
+
+TEST(FileNamesFormOnScreen, IsDrawnRowByRowAndTakesTyping) {
+  TempDirectory folder;
+  folder.write("t.sym", "main 0100\r\n");
+  VokOptions options;
+  options.working_directory = folder.path();
+  VokSession vok(options);
+  ASSERT_TRUE(vok.wait_for_text(kSymbolicLine));
+  vok.type("\x06");  // CNTL_F
+  ASSERT_TRUE(vok.wait_for_text("Abort and Exit"));
+  vok.settle(100);
+  const std::string rule(71, '-');
+  const std::string rows[] = {
+      std::string(31, ' ') + "File Names Form",
+      "   " + rule,
+      "     Name of S-Record Load File  :    t.mot",
+      "",
+      "     Name of Brouse File         :    t.sym",
+      "",
+      "     Name of Symbol File         :    t.sym",
+      "",
+      "     Avocet or Motorola (A or M ):    A",
+      "",
+      "   " + rule,
+      "      Press F1 to Save the Form ------- Press ESC to Abort and Exit",
+  };
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(vok.screen_row(4 + i), rows[i]) << "row " << 4 + i;
+  EXPECT_EQ(vok.cursor_row(), 6);
+  EXPECT_EQ(vok.cursor_column(), 46);
+
+  vok.type("new.s19\x7f");  // the Backspace key of a terminal
+  ASSERT_TRUE(vok.wait_until([&] { return vok.cursor_column() == 52; }));
+  EXPECT_EQ(vok.screen_row(6), "     Name of S-Record Load File  :    t.mot  new.s1");
+
+  vok.type("\r");
+  ASSERT_TRUE(vok.wait_until([&] { return vok.cursor_row() == 8; }));
+  EXPECT_EQ(vok.cursor_column(), 46);
+  vok.type("\x1b[A");  // Up: back to the first field, the entry kept beside the value
+  ASSERT_TRUE(vok.wait_until([&] { return vok.cursor_row() == 6; }));
+  vok.type(kF1);
+  ASSERT_TRUE(vok.wait_for_text("CNTL_T Downloads the File (new.s1)."));
+  vok.type("\x18");  // CNTL_X
+  EXPECT_EQ(vok.wait_exit(), 0);
+}
+
+}  // namespace
