@@ -1,0 +1,89 @@
+// evmsim: the simulated 68HC05 EVM. A CPU05 core with 64 KB of memory and the ROM monitor,
+// served on a pseudo-terminal (--link) or a TCP port (--tcp) until SIGTERM or SIGINT.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "core/bus.h"
+#include "core/cpu05.h"
+#include "host/line_server.h"
+#include "host/options.h"
+#include "host/pty_link.h"
+#include "host/stop_signals.h"
+#include "host/tcp_listener.h"
+#include "monitor/monitor.h"
+#include "monitor/srecord.h"
+
+namespace {
+
+struct Board {
+  evm::Bus bus;
+  evm::Cpu05 cpu{bus};
+  evm::Monitor monitor{bus, cpu};
+};
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "evmsim: %s\n", message.c_str());
+  return 1;
+}
+
+int serve_link(const evm::Options& options, Board& board, int stop_fd) {
+  evm::PtyLink link;
+  std::string error;
+  if (!link.open(options.link_path, &error)) return fail(error);
+  evm::serve_line(link.master_fd(), true, board.monitor, options.baud, stop_fd);
+  return 0;
+}
+
+// One connection at a time: the next waits in the listen queue until this one closes.
+int serve_tcp(const evm::Options& options, Board& board, int stop_fd) {
+  evm::TcpListener listener;
+  std::string error;
+  if (!listener.open(options.tcp_host, options.tcp_port, &error)) return fail(error);
+  std::fprintf(stderr, "evmsim: listening on %s\n", listener.local_address().c_str());
+  for (;;) {
+    pollfd fds[2] = {{stop_fd, POLLIN, 0}, {listener.fd(), POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) continue;
+    if (fds[0].revents != 0) return 0;
+    const int connection = listener.accept_connection();
+    if (connection < 0) continue;
+    const evm::ServeEnd end =
+        evm::serve_line(connection, false, board.monitor, options.baud, stop_fd);
+    close(connection);
+    if (end == evm::ServeEnd::kStopped) return 0;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  evm::Options options;
+  std::string error;
+  if (!evm::parse_options(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "evmsim: %s\n%s", error.c_str(), evm::usage_text());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(evm::usage_text(), stdout);
+    return 0;
+  }
+  auto board = std::make_unique<Board>();
+  board->cpu.power_up();
+  if (!options.load_file.empty()) {
+    std::optional<uint16_t> start;
+    if (!evm::load_srecord_file(options.load_file, board->bus, &start, &error)) return fail(error);
+    if (start) {
+      evm::Registers regs = board->cpu.registers();
+      regs.pc = *start;
+      board->cpu.set_registers(regs);
+    }
+  }
+  const int stop_fd = evm::open_stop_signal_fd();
+  if (stop_fd < 0) return fail("cannot set up the stop signals");
+  const int status = options.tcp ? serve_tcp(options, *board, stop_fd)
+                                 : serve_link(options, *board, stop_fd);
+  close(stop_fd);
+  return status;
+}

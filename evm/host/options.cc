@@ -1,0 +1,82 @@
+#include "host/options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace evm {
+
+namespace {
+
+bool parse_unsigned(std::string_view text, unsigned max, unsigned* value) {
+  unsigned result = 0;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), result);
+  if (status != std::errc() || end != text.data() + text.size() || text.empty() || result > max) {
+    return false;
+  }
+  *value = result;
+  return true;
+}
+
+bool parse_host_port(std::string_view text, Options* options) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  unsigned port = 0;
+  if (!parse_unsigned(text.substr(colon + 1), 65535, &port)) return false;
+  std::string_view host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  options->tcp_host = std::string(host);
+  options->tcp_port = static_cast<uint16_t>(port);
+  options->tcp = true;
+  return true;
+}
+
+}  // namespace
+
+bool parse_options(int argc, const char* const* argv, Options* options, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--help" || option == "-h") {
+      options->help = true;
+      return true;
+    }
+    if (option != "--link" && option != "--tcp" && option != "--baud" && option != "--load") {
+      *error = "unknown option " + std::string(option);
+      return false;
+    }
+    if (i + 1 >= argc) {
+      *error = std::string(option) + " needs a value";
+      return false;
+    }
+    const std::string_view value = argv[++i];
+    if (option == "--link") {
+      options->link_path = std::string(value);
+    } else if (option == "--load") {
+      options->load_file = std::string(value);
+    } else if (option == "--baud") {
+      if (!parse_unsigned(value, 10000000, &options->baud)) {
+        *error = "bad baud rate " + std::string(value);
+        return false;
+      }
+    } else if (!parse_host_port(value, options)) {
+      *error = "bad address " + std::string(value) + " (HOST:PORT)";
+      return false;
+    }
+  }
+  if (options->link_path.empty() == !options->tcp) {
+    *error = "give one of --link PATH and --tcp HOST:PORT";
+    return false;
+  }
+  return true;
+}
+
+const char* usage_text() {
+  return "usage: evmsim (--link PATH | --tcp HOST:PORT) [--baud N] [--load FILE]\n"
+         "  --link PATH      serve the monitor on a pseudo-terminal; PATH links to it\n"
+         "  --tcp HOST:PORT  serve the monitor on a TCP port, one connection at a time\n"
+         "  --baud N         pace the line at N baud, 8N1 (default 9600; 0 does not pace)\n"
+         "  --load FILE      load an S-record file before the monitor starts\n";
+}
+
+}  // namespace evm

@@ -1,0 +1,26 @@
+// evmsim's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace evm {
+
+struct Options {
+  std::string link_path;  // --link PATH: serve on a pseudo-terminal linked from PATH
+  std::string tcp_host;   // --tcp HOST:PORT: serve on a TCP port instead
+  uint16_t tcp_port = 0;
+  bool tcp = false;
+  unsigned baud = 9600;   // --baud N: 10/N seconds a byte each way; 0 does not pace
+  std::string load_file;  // --load FILE: S-records loaded before the monitor starts
+  bool help = false;
+};
+
+// Reads the arguments into options. False with error filled for a bad command line
+// (unknown option, missing value, bad number, neither or both of --link and --tcp).
+bool parse_options(int argc, const char* const* argv, Options* options, std::string* error);
+
+// The usage text printed for --help and after a bad command line.
+const char* usage_text();
+
+}  // namespace evm

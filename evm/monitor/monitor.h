@@ -1,0 +1,105 @@
+// The board's ROM monitor: reads the line byte by byte, edits and echoes the command line,
+// carries out the commands, and runs the user's program. It knows nothing of the line
+// itself: the server hands it the bytes that arrive and sends what it queues.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/bus.h"
+#include "core/cpu05.h"
+#include "monitor/run_control.h"
+#include "monitor/srecord.h"
+#include "monitor/sub_mode.h"
+
+namespace evm {
+
+class Monitor {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  static constexpr size_t kLineLength = 80;
+  static constexpr auto kLoadQuietTime = std::chrono::milliseconds(200);
+
+  Monitor(Bus& bus, Cpu05& cpu) : bus_(bus), cpu_(cpu), run_(cpu, bus, breakpoints_) {}
+
+  // Takes one byte that arrived from the line at time now.
+  void receive(uint8_t byte, Clock::time_point now);
+
+  // True while a run or trace has work to do and little output is waiting.
+  bool wants_to_run() const;
+  // Runs the user's program for one slice (a few milliseconds at most).
+  void run_slice();
+
+  // When on_time must next be called, if it must (the quiet time after a load error).
+  std::optional<Clock::time_point> deadline() const;
+  void on_time(Clock::time_point now);
+
+  // The bytes waiting to be sent, and taking the first count of them off the queue.
+  std::string_view pending_output() const { return std::string_view(out_).substr(sent_); }
+  void consume_output(size_t count);
+
+ private:
+  enum class State { kCommand, kSubMode, kRunning, kLoading, kLoadError };
+  using Args = std::vector<std::string_view>;
+  using Handler = void (Monitor::*)(const Args&);
+
+  struct Command {
+    std::string_view name;
+    std::string_view usage;
+    std::string_view summary;
+    Handler handler;
+  };
+
+  // The command table, sorted by name; it drives dispatch and help alike.
+  static std::span<const Command> commands();
+
+  void receive_line_byte(uint8_t byte);
+  void end_of_line();
+  void end_of_sub_mode_by_dot();
+  void receive_load_byte(uint8_t byte, Clock::time_point now);
+  void load_error(Clock::time_point now);
+  void execute(std::string_view line);
+  void send_line(std::string_view text);
+  void prompt();
+  void begin_sub_mode(SubModeKind kind, uint16_t address);
+  void begin_run();
+
+  // Command handlers (monitor_commands.cc).
+  void command_help(const Args& args);
+  void command_md(const Args& args);
+  void command_mm(const Args& args);
+  void command_bf(const Args& args);
+  void command_copy(const Args& args);
+  void command_br(const Args& args);
+  void command_nobr(const Args& args);
+  void command_g(const Args& args);
+  void command_t(const Args& args);
+  void command_p(const Args& args);
+  void command_rd(const Args& args);
+  void command_rm(const Args& args);
+  void command_asm(const Args& args);
+  void command_load(const Args& args);
+  void command_no_eprom(const Args& args);
+  void command_not_applicable(const Args& args);
+
+  Bus& bus_;
+  Cpu05& cpu_;
+  Breakpoints breakpoints_;
+  RunControl run_;
+  State state_ = State::kCommand;
+  std::string line_;
+  std::optional<SubMode> sub_mode_;
+  std::optional<SrecordLoader> loader_;
+  std::string load_line_;
+  Clock::time_point last_byte_time_{};
+  std::string out_;
+  size_t sent_ = 0;
+};
+
+}  // namespace evm
