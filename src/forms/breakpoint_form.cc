@@ -181,7 +181,7 @@ int edit_breakpoint_row(char* expression_copy, char* address_copy, char* on_off_
 int run_breakpoint_form(const char* title, const char* header, BreakpointEntry* table,
                         BreakpointFormCheck form_check) {
   int count = count_rows(table);
-  if (count == 0 || count > kBreakpointRows) return kKeyEsc;
+  if (count == 0 || count > kBreakpointRows) return ESC;
   RowCopies copies;
   for (;;) {
     draw_form(title, header, table, count, copies);
@@ -191,9 +191,9 @@ int run_breakpoint_form(const char* title, const char* header, BreakpointEntry* 
       int key = edit_breakpoint_row(entry.expression_copy, entry.address_copy,
                                     entry.on_off_copy, entry.row, kExpressionColumn,
                                     entry.key_filter);
-      if (key == kKeyEsc) {
+      if (key == ESC) {
         release_copies(table, count);
-        return kKeyEsc;
+        return ESC;
       }
       if (!ends_field_visit(key)) continue;
       char result[kAddressTextSize];
@@ -220,7 +220,7 @@ int run_breakpoint_form(const char* title, const char* header, BreakpointEntry* 
 }
 
 void breakpoint_form() {
-  if (run_breakpoint_form(kTitle, kHeader, breakpoint_table, accept_form) == kKeyEsc) {
+  if (run_breakpoint_form(kTitle, kHeader, breakpoint_table, accept_form) == ESC) {
     clear_screen();
   } else {
     send_breakpoints(breakpoint_table);

@@ -16,15 +16,14 @@ constexpr size_t kBreakWipeColumns = 14;
 }  // namespace
 
 bool ends_field_visit(int key) {
-  return key == kKeyEsc || key == kKeyUp || key == kKeyDown || key == kKeyEnter ||
-         key == kKeyF1;
+  return key == ESC || key == kKeyUp || key == kKeyDown || key == CR || key == kKeyF1;
 }
 
 bool is_rub_out_key(int key) {
-  return key == kKeyBackspace || key == kKeyRubOut || key == kKeyLeft;
+  return key == kBackspace || key == kDelete || key == kKeyLeft;
 }
 
-bool is_offerable_key(int key) { return key >= 32 && key <= 255 && key != kKeyRubOut; }
+bool is_offerable_key(int key) { return key >= 32 && key <= 255 && key != kDelete; }
 
 void write_spaces(size_t n) {
   for (size_t i = 0; i < n; ++i) console_put_char(' ');
@@ -70,13 +69,8 @@ void FieldVisit::rub_out() {
 
 void FieldVisit::type(int key) {
   if (!typed_) {
-    cursor_to(row_, start_column_);
-    write_spaces(std::strlen(text_));
-    cursor_to(row_, start_column_);
-    text_[0] = '\0';
-    insertion_ = 0;
+    blank_and_empty();
     typed_ = true;
-    changed_ = true;
   }
   if (insertion_ + 1 >= kEditCopySize) {
     console_put_char(kBell);

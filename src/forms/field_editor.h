@@ -4,12 +4,11 @@
 
 #include <cstddef>
 
-// Form key codes: a key the console delivers as one character is that character; an
-// extended key (0, then the scan code) is the scan code shifted left by 8.
-constexpr int kKeyBackspace = 8;
-constexpr int kKeyRubOut = 0x7F;  // what the Backspace key of a Linux terminal sends
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEsc = 27;
+#include "terminal/program_state.h"
+
+// Form key codes: a key the console delivers as one character is that character
+// (Backspace kBackspace or kDelete, Enter CR, ESC); an extended key (0, then the scan
+// code) is the scan code shifted left by 8.
 constexpr int kKeyF1 = 0x3B00;
 constexpr int kKeyUp = 0x4800;
 constexpr int kKeyLeft = 0x4B00;
@@ -24,7 +23,7 @@ using KeyFilter = int (*)(int key);
 
 // True for ESC, Up, Down, Enter and F1, the keys that end a visit to a field.
 bool ends_field_visit(int key);
-// True for Backspace (8 or 0x7F) and the Left arrow.
+// True for Backspace (kBackspace or kDelete) and the Left arrow.
 bool is_rub_out_key(int key);
 // True for a key that may be offered to a key filter at all: a character code from 32
 // to 255 other than 0x7F. Control characters and extended keys never reach a filter, so
@@ -56,9 +55,6 @@ class FieldVisit {
   void blank_and_empty();
   // True once the visit has changed the text.
   bool changed() const { return changed_; }
-  int row() const { return row_; }
-  int column() const { return column_; }
-  const char* text() const { return text_; }
 
  private:
   char* text_;

@@ -1,9 +1,8 @@
 #include "forms/file_names_form.h"
 
-#include <cstdio>
-
 #include "console/screen.h"
 #include "forms/file_name_fields.h"
+#include "symbols/dos_text_reader.h"
 #include "symbols/symbol_file.h"
 #include "terminal/program_state.h"
 
@@ -31,12 +30,13 @@ int accept_any_text(const char*) { return 1; }
 int is_single_char(const char* text) { return text[0] == '\0' || text[1] == '\0'; }
 
 int symbol_file_exists(const char* text) {
-  std::FILE* file = std::fopen(text, "r");
-  if (!file) {
+  // Opened as the symbol reader opens it, so that a name it could not read (a folder)
+  // is refused here rather than after the form has closed.
+  DosTextReader file;
+  if (!file.open(text)) {
     message_box(1, "Symbol File (%s) not found.", text);
     return 0;
   }
-  std::fclose(file);
   return 1;
 }
 
@@ -44,7 +44,7 @@ int accept_form(FormField*) { return 1; }
 
 void file_names_form() {
   run_form("File Names Form", file_name_fields, accept_form);
-  // The form may name another symbol file or format, and ESC may follow a shell that
-  // changed the file, so the table is built again either way.
+  // Built again whatever the form returned, so that the table always matches the file
+  // that the settings now name.
   symbols_reload();
 }

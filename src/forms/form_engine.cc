@@ -89,7 +89,7 @@ int run_form(const char* title, FormField* fields, FormCheck form_check) {
       int key = edit_field_noting_change(field.edit_copy, field.row, entry_column(field),
                                          field.key_filter, &changed);
       if (changed) copies.edited[current] = true;
-      if (key == kKeyEsc) {
+      if (key == ESC) {
         release_copies(fields, count);
         return 0;
       }
@@ -98,7 +98,7 @@ int run_form(const char* title, FormField* fields, FormCheck form_check) {
         refuse_entry(field, copies.edited[current]);
         continue;
       }
-      if (key == kKeyEnter || key == kKeyDown) {
+      if (key == CR || key == kKeyDown) {
         current = (current + 1) % count;
       } else if (key == kKeyUp) {
         if (current > 0) --current;

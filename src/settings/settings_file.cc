@@ -61,8 +61,16 @@ void parse_symbols(const char* values) {
   take_letter(comma + 1, symbol_format);
 }
 
+// A control character would stand unseen in the form and go to the monitor as it is.
+bool holds_control_character(const char* values) {
+  for (const char* p = values; *p && *p != '\n'; ++p)
+    if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return true;
+  return false;
+}
+
 void parse_break(const char* values) {
   if (break_lines_loaded >= kBreakpointRows) return;
+  if (holds_control_character(values)) return;
   const char* address = std::strchr(values, ',');
   if (!address) return;
   const char* mark = std::strchr(address + 1, ',');

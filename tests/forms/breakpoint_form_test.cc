@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "forms/breakpoint_commands.h"
+#include "forms/breakpoint_rows.h"
 #include "forms/form_keys.h"
 #include "gtest/gtest.h"
 #include "symbolic/command_handlers.h"
@@ -13,15 +14,6 @@
 #include "terminal/serial_link.h"
 
 namespace {
-
-struct Row {
-  std::string expression, address, on_off;
-  bool operator==(const Row&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Row& row) {
-  return out << "{" << row.expression << ", " << row.address << ", " << row.on_off << "}";
-}
 
 // One Break Point Table with a few symbols, a fresh table and an open line to the EVM.
 struct BreakpointRun {
@@ -36,16 +28,6 @@ struct BreakpointRun {
   }
   ~BreakpointRun() { reset_breakpoint_table(); }
 
-  static void set_row(int index, const char* expression, const char* address,
-                      const char* on_off) {
-    std::strcpy(breakpoint_table[index].expression, expression);
-    std::strcpy(breakpoint_table[index].address_text, address);
-    std::strcpy(breakpoint_table[index].on_off, on_off);
-  }
-  static Row row(int index) {
-    const BreakpointEntry& entry = breakpoint_table[index];
-    return {entry.expression, entry.address_text, entry.on_off};
-  }
   void run(const KeyScript& keys) {
     press(fakes.keys, keys);
     breakpoint_form();
@@ -81,11 +63,11 @@ std::string drawn_row(const std::string& address, const std::string& on_off,
 
 TEST(BreakpointForm, DrawsTheTableWhereItBelongs) {
   BreakpointRun f;
-  f.set_row(0, "main", "01ff", "1");
-  f.set_row(1, "data", "0080", "0");
-  f.set_row(2, "start", "0100", "1");
-  f.set_row(3, "", "0200", "1");  // not filled: not counted
-  f.run({kKeyEsc});
+  set_row(0, "main", "01ff", "1");
+  set_row(1, "data", "0080", "0");
+  set_row(2, "start", "0100", "1");
+  set_row(3, "", "0200", "1");  // not filled: not counted
+  f.run({ESC});
   ScreenModel screen = f.screen("(0)");
   EXPECT_EQ(screen.trimmed_row(1), "");
   EXPECT_EQ(screen.trimmed_row(2), std::string(30, ' ') + "Break Point Table");
@@ -119,7 +101,7 @@ TEST(BreakpointForm, EditsResolvesAndSavesRows) {
   };
   const Row blank = {"", "XXXX", "0"};
   const Case cases[] = {
-      {{}, {"main", kKeyEnter, kKeyF1}, {{"main", "01ff", "0"}, blank}, "",
+      {{}, {"main", CR, kKeyF1}, {{"main", "01ff", "0"}, blank}, "",
        "a resolved row is saved; none is active, so nothing is sent"},
       {{}, {"main", CNTL_T, kKeyF1}, {{"main", "01ff", "1"}}, "nobr\r\nbr 01ff\r\n",
        "F1 resolves the current row, saves and sends"},
@@ -131,9 +113,9 @@ TEST(BreakpointForm, EditsResolvesAndSavesRows) {
       {{}, {kKeyDown, kKeyUp, "main", kKeyF1}, {{"main", "01ff", "0"}, blank}, "",
        "Up goes back a row"},
       {{},
-       {kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter,
-        kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter,
-        kKeyEnter, "main", kKeyF1},
+       {CR, CR, CR, CR, CR, CR, CR,
+        CR, CR, CR, CR, CR, CR, CR,
+        CR, "main", kKeyF1},
        {{"main", "01ff", "0"}, blank}, "", "Enter on the last row makes the first current"},
       {{},
        {kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown,
@@ -142,26 +124,26 @@ TEST(BreakpointForm, EditsResolvesAndSavesRows) {
        {{"main", "01ff", "0"}}, "", "Down on the last row makes the first current"},
       {{}, {"MAIN", kKeyF1}, {{"main", "01ff", "0"}}, "", "saved in lower case"},
       {{}, {"ma in.", kKeyF1}, {{"main", "01ff", "0"}}, "", "blanks and '.' are not typed"},
-      {{}, {"abc", kKeyBackspace, kKeyF1}, {{"ab", "00ab", "0"}}, "",
+      {{}, {"abc", kBackspace, kKeyF1}, {{"ab", "00ab", "0"}}, "",
        "three typed, Backspace: the first two stay"},
       {{}, {"main+1", kKeyF1}, {{"main+1", "0200", "0"}}, "", "an offset"},
       {{}, {"none", kKeyF1}, {{"none", "???", "0"}}, "", "an empty value is shown as ???"},
-      {{{"data", "0080", "1"}}, {kKeyBackspace, kKeyF1}, {{"", "0080", "1"}}, "",
+      {{{"data", "0080", "1"}}, {kBackspace, kKeyF1}, {{"", "0080", "1"}}, "",
        "Backspace before typing empties the row; no look-up; the address stays"},
       {{{"data", "0080", "1"}}, {kKeyDel, kKeyF1}, {{"", "", "1"}}, "",
        "Del empties expression and address and keeps the mark"},
       {{{"data", "0080", "1"}}, {kKeyDel, "main", kKeyF1}, {{"main", "01ff", "1"}},
        "nobr\r\nbr 01ff\r\n", "typing after Del starts a new expression"},
-      {{{"data", "0080", "1"}}, {"main", kKeyEsc}, {{"data", "0080", "1"}}, "",
+      {{{"data", "0080", "1"}}, {"main", ESC}, {{"data", "0080", "1"}}, "",
        "ESC keeps every row"},
       {{}, {CNTL_T, kKeyF1}, {blank}, "", "CNTL_T on an empty row does nothing"},
       {{{"data", "0080", "0"}}, {CNTL_T, CNTL_T, kKeyF1}, {{"data", "0080", "0"}}, "",
        "CNTL_T twice switches on and off again"},
       {{{"data", "0080", "x"}}, {CNTL_T, kKeyF1}, {{"data", "0080", "x"}}, "",
        "a mark other than 0 or 1 does not toggle"},
-      {{{"data", "0080", "0"}}, {"xyz", kKeyEnter, 'k', kKeyF1}, {{"data", "0080", "0"}}, "",
+      {{{"data", "0080", "0"}}, {"xyz", CR, 'k', kKeyF1}, {{"data", "0080", "0"}}, "",
        "a refused row keeps its stored values"},
-      {{{"data", "0080", "0"}}, {"big", kKeyEnter, 'k', kKeyF1}, {{"data", "0080", "0"}}, "",
+      {{{"data", "0080", "0"}}, {"big", CR, 'k', kKeyF1}, {{"data", "0080", "0"}}, "",
        "an address too long for the row is refused"},
       {{{"", "XXXX", "0"}, {"data", "XXXX", "1"}}, {kKeyF1},
        {{"", "XXXX", "0"}, {"data", "XXXX", "1"}}, "nobr\r\nbr XXXX\r\n",
@@ -170,11 +152,11 @@ TEST(BreakpointForm, EditsResolvesAndSavesRows) {
   for (const Case& c : cases) {
     BreakpointRun f;
     for (size_t i = 0; i < c.before.size(); ++i)
-      f.set_row(static_cast<int>(i), c.before[i].expression.c_str(),
-                c.before[i].address.c_str(), c.before[i].on_off.c_str());
+      set_row(static_cast<int>(i), c.before[i].expression, c.before[i].address,
+              c.before[i].on_off);
     f.run(c.keys);
     for (size_t i = 0; i < c.after.size(); ++i)
-      EXPECT_EQ(f.row(static_cast<int>(i)), c.after[i]) << c.why << ", row " << i;
+      EXPECT_EQ(table_row(static_cast<int>(i)), c.after[i]) << c.why << ", row " << i;
     EXPECT_EQ(f.sent(), c.sent) << c.why;
     for (const BreakpointEntry& entry : breakpoint_table)
       EXPECT_TRUE(!entry.expression_copy && !entry.address_copy && !entry.on_off_copy)
@@ -194,85 +176,79 @@ TEST(BreakpointForm, ShowsWhyARowIsRefusedOnRow25) {
   };
   for (const Case& c : cases) {
     BreakpointRun f;
-    f.run({c.typed, kKeyEnter, 'k', kKeyEsc});
+    f.run({c.typed, CR, 'k', ESC});
     const std::string shown = c.message + "  -- Strike any key.";
     EXPECT_EQ(f.screen(shown).trimmed_row(25), shown);
   }
 }
 
-TEST(BreakpointForm, ARefusedRowShowsItsStoredValuesAndTheCountAgain) {
+TEST(BreakpointForm, ARefusedRowCountsAgain) {
   BreakpointRun f;
-  f.set_row(0, "main", "01ff", "0");
-  f.run({CNTL_T, "xyzw", kKeyEnter, 'k', kKeyEsc});
+  set_row(0, "main", "01ff", "0");
+  f.run({CNTL_T, "xyzw", CR, 'k', ESC});
   ScreenModel on = f.screen("\x1b[6;17H1");
-  EXPECT_EQ(on.text_at(4, 51, 17), "Active Breaks = 1");
-  ScreenModel screen = f.screen_before_esc();
-  EXPECT_EQ(screen.trimmed_row(6), drawn_row("01ff", "0", "main"));
-  EXPECT_EQ(screen.trimmed_row(4),
-            "    Address - On/Off - Symbolic Expression   --   Active Breaks = 0");
+  EXPECT_EQ(on.text_at(4, 51, 17), "Active Breaks = 1") << "CNTL_T counted the row";
+  EXPECT_EQ(f.screen_before_esc().text_at(4, 51, 17), "Active Breaks = 0")
+      << "the refusal put the mark back and counted again";
 }
 
-TEST(BreakpointForm, ShowsTheResolvedAddressAndTheTypedExpression) {
-  BreakpointRun f;
-  f.set_row(0, "data", "0080", "0");
-  f.run({"Main", kKeyEnter, kKeyEsc});
-  ScreenModel screen = f.screen_before_esc();
-  EXPECT_EQ(screen.trimmed_row(6), drawn_row("01ff", "0", "Main"))
-      << "the screen keeps the typed form";
-}
-
-TEST(BreakpointForm, BackspaceBeforeTypingBlanksTheOldExpression) {
-  BreakpointRun f;
-  f.set_row(0, "data+10", "0090", "1");
-  f.run({kKeyBackspace, kKeyEsc});
-  ScreenModel screen = f.screen_before_esc();
-  EXPECT_EQ(screen.trimmed_row(6), drawn_row("0090", "1", ""));
-  EXPECT_EQ(screen.cursor_column(), 25);
-}
-
-TEST(BreakpointForm, DelBlanksAddressAndExpressionButNotTheCount) {
-  BreakpointRun f;
-  f.set_row(0, "data", "0080", "1");
-  f.run({kKeyDel, kKeyEnter, kKeyEsc});
-  ScreenModel screen = f.screen_before_esc();
-  EXPECT_EQ(screen.trimmed_row(6), drawn_row("", "1", ""));
-  EXPECT_EQ(screen.trimmed_row(4),
-            "    Address - On/Off - Symbolic Expression   --   Active Breaks = 1");
+TEST(BreakpointForm, ShowsWhatTheRowHolds) {
+  struct Case {
+    Row before;
+    KeyScript keys;
+    std::string row6;
+    int active;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"data", "0080", "0"}, {"Main", CR}, drawn_row("01ff", "0", "Main"), 0,
+       "the resolved address is shown; the screen keeps the typed form"},
+      {{"data+10", "0090", "1"}, {kBackspace}, drawn_row("0090", "1", ""), 1,
+       "Backspace before typing blanks the old expression as well"},
+      {{"data", "0080", "1"}, {kKeyDel, CR}, drawn_row("", "1", ""), 1,
+       "Del blanks address and expression; the count stays until the next drawing"},
+      {{"main", "01ff", "0"}, {CNTL_T, "xyzw", CR, 'k'}, drawn_row("01ff", "0", "main"), 0,
+       "a refused row shows its stored values and the count again"},
+  };
+  for (const Case& c : cases) {
+    BreakpointRun f;
+    set_row(0, c.before.expression, c.before.address, c.before.on_off);
+    KeyScript keys = c.keys;
+    keys.push_back(ESC);
+    f.run(keys);
+    ScreenModel screen = f.screen_before_esc();
+    EXPECT_EQ(screen.trimmed_row(6), c.row6) << c.why;
+    EXPECT_EQ(screen.text_at(4, 51, 17), "Active Breaks = " + std::to_string(c.active))
+        << c.why;
+  }
 }
 
 TEST(BreakpointForm, AtMostFiveRowsAreOn) {
   BreakpointRun f;
-  for (int i = 0; i < 6; ++i) f.set_row(i, "data", "0080", i < 5 ? "1" : "0");
+  for (int i = 0; i < 6; ++i) set_row(i, "data", "0080", i < 5 ? "1" : "0");
   f.run({kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, CNTL_T, kKeyUp, CNTL_T, kKeyDown,
          CNTL_T, kKeyF1});
-  EXPECT_EQ(f.row(4).on_off, "0");
-  EXPECT_EQ(f.row(5).on_off, "1") << "on once another row was switched off";
+  EXPECT_EQ(table_row(4).on_off, "0");
+  EXPECT_EQ(table_row(5).on_off, "1") << "on once another row was switched off";
   EXPECT_EQ(f.sent(), "nobr\r\nbr 0080 0080 0080 0080 0080\r\n");
   ScreenModel screen = f.screen();
   EXPECT_EQ(screen.text_at(4, 51, 17), "Active Breaks = 5");
 }
 
-TEST(BreakpointForm, FiveOnRefuseASixth) {
-  BreakpointRun f;
-  for (int i = 0; i < 6; ++i) f.set_row(i, "data", "0080", i < 5 ? "1" : "0");
-  f.run({kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, CNTL_T, kKeyF1});
-  EXPECT_EQ(f.row(5).on_off, "0");
-}
-
 TEST(BreakpointForm, ALongStoredExpressionIsShownAndSavedCut) {
   BreakpointRun f;
   const std::string long_expression = "main+1" + std::string(94, 'z');
-  f.set_row(1, long_expression.c_str(), "0200", "0");
+  set_row(1, long_expression.c_str(), "0200", "0");
   f.run({kKeyF1});
-  EXPECT_EQ(f.row(1).expression, long_expression.substr(0, 79));
-  EXPECT_EQ(f.row(1).address, "0200");
+  EXPECT_EQ(table_row(1).expression, long_expression.substr(0, 79));
+  EXPECT_EQ(table_row(1).address, "0200");
 }
 
 TEST(BreakpointForm, CtrlCBeforeTheFirstKeyRepairsTheShownExpression) {
   BreakpointRun f;
-  f.set_row(0, "data+10", "0090", "0");
+  set_row(0, "data+10", "0090", "0");
   break_pending = 1;  // as if Ctrl-C came while the first key is awaited
-  f.run({kKeyEsc});
+  f.run({ESC});
   EXPECT_EQ(break_pending, 0);
   const std::string& text = f.fakes.console.text();
   EXPECT_NE(text.find("\x1b[6;25H" + std::string(14, ' ') + "\x1b[6;25Hdata+10\x1b[6;25H"),
@@ -282,7 +258,7 @@ TEST(BreakpointForm, CtrlCBeforeTheFirstKeyRepairsTheShownExpression) {
 TEST(BreakpointForm, EscClearsTheScreenAndF1LeavesTheForm) {
   {
     BreakpointRun f;
-    f.run({kKeyEsc});
+    f.run({ESC});
     EXPECT_EQ(f.screen().trimmed_row(2), "");
   }
   BreakpointRun f;
@@ -293,9 +269,9 @@ TEST(BreakpointForm, EscClearsTheScreenAndF1LeavesTheForm) {
 
 TEST(BreakpointCommands, SendBreakpointsPausesBetweenPieces) {
   BreakpointRun f;
-  f.set_row(0, "main", "01ff", "1");
-  f.set_row(2, "data", "0080", "1");
-  f.set_row(3, "", "0300", "1");  // not filled: never sent
+  set_row(0, "main", "01ff", "1");
+  set_row(2, "data", "0080", "1");
+  set_row(3, "", "0300", "1");  // not filled: never sent
   int64_t before = f.fakes.clock.now_ms();
   send_breakpoints(breakpoint_table);
   EXPECT_EQ(f.sent(), "nobr\r\nbr 01ff 0080\r\n");
@@ -304,18 +280,18 @@ TEST(BreakpointCommands, SendBreakpointsPausesBetweenPieces) {
 
 TEST(BreakpointCommands, NobrSwitchesEveryFilledRowOff) {
   BreakpointRun f;
-  f.set_row(0, "main", "01ff", "1");
-  f.set_row(1, "data", "0080", "1");
-  f.set_row(2, "", "0300", "1");
+  set_row(0, "main", "01ff", "1");
+  set_row(1, "data", "0080", "1");
+  set_row(2, "", "0300", "1");
   int64_t before = f.fakes.clock.now_ms();
   char word[] = "nobr";
   char rest[] = "whatever";
   EXPECT_EQ(command_nobr(word, rest), 1);
   EXPECT_EQ(f.sent(), "nobr\r\n");
   EXPECT_EQ(f.fakes.console.text(), "        ");
-  EXPECT_EQ(f.row(0).on_off, "0");
-  EXPECT_EQ(f.row(1).on_off, "0");
-  EXPECT_EQ(f.row(2).on_off, "1") << "an unfilled row is left as it is";
+  EXPECT_EQ(table_row(0).on_off, "0");
+  EXPECT_EQ(table_row(1).on_off, "0");
+  EXPECT_EQ(table_row(2).on_off, "1") << "an unfilled row is left as it is";
   EXPECT_GE(f.fakes.clock.now_ms() - before, kClearBreakpointsMs);
 }
 
@@ -332,7 +308,7 @@ TEST(BreakpointTable, FifteenRowsOnScreenRows6To20) {
   for (int i = 0; i < kBreakpointRows; ++i) {
     const BreakpointEntry& entry = breakpoint_table[i];
     EXPECT_EQ(entry.row, 6 + i);
-    EXPECT_EQ(BreakpointRun::row(i), (Row{"", "XXXX", "0"}));
+    EXPECT_EQ(table_row(i), (Row{"", "XXXX", "0"}));
     EXPECT_EQ(entry.key_filter, is_expression_char);
     EXPECT_EQ(entry.validator, resolve_breakpoint);
   }

@@ -1,6 +1,8 @@
 // The File Names Form on the real screen of a running vok.
 #include <string>
+#include <vector>
 
+#include "forms/file_names_screen.h"
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
 
@@ -19,21 +21,7 @@ TEST(FileNamesFormOnScreen, IsDrawnRowByRowAndTakesTyping) {
   vok.type("\x06");  // CNTL_F
   ASSERT_TRUE(vok.wait_for_text("Abort and Exit"));
   vok.settle(100);
-  const std::string rule(71, '-');
-  const std::string rows[] = {
-      std::string(31, ' ') + "File Names Form",
-      "   " + rule,
-      "     Name of S-Record Load File  :    t.mot",
-      "",
-      "     Name of Brouse File         :    t.sym",
-      "",
-      "     Name of Symbol File         :    t.sym",
-      "",
-      "     Avocet or Motorola (A or M ):    A",
-      "",
-      "   " + rule,
-      "      Press F1 to Save the Form ------- Press ESC to Abort and Exit",
-  };
+  const std::vector<std::string> rows = initial_file_names_form_rows();
   for (int i = 0; i < 12; ++i) EXPECT_EQ(vok.screen_row(4 + i), rows[i]) << "row " << 4 + i;
   EXPECT_EQ(vok.cursor_row(), 6);
   EXPECT_EQ(vok.cursor_column(), 46);

@@ -1,9 +1,12 @@
 #include "forms/file_names_form.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "forms/file_name_fields.h"
+#include "forms/file_names_screen.h"
 #include "forms/form_keys.h"
 #include "gtest/gtest.h"
 #include "settings/work_in_temp_directory.h"
@@ -31,26 +34,12 @@ struct FileNamesFormRun {
 
 TEST(FileNamesForm, DrawsEveryLineWhereItBelongs) {
   FileNamesFormRun f;
-  f.run({kKeyEsc});
+  f.run({ESC});
   ScreenModel screen = f.screen();
-  const std::string rule(71, '-');
-  const std::string expected[] = {
-      "", "", "",
-      std::string(31, ' ') + "File Names Form",
-      "   " + rule,
-      "     Name of S-Record Load File  :    t.mot",
-      "",
-      "     Name of Brouse File         :    t.sym",
-      "",
-      "     Name of Symbol File         :    t.sym",
-      "",
-      "     Avocet or Motorola (A or M ):    A",
-      "",
-      "   " + rule,
-      "      Press F1 to Save the Form ------- Press ESC to Abort and Exit",
-  };
-  for (int row = 1; row <= 15; ++row)
-    EXPECT_EQ(screen.trimmed_row(row), expected[row - 1]) << "row " << row;
+  const std::vector<std::string> form = initial_file_names_form_rows();
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(screen.trimmed_row(row), "") << "row " << row;
+  for (int row = 4; row <= 15; ++row)
+    EXPECT_EQ(screen.trimmed_row(row), form[row - 4]) << "row " << row;
   EXPECT_EQ(screen.text_at(6, 39, 5), "t.mot") << "stored values stand at column 39";
   EXPECT_EQ(screen.cursor_row(), 6);
   EXPECT_EQ(screen.cursor_column(), 46) << "a 5-character load name: typing starts at 46";
@@ -73,19 +62,19 @@ TEST(FileNamesForm, SavesOnF1AndKeepsEverythingOnEsc) {
   };
   const Case cases[] = {
       {{"new.mot", kKeyF1}, "new.mot", "t.sym", "A", "F1 in the first field saves it"},
-      {{"a.mot", kKeyEnter, "b.txt", kKeyEnter, kKeyEnter, "M", kKeyEsc}, "t.mot", "t.sym",
+      {{"a.mot", CR, "b.txt", CR, CR, "M", ESC}, "t.mot", "t.sym",
        "A", "ESC leaves all four buffers"},
-      {{kKeyEnter, kKeyEnter, kKeyEnter, "M", kKeyEnter, kKeyF1}, "t.mot", "t.sym", "M",
+      {{CR, CR, CR, "M", CR, kKeyF1}, "t.mot", "t.sym", "M",
        "M in the format field"},
-      {{kKeyEnter, kKeyEnter, kKeyEnter, "m", kKeyF1}, "t.mot", "t.sym", "m",
+      {{CR, CR, CR, "m", kKeyF1}, "t.mot", "t.sym", "m",
        "m passes and is saved in lower case"},
-      {{kKeyEnter, kKeyEnter, kKeyEnter, "MA", kKeyEnter, kKeyF1}, "t.mot", "t.sym", "A",
+      {{CR, CR, CR, "MA", CR, kKeyF1}, "t.mot", "t.sym", "A",
        "two letters are refused and the stored letter comes back"},
-      {{kKeyEnter, kKeyEnter, kKeyEnter, "xz9M", kKeyF1}, "t.mot", "t.sym", "M",
+      {{CR, CR, CR, "xz9M", kKeyF1}, "t.mot", "t.sym", "M",
        "other keys are not typed into the format field"},
-      {{kKeyEnter, kKeyEnter, kKeyEnter, "a", kKeyBackspace, kKeyF1}, "t.mot", "t.sym", "",
+      {{CR, CR, CR, "a", kBackspace, kKeyF1}, "t.mot", "t.sym", "",
        "an empty format passes"},
-      {{kKeyEnter, "gone.txt", kKeyF1}, "t.mot", "gone.txt", "A",
+      {{CR, "gone.txt", kKeyF1}, "t.mot", "gone.txt", "A",
        "a browse name is taken as typed"},
   };
   for (const Case& c : cases) {
@@ -102,7 +91,7 @@ TEST(FileNamesForm, SavesOnF1AndKeepsEverythingOnEsc) {
 
 TEST(FileNamesForm, FormatFieldIgnoresOtherKeysWithoutMovingTheCursor) {
   FileNamesFormRun f;
-  f.run({kKeyEnter, kKeyEnter, kKeyEnter, "x", kKeyEsc});
+  f.run({CR, CR, CR, "x", ESC});
   ScreenModel screen = f.screen();
   EXPECT_EQ(screen.trimmed_row(12), "     Avocet or Motorola (A or M ):    A");
 }
@@ -111,7 +100,7 @@ TEST(FileNamesForm, RefusesASymbolFileThatCannotBeOpened) {
   FileNamesFormRun f;
   const std::string stored = symbol_file_name;
   const std::string message = "Symbol File (nofile.sym) not found.  -- Strike any key.";
-  f.run({kKeyEnter, kKeyEnter, "nofile.sym", kKeyEnter, 'k', kKeyF1});
+  f.run({CR, CR, "nofile.sym", CR, 'k', kKeyF1});
   ScreenModel during = f.screen(message);
   EXPECT_EQ(during.trimmed_row(25), message) << "the message stands on row 25";
   ScreenModel after = f.screen();
@@ -121,15 +110,23 @@ TEST(FileNamesForm, RefusesASymbolFileThatCannotBeOpened) {
   EXPECT_EQ(symbol_file_name, stored);
 }
 
+TEST(FileNamesForm, RefusesAFolderAsTheSymbolReaderWould) {
+  FileNamesFormRun f;
+  std::filesystem::create_directory("folder.sym");
+  f.run({CR, CR, "folder.sym", CR, 'k', kKeyF1});
+  EXPECT_NE(f.fakes.console.text().find("Symbol File (folder.sym) not found."), std::string::npos);
+  EXPECT_STREQ(symbol_file_name, "t.sym");
+}
+
 TEST(FileNamesForm, AcceptsAnyFileThatOpens) {
   FileNamesFormRun f;
   f.folder.write("notes.txt", "not a symbol file\n");
-  f.run({kKeyEnter, kKeyEnter, "notes.txt", kKeyEnter, kKeyF1});
+  f.run({CR, CR, "notes.txt", CR, kKeyF1});
   EXPECT_STREQ(symbol_file_name, "notes.txt");
 }
 
 TEST(FileNamesForm, RebuildsTheSymbolTableWhateverTheFormReturned) {
-  for (int key : {kKeyF1, kKeyEsc}) {
+  for (int key : {kKeyF1, ESC}) {
     FileNamesFormRun f;
     EXPECT_EQ(symbol_table, nullptr);
     f.run({key});

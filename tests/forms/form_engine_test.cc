@@ -74,35 +74,35 @@ TEST(FormEngine, MovesEditsSavesAndAbandons) {
       {{kKeyUp, "n", kKeyF1}, 1, "n", "two", "x", "Up on the first field keeps it current"},
       {{kKeyDown, kKeyDown, kKeyDown, "n", kKeyF1}, 1, "n", "two", "x",
        "Down on the last field makes the first current"},
-      {{kKeyEnter, kKeyEnter, kKeyEnter, "n", kKeyF1}, 1, "n", "two", "x",
+      {{CR, CR, CR, "n", kKeyF1}, 1, "n", "two", "x",
        "Enter on the last field makes the first current"},
-      {{kKeyEnter, "n", kKeyUp, kKeyUp, "m", kKeyF1}, 1, "m", "n", "x",
+      {{CR, "n", kKeyUp, kKeyUp, "m", kKeyF1}, 1, "m", "n", "x",
        "Up accepts and moves back, no wrap upward"},
-      {{kKeyEnter, kKeyF1}, 1, "one", "two", "x", "Enter without typing keeps the text"},
-      {{kKeyBackspace, kKeyF1}, 1, "one", "two", "x", "Backspace before typing does nothing"},
-      {{kKeyLeft, kKeyRubOut, kKeyF1}, 1, "one", "two", "x",
+      {{CR, kKeyF1}, 1, "one", "two", "x", "Enter without typing keeps the text"},
+      {{kBackspace, kKeyF1}, 1, "one", "two", "x", "Backspace before typing does nothing"},
+      {{kKeyLeft, kDelete, kKeyF1}, 1, "one", "two", "x",
        "Left and 0x7F before typing do nothing either"},
-      {{"abc", kKeyBackspace, kKeyEnter, kKeyF1}, 1, "ab", "two", "x",
+      {{"abc", kBackspace, CR, kKeyF1}, 1, "ab", "two", "x",
        "three typed, Backspace: the first two stay"},
-      {{"abc", kKeyRubOut, kKeyEnter, kKeyF1}, 1, "ab", "two", "x", "0x7F is Backspace too"},
-      {{"abc", kKeyLeft, kKeyEnter, kKeyF1}, 1, "ab", "two", "x", "Left arrow rubs out"},
-      {{"ab", kKeyBackspace, kKeyBackspace, kKeyBackspace, kKeyEnter, kKeyF1}, 1, "", "two",
+      {{"abc", kDelete, CR, kKeyF1}, 1, "ab", "two", "x", "0x7F is Backspace too"},
+      {{"abc", kKeyLeft, CR, kKeyF1}, 1, "ab", "two", "x", "Left arrow rubs out"},
+      {{"ab", kBackspace, kBackspace, kBackspace, CR, kKeyF1}, 1, "", "two",
        "x", "rubbing out stops at the beginning; the empty text is saved"},
-      {{"ab", kKeyEnter, kKeyUp, kKeyEnter, kKeyF1}, 1, "ab", "two", "x",
+      {{"ab", CR, kKeyUp, CR, kKeyF1}, 1, "ab", "two", "x",
        "coming back and pressing Enter keeps the unsaved entry"},
-      {{"ab", kKeyEnter, kKeyUp, "c", kKeyF1}, 1, "c", "two", "x",
+      {{"ab", CR, kKeyUp, "c", kKeyF1}, 1, "c", "two", "x",
        "coming back and typing starts a new entry"},
-      {{"bad", kKeyEnter, kKeyF1}, 1, "one", "two", "x",
+      {{"bad", CR, kKeyF1}, 1, "one", "two", "x",
        "a refused entry puts the stored text back and stays on the field"},
       {{"bad", kKeyF1, "new", kKeyF1}, 1, "new", "two", "x",
        "F1 on a refused text neither saves nor closes"},
       {{"bad", kKeyUp, "n", kKeyF1}, 1, "n", "two", "x", "Up validates too"},
-      {{"a", kKeyEnter, "b", kKeyEnter, "c", kKeyEnter, kKeyEsc}, 0, "one", "two", "x",
+      {{"a", CR, "b", CR, "c", CR, ESC}, 0, "one", "two", "x",
        "ESC after changing every field leaves every target"},
       {{0x4D00, 0x4700, 0x5300, 0x3C00, "n", kKeyF1}, 1, "n", "two", "x",
        "Right, Home, Del and F2 are not typed"},
       {{'\t', 0x1A, '\n', "n", kKeyF1}, 1, "n", "two", "x", "control characters are not typed"},
-      {{kKeyEnter, kKeyEnter, "abcdef", kKeyF1}, 1, "one", "two", "abc",
+      {{CR, CR, "abcdef", kKeyF1}, 1, "one", "two", "abc",
        "a saved text is cut to the size of its target"},
   };
   for (const Case& c : cases) {
@@ -117,7 +117,7 @@ TEST(FormEngine, MovesEditsSavesAndAbandons) {
 
 TEST(FormEngine, DrawsTitleRulesLabelsValuesAndFooter) {
   FormUnderTest f;
-  f.run({kKeyEsc});
+  f.run({ESC});
   ScreenModel screen = screen_of(f.fakes.console);
   const std::string rule(71, '-');
   EXPECT_EQ(screen.trimmed_row(4), std::string(31, ' ') + "Fifteen chars!!")
@@ -143,13 +143,13 @@ TEST(FormEngine, ShowsTypingBesideTheStoredValue) {
   };
   const Case cases[] = {
       {{"abc"}, "     First:  one  abc", 22, "typed text from the entry column"},
-      {{"abc", kKeyBackspace}, "     First:  one  ab", 21, "Backspace blanks the last one"},
-      {{"abcd", kKeyEnter, kKeyUp, "x"}, "     First:  one  x", 20,
+      {{"abc", kBackspace}, "     First:  one  ab", 21, "Backspace blanks the last one"},
+      {{"abcd", CR, kKeyUp, "x"}, "     First:  one  x", 20,
        "typing on coming back erases the accepted entry first"},
-      {{"abcd", kKeyEnter, kKeyUp}, "     First:  one  abcd", 19,
+      {{"abcd", CR, kKeyUp}, "     First:  one  abcd", 19,
        "coming back shows the entry and starts at the entry column"},
-      {{"bad", kKeyEnter}, "     First:  one", 19, "a refused entry is erased"},
-      {{"q", kKeyRubOut, 0x4D00}, "     First:  one", 19,
+      {{"bad", CR}, "     First:  one", 19, "a refused entry is erased"},
+      {{"q", kDelete, 0x4D00}, "     First:  one", 19,
        "a key that is not typed leaves the cursor where it was"},
       {{"ab#", "c"}, "     First:  one  ab#c", 23,
        "after a Ctrl-C the wipe is repaired and typing goes on where it was"},
@@ -166,7 +166,7 @@ TEST(FormEngine, ShowsTypingBesideTheStoredValue) {
 
 TEST(FormEngine, CtrlCWhileWaitingIsClearedAndTheKeyStillCounts) {
   FormUnderTest f;
-  EXPECT_EQ(f.run({"ab#", "c", kKeyEnter, kKeyF1}), 1);
+  EXPECT_EQ(f.run({"ab#", "c", CR, kKeyF1}), 1);
   EXPECT_EQ(break_pending, 0);
   EXPECT_STREQ(f.first, "ab#c");
   EXPECT_NE(f.fakes.console.text().find("\x1b[6;19H" + std::string(14, ' ') + "\x1b[6;19H"),
@@ -183,14 +183,14 @@ TEST(FormEngine, NoExtendedOrControlKeyReachesTheFilter) {
 
 TEST(FormEngine, TypingBeyond79CharactersRingsTheBellAndStoresNothing) {
   FormUnderTest f;
-  EXPECT_EQ(f.run({std::string(81, 'k').c_str(), kKeyEnter, kKeyF1}), 1);
+  EXPECT_EQ(f.run({std::string(81, 'k').c_str(), CR, kKeyF1}), 1);
   EXPECT_EQ(std::string(f.first), std::string(79, 'k'));
   EXPECT_EQ(screen_of(f.fakes.console).bells(), 2);
 }
 
 TEST(FormEngine, ValidatorsSeeTheFieldTextAndF1ValidatesOnlyTheCurrentField) {
   FormUnderTest f;
-  f.run({kKeyEnter, "new", kKeyEnter, kKeyUp, kKeyF1});
+  f.run({CR, "new", CR, kKeyUp, kKeyF1});
   EXPECT_EQ(validated_texts, (std::vector<std::string>{"one", "new", "x", "new"}));
 }
 
@@ -209,7 +209,7 @@ TEST(FormEngine, ALongTargetIsKeptWholeUnlessRetyped) {
   {
     FormUnderTest f;
     std::strcpy(f.first, path.c_str());
-    EXPECT_EQ(f.run({kKeyEnter, kKeyUp, kKeyF1}), 1);
+    EXPECT_EQ(f.run({CR, kKeyUp, kKeyF1}), 1);
     EXPECT_EQ(f.first, path) << "saved whole, although a working copy holds 79 characters";
     EXPECT_EQ(validated_texts.front(), path) << "validated whole";
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "forms/breakpoint_form.h"
+#include "forms/breakpoint_rows.h"
 #include "forms/breakpoint_table.h"
 #include "forms/file_names_form.h"
 #include "forms/form_keys.h"
@@ -29,15 +30,6 @@ const std::string kHeader = "Data File for VOK - Zavex, Inc.\r\n";
 const std::string kInitialFile =
     kHeader + "load,t.mot\r\nbrouse,t.sym\r\nsymbols,t.sym,A\r\n";
 
-struct Row {
-  std::string expression, address, on_off;
-  bool operator==(const Row&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Row& row) {
-  return out << "{" << row.expression << ", " << row.address << ", " << row.on_off << "}";
-}
-
 // Everything the settings file carries.
 struct Settings {
   std::string load, browse, symbols, format;
@@ -52,13 +44,6 @@ Settings current_settings() {
     settings.rows.push_back({entry.expression, entry.address_text, entry.on_off});
   }
   return settings;
-}
-
-void set_row(int index, const std::string& expression, const std::string& address,
-             const std::string& on_off) {
-  std::strcpy(breakpoint_table[index].expression, expression.c_str());
-  std::strcpy(breakpoint_table[index].address_text, address.c_str());
-  std::strcpy(breakpoint_table[index].on_off, on_off.c_str());
 }
 
 // Fresh settings in a directory of the test's own.
@@ -162,6 +147,9 @@ TEST(SettingsFile, ReadsLinesByTheirRules) {
        {{"main", "01ff", "1"}, {"data", "0080", "0"}}, "break lines fill rows in file order"},
       {h + "break,main,01ff\r\nbreak,data\r\nbreak,x,0001,1\r\n", "t.mot", "t.sym", "t.sym",
        "A", {{"x", "0001", "1"}, e}, "break lines with fewer than three commas are skipped"},
+      {h + "break,ma\tin,0100,1\r\nbreak,x,01\x1b" "b,1\r\nbreak,y,0002,1\r\n", "t.mot", "t.sym",
+       "t.sym", "A", {{"y", "0002", "1"}, e},
+       "a break line with a control character is skipped: it would stand unseen"},
       {h + "break,main,01ff,\r\n", "t.mot", "t.sym", "t.sym", "A", {{"main", "01ff", ""}},
        "nothing after the third comma: an empty mark"},
       {h + "break,MAIN ,??? 1,1\r\n", "t.mot", "t.sym", "t.sym", "A", {{"MAIN ", "??? 1", "1"}},
@@ -322,7 +310,7 @@ TEST(SettingsFile, RoundTripThroughTheForms) {
   SettingsRun f;
   WorkInTempDirectory::write("t.sym", "main 01ff\r\ndata 80\r\n");
   WorkInTempDirectory::write("prog.sym", "main 01ff\r\ndata 80\r\n");
-  press(f.fakes.keys, {"prog.s19", kKeyEnter, "notes.txt", kKeyEnter, "prog.sym", kKeyEnter,
+  press(f.fakes.keys, {"prog.s19", CR, "notes.txt", CR, "prog.sym", CR,
                        "M", kKeyF1});
   file_names_form();
   release_test_symbols();
