@@ -18,12 +18,18 @@ uint8_t hex_byte(const std::string& text) {
 
 }  // namespace
 
-FakeMonitor::FakeMonitor(FakeSeams& fakes) : clock_(fakes.clock) {
-  fakes.responder = [this](FakeSerialDevice& line, uint8_t byte) { take(line, byte); };
+FakeMonitor::FakeMonitor(FakeSeams& fakes) : clock_(&fakes.clock) {
+  fakes.responder = [this](FakeSerialDevice& line, uint8_t byte) { line.deliver(answer(byte)); };
 }
 
-void FakeMonitor::send(FakeSerialDevice& line, const std::string& text) {
-  line.deliver(text);
+std::string FakeMonitor::answer(uint8_t byte) {
+  answer_.clear();
+  take(byte);
+  return answer_;
+}
+
+void FakeMonitor::send(const std::string& text) {
+  answer_ += text;
   if (text.find('>') != std::string::npos) transcript += "[>]";
 }
 
@@ -33,46 +39,46 @@ bool FakeMonitor::answers() {
   return true;
 }
 
-void FakeMonitor::take(FakeSerialDevice& line, uint8_t byte) {
+void FakeMonitor::take(uint8_t byte) {
   transcript += static_cast<char>(byte);
-  last_byte_ms = clock_.now_ms();
+  if (clock_) last_byte_ms = clock_->now_ms();
   if (byte == '\n') return;  // the monitor ignores LF
-  if (byte == '\r') return end_line(line);
+  if (byte == '\r') return end_line();
   line_ += static_cast<char>(byte);
   bool quiet_md = !md_reply.empty() && line_.rfind("md", 0) == 0;
-  if (answers_left != 0 && !quiet_md) line.deliver(std::string(1, static_cast<char>(byte)));
+  if (answers_left != 0 && !quiet_md) answer_ += static_cast<char>(byte);
   if (modifying_ && byte == '.') {
     // Digits typed before the point are stored first; the point ends the mode.
     if (line_.size() > 1) memory[address_] = hex_byte(line_);
     modifying_ = false;
     line_.clear();
-    if (answers()) send(line, "\r\n>");
+    if (answers()) send("\r\n>");
   }
 }
 
-void FakeMonitor::end_line(FakeSerialDevice& line) {
+void FakeMonitor::end_line() {
   std::string text = line_;
   line_.clear();
   if (!answers()) return;
   if (modifying_) {
     if (!text.empty()) memory[address_] = hex_byte(text);
     ++address_;
-    send(line, "\r\n" + byte_line(address_, memory[address_]));
+    send("\r\n" + byte_line(address_, memory[address_]));
     return;
   }
-  command_line(line, text);
+  command_line(text);
 }
 
-void FakeMonitor::command_line(FakeSerialDevice& line, const std::string& text) {
+void FakeMonitor::command_line(const std::string& text) {
   std::istringstream words(text);
   std::string command, first, second;
   words >> command >> first >> second;
-  if (command == "md" && !md_reply.empty()) return send(line, md_reply);
+  if (command == "md" && !md_reply.empty()) return send(md_reply);
   std::string answer = "\r\n";
   if (command == "mm") {
     modifying_ = true;
     address_ = static_cast<uint16_t>(std::strtoul(first.c_str(), nullptr, 16));
-    return send(line, answer + byte_line(address_, memory[address_]));
+    return send(answer + byte_line(address_, memory[address_]));
   }
   if (command == "md") {
     unsigned from = std::strtoul(first.c_str(), nullptr, 16);
@@ -88,5 +94,5 @@ void FakeMonitor::command_line(FakeSerialDevice& line, const std::string& text) 
       answer += "\r\n";
     }
   }
-  send(line, answer + ">");
+  send(answer + ">");
 }
