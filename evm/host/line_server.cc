@@ -28,10 +28,12 @@ class Pacer {
   bool ready(Clock::time_point now) const { return !paced() || now >= next_; }
   Clock::time_point next() const { return next_; }
 
-  // A byte went at now. The schedule keeps the average rate exact, but an idle line does
-  // not save up time for a burst.
+  // A byte went at now. A byte sent a little late keeps the schedule, so that the wake-up
+  // latency does not slow the line; after a pause the schedule starts again from now, so an
+  // idle line never saves up time for a burst.
   void passed(Clock::time_point now) {
-    if (paced()) next_ = std::max(next_, now - byte_time_) + byte_time_;
+    if (!paced()) return;
+    next_ = (now - next_ < byte_time_ ? next_ : now) + byte_time_;
   }
 
  private:

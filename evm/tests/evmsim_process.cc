@@ -1,0 +1,181 @@
+#include "evmsim_process.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+extern char** environ;
+
+namespace evm::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remaining_ms(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+bool wait_readable(int fd, Clock::time_point deadline) {
+  pollfd entry{fd, POLLIN, 0};
+  return poll(&entry, 1, remaining_ms(deadline)) > 0;
+}
+
+}  // namespace
+
+EvmsimProcess::EvmsimProcess(std::vector<std::string> args) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "evmsim-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  folder_ = pattern;
+  link_path_ = folder_ + "/evm";
+  std::vector<std::string> words = {EVMSIM_BINARY};
+  for (const std::string& arg : args) words.push_back(arg == "LINK" ? link_path_ : arg);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  error_pipe_ = pipe_fds[0];
+  if (pid_ > 0) pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+}
+
+EvmsimProcess::~EvmsimProcess() {
+  if (pid_ > 0) stop(SIGKILL);
+  if (pidfd_ >= 0) close(pidfd_);
+  if (error_pipe_ >= 0) close(error_pipe_);
+  if (!folder_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+}
+
+bool EvmsimProcess::wait_for_link(const std::string& path) {
+  const std::string wanted = path.empty() ? link_path_ : path;
+  const auto leads_to_terminal = [&wanted] {
+    struct stat info {};
+    return stat(wanted.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+  };
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch < 0) return false;
+  const std::string parent = std::filesystem::path(wanted).parent_path().string();
+  inotify_add_watch(watch, parent.c_str(), IN_CREATE | IN_MOVED_TO);
+  const Clock::time_point deadline = Clock::now() + kReplyTimeout;
+  while (!leads_to_terminal() && Clock::now() < deadline) {
+    pollfd entries[2] = {{watch, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+    if (poll(entries, 2, remaining_ms(deadline)) <= 0 || entries[1].revents != 0) break;
+    char events[4096];
+    while (read(watch, events, sizeof events) > 0) {
+    }
+  }
+  close(watch);
+  return leads_to_terminal();
+}
+
+std::string EvmsimProcess::first_error_line() {
+  std::string line;
+  const Clock::time_point deadline = Clock::now() + kReplyTimeout;
+  char c = 0;
+  while (wait_readable(error_pipe_, deadline) && read(error_pipe_, &c, 1) == 1 && c != '\n') {
+    line += c;
+  }
+  return line;
+}
+
+int EvmsimProcess::stop(int signal) {
+  if (pid_ <= 0) return -1;
+  kill(pid_, signal);
+  const bool ended = wait_readable(pidfd_, Clock::now() + kReplyTimeout);
+  int status = 0;
+  if (!ended) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return -1;
+  }
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+LineClient::~LineClient() { close_line(); }
+
+bool LineClient::open_terminal(const std::string& path) {
+  fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  termios modes{};
+  tcgetattr(fd_, &modes);
+  cfmakeraw(&modes);
+  return tcsetattr(fd_, TCSANOW, &modes) == 0;
+}
+
+bool LineClient::connect_tcp(const std::string& host_port) {
+  const size_t colon = host_port.rfind(':');
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host_port.substr(0, colon).c_str(), host_port.substr(colon + 1).c_str(), &hints,
+                  &found) != 0) {
+    return false;
+  }
+  fd_ = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool connected = fd_ >= 0 && connect(fd_, found->ai_addr, found->ai_addrlen) == 0;
+  freeaddrinfo(found);
+  return connected && fcntl(fd_, F_SETFL, O_NONBLOCK) == 0;
+}
+
+void LineClient::close_line() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+void LineClient::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t sent = write(fd_, bytes.data(), bytes.size());
+    if (sent > 0) {
+      bytes.remove_prefix(static_cast<size_t>(sent));
+    } else {
+      pollfd entry{fd_, POLLOUT, 0};
+      if (poll(&entry, 1, static_cast<int>(kReplyTimeout.count())) <= 0) return;
+    }
+  }
+}
+
+std::string LineClient::read_until(std::string_view ending, milliseconds timeout) {
+  std::string text;
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (!(text.size() >= ending.size() && text.compare(text.size() - ending.size(),
+                                                        ending.size(), ending) == 0)) {
+    if (!wait_readable(fd_, deadline)) break;
+    char buffer[4096];
+    const ssize_t count = read(fd_, buffer, sizeof buffer);
+    if (count <= 0) break;
+    text.append(buffer, static_cast<size_t>(count));
+  }
+  return text;
+}
+
+std::string LineClient::exchange(std::string_view bytes, std::string_view ending) {
+  send(bytes);
+  return read_until(ending);
+}
+
+}  // namespace evm::testing

@@ -1,0 +1,71 @@
+// The real evmsim program for end-to-end tests: started in a temporary folder, reached
+// through its pseudo-terminal link or its TCP port, stopped with a signal. Every wait has a
+// deadline and blocks in poll; nothing sleeps.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace evm::testing {
+
+using std::chrono::milliseconds;
+
+inline constexpr milliseconds kReplyTimeout{5000};
+
+class EvmsimProcess {
+ public:
+  // Starts evmsim with args; "LINK" among them is replaced by the link's path in the
+  // temporary folder.
+  explicit EvmsimProcess(std::vector<std::string> args);
+  EvmsimProcess(const EvmsimProcess&) = delete;
+  EvmsimProcess& operator=(const EvmsimProcess&) = delete;
+  // Stops the program if it still runs and removes the folder.
+  ~EvmsimProcess();
+
+  // Waits until path (by default the link) leads to a terminal; false when it did not in
+  // time or the program ended.
+  bool wait_for_link(const std::string& path = "");
+  // Reads standard error up to the first line end (for the TCP address line).
+  std::string first_error_line();
+  // Sends signal and waits for the exit: the exit status, or -1 for another end or time-out.
+  int stop(int signal);
+
+  const std::string& link_path() const { return link_path_; }
+  const std::string& folder() const { return folder_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  std::string folder_;
+  std::string link_path_;
+  pid_t pid_ = -1;
+  int pidfd_ = -1;
+  int error_pipe_ = -1;
+};
+
+// The far side of the line: a raw terminal on the link, or a TCP connection.
+class LineClient {
+ public:
+  LineClient() = default;
+  LineClient(const LineClient&) = delete;
+  LineClient& operator=(const LineClient&) = delete;
+  ~LineClient();
+
+  bool open_terminal(const std::string& path);
+  bool connect_tcp(const std::string& host_port);
+  void close_line();
+
+  void send(std::string_view bytes);
+  // Reads until what has arrived ends with ending, or the timeout passes; returns it all.
+  std::string read_until(std::string_view ending, milliseconds timeout = kReplyTimeout);
+  // Sends bytes and reads the reply up to ending.
+  std::string exchange(std::string_view bytes, std::string_view ending);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace evm::testing
