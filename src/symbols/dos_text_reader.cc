@@ -22,6 +22,7 @@ bool DosTextReader::open(const char* path) {
   close();
   file_ = std::fopen(path, "rb");  // the CR and Ctrl-Z rules are applied here, not by stdio
   if (!file_) return false;
+  std::setvbuf(file_, nullptr, _IONBF, 0);  // buffer_ is the only buffer the bytes pass through
   // Read the first block now, so that a name that opens but cannot be read (a folder)
   // fails here like a missing file.
   if (!refill() && std::ferror(file_)) {
@@ -55,7 +56,8 @@ bool DosTextReader::read_line(char* line, size_t size) {
     size_t available = filled_ - position_;
     size_t limit = available < room - length ? available : room - length;
     size_t i = 0;
-    while (i < limit && !kStop.stops[static_cast<unsigned char>(from[i])]) line[length++] = from[i++];
+    while (i < limit && !kStop.stops[static_cast<unsigned char>(from[i])])
+      line[length++] = from[i++];
     position_ += i;
     if (i == limit) continue;
     char stop = from[i];

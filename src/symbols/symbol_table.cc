@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "symbols/node_pool.h"
+
 SymbolTree* symbol_table = nullptr;
 
 int compare_symbol_names(const void* key, void* const* slot) {
@@ -12,6 +14,25 @@ int compare_symbol_names(const void* key, void* const* slot) {
   return (order > 0) - (order < 0);
 }
 
-void* symbol_heap_allocate(size_t size) { return std::malloc(size); }
+namespace {
 
-void symbol_heap_release(void* block, size_t) { std::free(block); }
+// The heap's own bookkeeping, like malloc's: tree nodes come from a pool of their own.
+NodePool& node_pool() {
+  static NodePool pool(sizeof(SymbolNode));
+  return pool;
+}
+
+}  // namespace
+
+void* symbol_heap_allocate(size_t size) {
+  if (size == sizeof(SymbolNode)) return node_pool().allocate();
+  return std::malloc(size);
+}
+
+void symbol_heap_release(void* block, size_t size) {
+  if (size == sizeof(SymbolNode)) {
+    node_pool().release(block);
+  } else {
+    std::free(block);
+  }
+}

@@ -16,7 +16,7 @@ struct SymbolNode {
   uint8_t flags;
   SymbolNode* left;
   SymbolNode* right;
-  uint16_t size;   // node header plus payload, handed to the release function
+  uint16_t size;  // node header plus payload, handed to the release function
   void* payload;
 };
 

@@ -49,14 +49,22 @@ TEST(DosTextReaderTest, LinesAsADosProgramReadsThem) {
       {"a\nb\n", {"a\n", "b\n"}, "each line keeps its newline"},
       {"a\r\nb\r\n", {"a\n", "b\n"}, "CR LF line ends read as newlines"},
       {"st\rart 01\r\r00\n", {"start 0100\n"}, "a CR anywhere is dropped"},
-      {"a\nb\x1a" "c\nd\n", {"a\n", "b"}, "Ctrl-Z ends the file, even mid-line"},
-      {"\x1a" "a\n", {}, "Ctrl-Z at the start: nothing"},
+      {"a\nb\x1a"
+       "c\nd\n",
+       {"a\n", "b"},
+       "Ctrl-Z ends the file, even mid-line"},
+      {"\x1a"
+       "a\n",
+       {},
+       "Ctrl-Z at the start: nothing"},
       {"last", {"last"}, "a last line without a newline"},
       {"\n\n", {"\n", "\n"}, "empty lines"},
       {"\r\r", {}, "nothing but CRs: no line"},
-      {long_line + "\n", {std::string(255, 'x'), std::string(45, 'x') + "\n"},
+      {long_line + "\n",
+       {std::string(255, 'x'), std::string(45, 'x') + "\n"},
        "a longer line comes in pieces of 255"},
-      {std::string(255, 'y') + "\n", {std::string(255, 'y'), "\n"},
+      {std::string(255, 'y') + "\n",
+       {std::string(255, 'y'), "\n"},
        "255 characters fill the buffer; the newline comes as a piece of its own"},
       {std::string(254, 'z') + "\n", {std::string(254, 'z') + "\n"}, "254 and a newline fit"},
       {std::string(300, '\r') + "a\n", {"a\n"}, "dropped CRs take no room"},
@@ -80,7 +88,10 @@ TEST(DosTextReaderTest, AgreesWithThePlainRulesAcrossBufferRefills) {
       for (int i = 0; i < length; ++i) bytes += alphabet[generator() % (sizeof alphabet - 1)];
       bytes += "\r\n";
     }
-    if (round == 1) bytes += "\x1a" "after the end\n";
+    if (round == 1)
+      bytes +=
+          "\x1a"
+          "after the end\n";
     for (size_t size : {size_t{2}, size_t{17}, size_t{256}}) {
       SCOPED_TRACE(size);
       EXPECT_EQ(read_all(folder.write("big.txt", bytes), size), reference_lines(bytes, size));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,8 @@ struct SymbolFileTest : ::testing::Test {
     Symbols result;
     if (!symbol_table) return result;
     EXPECT_EQ(check_tree(symbol_table).error, "");
-    for (void** slot = tree_next(symbol_table, nullptr); slot; slot = tree_next(symbol_table, slot)) {
+    for (void** slot = tree_next(symbol_table, nullptr); slot;
+         slot = tree_next(symbol_table, slot)) {
       auto* record = static_cast<SymbolRecord*>(*slot);
       result.emplace_back(record->name, record->value);
     }
@@ -97,10 +99,14 @@ TEST_F(SymbolFileTest, AvocetFilesAsDosWritesThem) {
     const char* why;
   };
   const Case cases[] = {
-      {"START 0100\r\nLoop  01A4  again\r\n", {{"loop", "01a4"}, {"start", "0100"}},
+      {"START 0100\r\nLoop  01A4  again\r\n",
+       {{"loop", "01a4"}, {"start", "0100"}},
        "CR LF line ends"},
       {"st\rart 01\r00\r\n", {{"start", "0100"}}, "a CR never reaches a record"},
-      {"a 0001\n\x1a" "b 0002\n", {{"a", "0001"}}, "Ctrl-Z ends the file"},
+      {"a 0001\n\x1a"
+       "b 0002\n",
+       {{"a", "0001"}},
+       "Ctrl-Z ends the file"},
       {"a 0001\nb 0002", {{"a", "0001"}, {"b", "0002"}}, "a last line without a newline"},
       {"a 0001\n\n  \nb 0002\n", {{"a", "0001"}, {"b", "0002"}}, "empty lines are skipped"},
       {"first 0001" + std::string(245, ' ') + "second 0002\n",
@@ -123,15 +129,21 @@ TEST_F(SymbolFileTest, MotorolaSymbolsAreTheSectionBetweenFormFeeds) {
     const char* why;
   };
   const Case cases[] = {
-      {"listing 0001\n\fSTART 0100\nLOOP 0104\n", {{"loop", "0104"}, {"start", "0100"}},
+      {"listing 0001\n\fSTART 0100\nLOOP 0104\n",
+       {{"loop", "0104"}, {"start", "0100"}},
        "lines before the first form feed are ignored; the rest of that line is a symbol"},
-      {"\fa 0001\nb 0002\n\fc 0003\nd 0004\n\fe 0005\n", {{"a", "0001"}, {"b", "0002"}},
+      {"\fa 0001\nb 0002\n\fc 0003\nd 0004\n\fe 0005\n",
+       {{"a", "0001"}, {"b", "0002"}},
        "the next line that begins with a form feed ends the reading"},
-      {"x 1\n\f\nA 0010\r\nB 0020\r\n\f\n", {{"a", "0010"}, {"b", "0020"}},
+      {"x 1\n\f\nA 0010\r\nB 0020\r\n\f\n",
+       {{"a", "0010"}, {"b", "0020"}},
        "a lone form feed begins the section and gives no symbol"},
       {"a 0001\nb \f0002\n", {}, "a form feed inside a line delimits nothing"},
       {"a 0001\n\x1a\fb 0002\n", {}, "Ctrl-Z ends the file before the section"},
-      {"\fa 0001\n\x1a" "b 0002\n", {{"a", "0001"}}, "Ctrl-Z ends the section"},
+      {"\fa 0001\n\x1a"
+       "b 0002\n",
+       {{"a", "0001"}},
+       "Ctrl-Z ends the section"},
       {"", {}, "an empty file"},
   };
   for (const Case& c : cases) {
@@ -148,7 +160,7 @@ TEST_F(SymbolFileTest, OnlyMSelectsTheMotorolaFormat) {
     const char* format;
     bool motorola;
   };
-  const Case cases[] = {{"M", true}, {"m", true}, {"A", false}, {"a", false},
+  const Case cases[] = {{"M", true},  {"m", true},  {"A", false}, {"a", false},
                         {"x", false}, {" ", false}, {"", false}};
   for (const Case& c : cases) {
     Symbols symbols = load(bytes, c.format);
@@ -194,6 +206,20 @@ TEST_F(SymbolFileTest, ALoadWithoutAFileKeepsTheTableAndAReloadReplacesIt) {
   EXPECT_EQ(fakes.console.text().find("not found.", fakes.console.text().find("not found.") + 1),
             std::string::npos)
       << "the failure screen only for the missing file";
+}
+
+TEST_F(SymbolFileTest, TheMotorolaExampleGivesItsSymbolPageOnly) {
+  std::snprintf(symbol_file_name, sizeof symbol_file_name, "%s",
+                VOK_SOURCE_DIR "/examples/t_motorola.sym");
+  std::strcpy(symbol_format, "M");
+  symbols_reload();
+  EXPECT_EQ(table(), (Symbols{{"count", "0080"},
+                              {"ddra", "0004"},
+                              {"delay", "0106"},
+                              {"loop", "0104"},
+                              {"porta", "0000"},
+                              {"start", "0100"}}));
+  EXPECT_EQ(fakes.console.text(), "") << "no failure screen";
 }
 
 TEST_F(SymbolFileTest, MotorolaReadingWithoutAnOpenFileDoesNothing) {

@@ -8,9 +8,9 @@
 #include "symbols/symbol_tree.h"
 
 struct TreeReport {
-  std::string error;                 // empty when every invariant holds
-  int height = 0;                    // 0 for an empty tree
-  std::vector<void*> payloads;       // in order
+  std::string error;            // empty when every invariant holds
+  int height = 0;               // 0 for an empty tree
+  std::vector<void*> payloads;  // in order
 };
 
 // Checks order (compare gives -1 between neighbours), balance flags against the real
