@@ -56,8 +56,8 @@ int resolve_with_offset(const char* base, const char* tail, char* out, char* err
   char ignored[kFieldSize];
   split_field(p + 1, offset, sizeof offset, ignored, sizeof ignored);
   if (offset[0] == '\0') {
-    format_error_text(error, kErrorTextSize, "Expected an offset field after (%s) and (%s).",
-                      base, tail);
+    format_error_text(error, kErrorTextSize, "Expected an offset field after (%s) and (%s).", base,
+                      tail);
     return 0;
   }
   // An empty base (the line began with the sign) names no symbol and counts as 0.
@@ -107,9 +107,9 @@ int lookup_symbol_value(const char* name, char* out) {
 
 void pad_hex4(char* text) {
   size_t length = strnlen(text, kAddressTextSize - 1);
-  const char* prefix = length == 1 ? "000" : length == 2 ? "00" : length == 3 ? "0"
-                       : length == 4 ? ""
-                                     : "???";
+  // By length: 0 -> "???", 1 -> "000", 2 -> "00", 3 -> "0", 4 -> nothing, 5 and more -> "???".
+  static const char* const kPrefixes[] = {"???", "000", "00", "0", ""};
+  const char* prefix = length <= 4 ? kPrefixes[length] : "???";
   size_t prefix_length = std::strlen(prefix);
   // The buffer holds 23 characters: whatever does not fit after the prefix is cut.
   if (length + prefix_length > kAddressTextSize - 1) length = kAddressTextSize - 1 - prefix_length;

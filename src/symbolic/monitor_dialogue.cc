@@ -17,6 +17,9 @@ constexpr int kNothingTaken = -1;
 constexpr int kEndOfMode = '.';
 constexpr int kPrompt = '>';
 constexpr int kShownPrompt = '$';
+// An idle pass sleeps in poll() until a key or a byte comes; the bound only covers a
+// signal that lands just before the poll begins.
+constexpr int kIdleWakeMs = 1000;
 
 // The characters received since the last prompt; when a reply runs past the window only
 // the most recent ones stay, which is all the search for "ILLEGAL" needs.
@@ -81,6 +84,6 @@ void monitor_dialogue() {
         link_send_char(evm_port, last_taken);
       }
     }
-    if (!found) wait_for_activity(evm_port, -1);
+    if (!found) wait_for_activity(evm_port, kIdleWakeMs);
   }
 }

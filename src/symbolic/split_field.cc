@@ -19,8 +19,7 @@ void store(char* destination, size_t size, const char* begin, const char* end) {
 
 }  // namespace
 
-void split_field(const char* text, char* field, size_t field_size, char* rest,
-                 size_t rest_size) {
+void split_field(const char* text, char* field, size_t field_size, char* rest, size_t rest_size) {
   store(field, field_size, text, text);
   store(rest, rest_size, text, text);
   const char* p = text;

@@ -19,6 +19,9 @@ namespace {
 constexpr int kNothingTaken = -1;
 constexpr int kPrompt = '>';
 constexpr int kShownPrompt = '$';
+// An idle pass sleeps in poll() until a key or a byte comes; the bound only covers a
+// signal that lands just before the poll begins.
+constexpr int kIdleWakeMs = 1000;
 
 void send_line_end() {
   link_send_char(evm_port, CR);
@@ -111,7 +114,7 @@ void symbolic_loop() {
       send_line_end();
     }
     if (!key_available()) {
-      if (!found) wait_for_activity(evm_port, -1);
+      if (!found) wait_for_activity(evm_port, kIdleWakeMs);
       continue;
     }
     last_taken = read_key();

@@ -1,10 +1,11 @@
+#include "symbolic/command_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "symbolic/command_dispatch.h"
-#include "symbolic/command_table.h"
 
 namespace {
 
@@ -22,10 +23,10 @@ TEST(CommandTableTest, EveryRowIsFoundByItsName) {
 }
 
 TEST(CommandTableTest, HoldsTheThirtyTwoCommands) {
-  const char* names[] = {"adr",  "asm",  "b",   "bf",  "br",    "bulk", "chck",  "copy",
-                         "df",   "dff",  "dffto", "dfto", "fd",  "fdat", "ffd",   "ffdat",
-                         "g",    "help", "md",  "mm",  "nobr",  "p",    "prog",  "rd",
-                         "rm",   "speed", "t",  "tm",  "tod",   "toh",  "verf",  "whr"};
+  const char* names[] = {"adr", "asm",   "b",     "bf",   "br",   "bulk", "chck", "copy",
+                         "df",  "dff",   "dffto", "dfto", "fd",   "fdat", "ffd",  "ffdat",
+                         "g",   "help",  "md",    "mm",   "nobr", "p",    "prog", "rd",
+                         "rm",  "speed", "t",     "tm",   "tod",  "toh",  "verf", "whr"};
   for (int i = 0; i < kCommandCount; ++i) EXPECT_STREQ(command_table[i].name, names[i]);
 }
 

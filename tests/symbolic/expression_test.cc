@@ -1,10 +1,11 @@
+#include "symbolic/expression.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "support/fake_seams.h"
-#include "symbolic/expression.h"
 #include "symbolic/test_symbols.h"
 #include "symbols/symbol_file.h"
 
@@ -69,7 +70,8 @@ TEST_F(ExpressionTest, ResolvesSymbolsNumbersAndOffsets) {
       {"  main", "01ff", "leading blanks are skipped"},
       {"main   ", "01ff", "trailing blanks are not a tail"},
   };
-  for (const ResolveCase& c : cases) EXPECT_EQ(resolve(c.text), c.expected) << c.text << ": " << c.why;
+  for (const ResolveCase& c : cases)
+    EXPECT_EQ(resolve(c.text), c.expected) << c.text << ": " << c.why;
 }
 
 TEST_F(ExpressionTest, ReportsEachFailureWithItsMessage) {
@@ -91,7 +93,8 @@ TEST_F(ExpressionTest, ReportsEachFailureWithItsMessage) {
       {"main+xy", "error: Offset field (xy) is not hex.", "an offset that is not hex"},
       {"100+1g", "error: Offset field (1g) is not hex.", "number base, bad offset"},
   };
-  for (const ResolveCase& c : cases) EXPECT_EQ(resolve(c.text), c.expected) << c.text << ": " << c.why;
+  for (const ResolveCase& c : cases)
+    EXPECT_EQ(resolve(c.text), c.expected) << c.text << ": " << c.why;
   EXPECT_EQ(fakes.console.text(), "") << "resolve_expression shows nothing itself";
 }
 
@@ -113,8 +116,7 @@ TEST_F(ExpressionTest, OverlongFieldsAreCutAndNeverOverrun) {
       << "an offset over 63 characters is cut to its first 63";
   EXPECT_EQ(resolve(std::string(80, 'q')),
             "error: Symbol (" + std::string(63, 'q') + ") not in symbol table.");
-  EXPECT_EQ(resolve("main " + std::string(100, 'x')),
-            "error: Expected a + or - after (main).");
+  EXPECT_EQ(resolve("main " + std::string(100, 'x')), "error: Expected a + or - after (main).");
 }
 
 TEST(ExpressionNoSymbolsTest, ShowsTheNoSymbolsScreenThenResolvesANumber) {
@@ -180,10 +182,10 @@ TEST(ApplyHexOffsetTest, AddsAndSubtractsModulo65536) {
     int result;
     const char* out;
   } cases[] = {
-      {"01ff", "1", '+', 1, "0200"},    {"01ff", "200", '-', 1, "FFFF"},
-      {"12345", "1", '+', 1, "2346"},   {"1", "10001", '+', 1, "0002"},
-      {"", "5", '+', 1, "0005"},        {"", "", '-', 1, "0000"},
-      {"ABCD", "1", '+', 0, ""},        {"1", "x", '+', 0, ""},
+      {"01ff", "1", '+', 1, "0200"},  {"01ff", "200", '-', 1, "FFFF"},
+      {"12345", "1", '+', 1, "2346"}, {"1", "10001", '+', 1, "0002"},
+      {"", "5", '+', 1, "0005"},      {"", "", '-', 1, "0000"},
+      {"ABCD", "1", '+', 0, ""},      {"1", "x", '+', 0, ""},
       {"???12345", "1", '+', 0, ""},
   };
   for (const auto& c : cases) {

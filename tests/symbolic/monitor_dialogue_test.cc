@@ -68,9 +68,14 @@ TEST(MonitorDialogueTest, IllegalSplitByAPromptDoesNotEndIt) {
 
 TEST(MonitorDialogueTest, KeysGoToTheEvmExceptBackspaceAndCntlX) {
   const DialogueCase cases[] = {
-      {"", "ab\x08\x7f" "c.", "abc.", kErase + kErase, 0,
-       "both backspaces erase on the screen only"},
-      {"", "1\x18" "2.", "12.", "", 0, "CNTL_X is dropped"},
+      {"",
+       "ab\x08\x7f"
+       "c.",
+       "abc.", kErase + kErase, 0, "both backspaces erase on the screen only"},
+      {"",
+       "1\x18"
+       "2.",
+       "12.", "", 0, "CNTL_X is dropped"},
       {"", std::string("\0\x48.", 3), std::string("\0\x48.", 3), "", 0,
        "an extended key goes as its two codes"},
       {"", "\x1b\r.", "\x1b\r.", "", 0, "ESC and CR are the EVM's"},

@@ -80,8 +80,11 @@ TEST_F(SymbolicModeTest, DeleteErasesTheLastCharacter) {
     std::string screen;
     const char* why;
   } cases[] = {
-      {"g 12\x7f" "3\r", "g 0013\r\n\r\n", "g 12" + kErase + "3        ", "one character back"},
-      {"\x7f\x7fg 5\r", "g 0005\r\n\r\n", "g 5        ", "at the start of the line nothing happens"},
+      {"g 12\x7f"
+       "3\r",
+       "g 0013\r\n\r\n", "g 12" + kErase + "3        ", "one character back"},
+      {"\x7f\x7fg 5\r", "g 0005\r\n\r\n", "g 5        ",
+       "at the start of the line nothing happens"},
       {"ab\x7f\x7f\x7fg 6\r", "g 0006\r\n\r\n", "ab" + kErase + kErase + "g 6        ",
        "never before the start"},
   };

@@ -1,8 +1,8 @@
 #include "symbolic/symbolic_run.h"
 
+#include "platform/serial_kit.h"
 #include "support/fake_seams.h"
 #include "symbolic/symbolic_mode.h"
-#include "platform/serial_kit.h"
 #include "terminal/program_state.h"
 
 std::string after_help_screen(const std::string& text) {
