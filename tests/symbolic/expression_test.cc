@@ -119,13 +119,19 @@ TEST_F(ExpressionTest, OverlongFieldsAreCutAndNeverOverrun) {
   EXPECT_EQ(resolve("main " + std::string(100, 'x')), "error: Expected a + or - after (main).");
 }
 
-TEST(ExpressionNoSymbolsTest, ShowsTheNoSymbolsScreenThenResolvesANumber) {
+// No symbols loaded; a key waits for the no-symbols screen.
+struct ExpressionNoSymbolsTest : ::testing::Test {
+  ExpressionNoSymbolsTest() {
+    symbols_discard();
+    fakes.keys.type(" ");
+  }
   FakeSeams fakes;
-  symbols_discard();
-  fakes.keys.type(" ");
-  char text[] = "100";
   char out[kAddressTextSize];
   char error[kErrorTextSize];
+};
+
+TEST_F(ExpressionNoSymbolsTest, ShowsTheNoSymbolsScreenThenResolvesANumber) {
+  char text[] = "100";
   ASSERT_EQ(resolve_expression(text, out, error), 1);
   EXPECT_STREQ(out, "0100");
   EXPECT_EQ(fakes.console.text(),
@@ -134,13 +140,8 @@ TEST(ExpressionNoSymbolsTest, ShowsTheNoSymbolsScreenThenResolvesANumber) {
   EXPECT_EQ(fakes.keys.left(), 0u) << "the screen waited for the key";
 }
 
-TEST(ExpressionNoSymbolsTest, ASymbolNameStillFailsAfterTheScreen) {
-  FakeSeams fakes;
-  symbols_discard();
-  fakes.keys.type(" ");
+TEST_F(ExpressionNoSymbolsTest, ASymbolNameStillFailsAfterTheScreen) {
   char text[] = "main+1";
-  char out[kAddressTextSize];
-  char error[kErrorTextSize];
   ASSERT_EQ(resolve_expression(text, out, error), 0);
   EXPECT_STREQ(error, "Symbol (main) not in symbol table.");
 }

@@ -39,6 +39,13 @@ DialogueRun run_dialogue(const std::string& from_evm, const std::string& keys) {
   return {evm_received(fakes), fakes.console.text(), fakes.keys.left()};
 }
 
+void expect_dialogue(const DialogueCase& c) {
+  DialogueRun run = run_dialogue(c.from_evm, c.keys);
+  EXPECT_EQ(run.sent, c.sent) << c.why;
+  EXPECT_EQ(run.screen, c.screen) << c.why;
+  EXPECT_EQ(run.keys_left, c.keys_left) << c.why;
+}
+
 TEST(MonitorDialogueTest, EndsOnDotsAndIllegalReplies) {
   const DialogueCase cases[] = {
       {"", "12\r.x", "12\r.", "", 1, "a typed '.' ends it after being sent"},
@@ -48,18 +55,12 @@ TEST(MonitorDialogueTest, EndsOnDotsAndIllegalReplies) {
       {"Illegal operand\r\n>", "", "", "Illegal operand\r\n$", 0, "mixed case"},
       {"illegal\r\n>rest", "", "", "illegal\r\n$", 0, "nothing after that prompt is taken"},
   };
-  for (const DialogueCase& c : cases) {
-    DialogueRun run = run_dialogue(c.from_evm, c.keys);
-    EXPECT_EQ(run.sent, c.sent) << c.why;
-    EXPECT_EQ(run.keys_left, c.keys_left) << c.why;
-    EXPECT_EQ(run.screen, c.screen) << c.why;
-  }
+  for (const DialogueCase& c : cases) expect_dialogue(c);
 }
 
 TEST(MonitorDialogueTest, IllegalSplitByAPromptDoesNotEndIt) {
   FakeSeams fakes;
   link_open();
-  fakes.device()->sent().clear();
   fakes.device()->deliver("ILL>EGAL>");
   monitor_dialogue();  // no keys: only the fake's idle limit ends it
   EXPECT_EQ(fakes.console.text(), "ILL$EGAL$");
@@ -80,12 +81,7 @@ TEST(MonitorDialogueTest, KeysGoToTheEvmExceptBackspaceAndCntlX) {
        "an extended key goes as its two codes"},
       {"", "\x1b\r.", "\x1b\r.", "", 0, "ESC and CR are the EVM's"},
   };
-  for (const DialogueCase& c : cases) {
-    DialogueRun run = run_dialogue(c.from_evm, c.keys);
-    EXPECT_EQ(run.sent, c.sent) << c.why;
-    EXPECT_EQ(run.screen, c.screen) << c.why;
-    EXPECT_EQ(run.keys_left, c.keys_left) << c.why;
-  }
+  for (const DialogueCase& c : cases) expect_dialogue(c);
 }
 
 TEST(MonitorDialogueTest, LongRepliesKeepOnlyTheirLatestCharacters) {
@@ -98,11 +94,7 @@ TEST(MonitorDialogueTest, LongRepliesKeepOnlyTheirLatestCharacters) {
       {std::string(1022, 'y') + "ILLEGAL>", "", "", std::string(1022, 'y') + "ILLEGAL$", 0,
        "a reply that just fills the window"},
   };
-  for (const DialogueCase& c : cases) {
-    DialogueRun run = run_dialogue(c.from_evm, c.keys);
-    EXPECT_EQ(run.sent, c.sent) << c.why;
-    EXPECT_EQ(run.screen, c.screen) << c.why;
-  }
+  for (const DialogueCase& c : cases) expect_dialogue(c);
 }
 
 TEST(MonitorDialogueTest, EndsWhenTheLinkIsGone) {

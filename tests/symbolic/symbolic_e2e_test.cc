@@ -14,22 +14,25 @@ constexpr char kNativeLine[] = "CNTL_N switches PC to `symbolic' mode.";
 
 // A working folder with a symbol file, and a session started in it.
 struct SymbolicSession {
-  explicit SymbolicSession(const std::string& symbols = "START 0100\nData 80\n",
-                           std::map<std::string, std::string> environment = {}) {
+  explicit SymbolicSession(const std::string& symbols = "START 0100\nData 80\n") {
     folder.write("t.sym", symbols);
+  }
+  // Starts vok in the folder with these additions to its environment.
+  void start(std::map<std::string, std::string> environment = {}) {
     VokOptions options;
     options.working_directory = folder.path();
     options.environment = std::move(environment);
     vok = std::make_unique<VokSession>(options);
   }
-  // Waits for the symbolic help screen and the link's opening bytes.
-  ::testing::AssertionResult ready() {
+  // Starts vok and waits for the symbolic help screen and the link's opening bytes.
+  ::testing::AssertionResult ready(std::map<std::string, std::string> environment = {}) {
+    start(std::move(environment));
     if (!vok->wait_for_text(kSymbolicLine)) return ::testing::AssertionFailure() << "no help";
     if (!vok->wait_for_evm("\r\r\n")) return ::testing::AssertionFailure() << "no CR, CR LF";
     vok->clear_evm_received();
     return ::testing::AssertionSuccess();
   }
-  // A shell script in the working folder.
+  // A shell script in the working folder; returns its path.
   std::string script(const std::string& name, const std::string& body) {
     folder.write(name, "#!/bin/sh\n" + body);
     chmod(folder.file(name).c_str(), 0755);
@@ -97,14 +100,9 @@ TEST(SymbolicEndToEnd, CntlXEndsAtOnceAndCntlNGoesToNativeAndBack) {
 }
 
 TEST(SymbolicEndToEnd, ShellReturnsWithTheLinkReopenedAndTheSymbolsReloaded) {
-  SymbolicSession s("START 0100\n", {});
+  SymbolicSession s("START 0100\n");
   std::string shell = s.script("shell", "echo 'LATER 0200' >> t.sym\nexit 0\n");
-  s.vok.reset();
-  VokOptions options;
-  options.working_directory = s.folder.path();
-  options.environment["VOK_SHELL"] = shell;
-  s.vok = std::make_unique<VokSession>(options);
-  ASSERT_TRUE(s.ready());
+  ASSERT_TRUE(s.ready({{"VOK_SHELL", shell}}));
   s.vok->type("\x04");
   ASSERT_TRUE(s.vok->wait_for_evm("\r\r\n")) << "the reopened link's CR, then CR LF";
   ASSERT_TRUE(s.vok->wait_for_text(kSymbolicLine));
@@ -116,12 +114,7 @@ TEST(SymbolicEndToEnd, ShellReturnsWithTheLinkReopenedAndTheSymbolsReloaded) {
 TEST(SymbolicEndToEnd, ViewerGetsTheBrowseFileAndTheDocumentation) {
   SymbolicSession s;
   std::string viewer = s.script("viewer", "printf '%s\\n' \"$@\" >> viewed\n");
-  s.vok.reset();
-  VokOptions options;
-  options.working_directory = s.folder.path();
-  options.environment["VOK_BROWSE"] = viewer;
-  s.vok = std::make_unique<VokSession>(options);
-  ASSERT_TRUE(s.ready());
+  ASSERT_TRUE(s.ready({{"VOK_BROWSE", viewer}}));
   s.vok->type("\x02");
   ASSERT_TRUE(s.vok->wait_for_evm("\r\r\n"));
   s.vok->type("\x08");
@@ -130,8 +123,8 @@ TEST(SymbolicEndToEnd, ViewerGetsTheBrowseFileAndTheDocumentation) {
 }
 
 TEST(SymbolicEndToEnd, WithNoViewerCntlBReturnsAtOnce) {
-  SymbolicSession s("START 0100\n", {{"VOK_BROWSE", "/nonexistent/viewer"}});
-  ASSERT_TRUE(s.ready());
+  SymbolicSession s("START 0100\n");
+  ASSERT_TRUE(s.ready({{"VOK_BROWSE", "/nonexistent/viewer"}}));
   s.vok->type("\x02");
   ASSERT_TRUE(s.vok->wait_for_evm("\r\r\n"));
   s.vok->type("g start\r");
