@@ -46,6 +46,22 @@ struct SymbolFileTest : ::testing::Test {
     return table();
   }
 
+  struct FileCase {
+    std::string bytes;
+    Symbols expected;
+    const char* why;
+  };
+  // Loads each case's file in the format; no symbol line must leave no table at all.
+  template <size_t N>
+  void expect_loads(const FileCase (&cases)[N], const char* format) {
+    for (const FileCase& c : cases) {
+      EXPECT_EQ(load(c.bytes, format), c.expected) << c.why;
+      if (c.expected.empty()) {
+        EXPECT_EQ(symbol_table, nullptr) << c.why;
+      }
+    }
+  }
+
   FakeSeams fakes;
   TempFolder folder;
 };
@@ -93,12 +109,7 @@ TEST_F(SymbolFileTest, TheFirstLineWithANameWins) {
 }
 
 TEST_F(SymbolFileTest, AvocetFilesAsDosWritesThem) {
-  struct Case {
-    std::string bytes;
-    Symbols expected;
-    const char* why;
-  };
-  const Case cases[] = {
+  const FileCase cases[] = {
       {"START 0100\r\nLoop  01A4  again\r\n",
        {{"loop", "01a4"}, {"start", "0100"}},
        "CR LF line ends"},
@@ -114,21 +125,11 @@ TEST_F(SymbolFileTest, AvocetFilesAsDosWritesThem) {
        "past 255 characters the rest of a line is read as a line of its own"},
       {"", {}, "an empty file"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(load(c.bytes), c.expected) << c.why;
-    if (c.expected.empty()) {
-      EXPECT_EQ(symbol_table, nullptr) << c.why;
-    }
-  }
+  expect_loads(cases, "A");
 }
 
 TEST_F(SymbolFileTest, MotorolaSymbolsAreTheSectionBetweenFormFeeds) {
-  struct Case {
-    std::string bytes;
-    Symbols expected;
-    const char* why;
-  };
-  const Case cases[] = {
+  const FileCase cases[] = {
       {"listing 0001\n\fSTART 0100\nLOOP 0104\n",
        {{"loop", "0104"}, {"start", "0100"}},
        "lines before the first form feed are ignored; the rest of that line is a symbol"},
@@ -146,12 +147,7 @@ TEST_F(SymbolFileTest, MotorolaSymbolsAreTheSectionBetweenFormFeeds) {
        "Ctrl-Z ends the section"},
       {"", {}, "an empty file"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(load(c.bytes, "M"), c.expected) << c.why;
-    if (c.expected.empty()) {
-      EXPECT_EQ(symbol_table, nullptr) << c.why;
-    }
-  }
+  expect_loads(cases, "M");
 }
 
 TEST_F(SymbolFileTest, OnlyMSelectsTheMotorolaFormat) {
@@ -213,12 +209,22 @@ TEST_F(SymbolFileTest, TheMotorolaExampleGivesItsSymbolPageOnly) {
                 VOK_SOURCE_DIR "/examples/t_motorola.sym");
   std::strcpy(symbol_format, "M");
   symbols_reload();
-  EXPECT_EQ(table(), (Symbols{{"count", "0080"},
-                              {"ddra", "0004"},
-                              {"delay", "0106"},
-                              {"loop", "0104"},
-                              {"porta", "0000"},
-                              {"start", "0100"}}));
+  EXPECT_EQ(table(), (Symbols{{"copy", "0103"},
+                              {"count", "0088"},
+                              {"done", "0119"},
+                              {"double", "011c"},
+                              {"loop", "010f"},
+                              {"onehalf", "0129"},
+                              {"result", "0084"},
+                              {"start", "0100"},
+                              {"value", "0080"}}))
+      << "the symbols of the demo program, from the page between the form feeds";
+  Symbols motorola = table();
+
+  std::snprintf(symbol_file_name, sizeof symbol_file_name, "%s", VOK_SOURCE_DIR "/examples/t.sym");
+  std::strcpy(symbol_format, "A");
+  symbols_reload();
+  EXPECT_EQ(table(), motorola) << "the Avocet file of the same program gives the same table";
   EXPECT_EQ(fakes.console.text(), "") << "no failure screen";
 }
 
