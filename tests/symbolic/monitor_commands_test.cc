@@ -70,6 +70,7 @@ TEST(MonitorCommandsTest, EachLineSendsExactlyTheseBytes) {
   for (const LineCase& c : cases) {
     SymbolicRun run = run_line(c.keys);
     EXPECT_TRUE(run.opened_cleanly) << c.why;
+    EXPECT_FALSE(run.ran_out_of_keys) << c.why;
     EXPECT_EQ(run.evm, c.evm) << c.why;
     EXPECT_EQ(run.screen, c.screen) << c.why;
   }
@@ -79,6 +80,7 @@ TEST(MonitorCommandsTest, RefusedCommandsPrintTheNoticeAndSendNothing) {
   for (const char* word : {"bulk", "chck", "copy", "prog", "speed", "tm", "verf"}) {
     SymbolicRun run = run_line(std::string(word) + " 100 200\r");
     EXPECT_EQ(run.evm, "\r\n") << word;
+    EXPECT_FALSE(run.ran_out_of_keys) << word;
     EXPECT_EQ(run.screen, std::string(word) + " 100 200" + kRefusal) << word;
   }
 }

@@ -11,6 +11,7 @@
 #include "symbolic/line_editor.h"
 #include "symbolic/symbolic_run.h"
 #include "symbolic/test_symbols.h"
+#include "symbols/symbol_file.h"
 #include "terminal/native_loop.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
@@ -92,6 +93,7 @@ TEST_F(SymbolicModeTest, DeleteErasesTheLastCharacter) {
     FakeSeams local;
     TestSymbols table{{{"start", "0100"}}};
     SymbolicRun run = run_symbolic(local, c.keys);
+    EXPECT_FALSE(run.ran_out_of_keys) << c.why;
     EXPECT_EQ(run.evm, c.evm) << c.why;
     EXPECT_EQ(run.screen, c.screen) << c.why;
   }
@@ -103,6 +105,23 @@ TEST_F(SymbolicModeTest, EntryStartsAnEmptyLineAndKeepsTheSymbols) {
   SymbolicRun run = run_symbolic(fakes, "g start\r");
   EXPECT_EQ(run.evm, "g 0100\r\n\r\n");
   EXPECT_EQ(fakes.runner.calls.size(), 0u);
+}
+
+TEST(SymbolicModeEntryTest, WithoutSymbolsItLoadsThemOrShowsTheMissingFile) {
+  FakeSeams fakes;
+  symbols_discard();
+  std::strcpy(symbol_file_name, "/nonexistent/t.sym");
+  // A key for the failure screen, a line, a key for its no-symbols screen.
+  fakes.keys.type(" g 9\r ");
+  fakes.keys.push(CNTL_X);
+  enter_symbolic_mode();
+  EXPECT_FALSE(termination_requested()) << "every key was used as meant";
+  const std::string& text = fakes.console.text();
+  size_t failure = text.find("Symbol File (/nonexistent/t.sym) not found.");
+  ASSERT_NE(failure, std::string::npos);
+  EXPECT_NE(text.find(kHelpScreenEnd, failure), std::string::npos) << "help comes after it";
+  EXPECT_NE(text.find("Symbol Tree has no members.", failure), std::string::npos);
+  EXPECT_EQ(evm_received(fakes), "\r\r\ng 0009\r\n\r\n") << "a plain number still works";
 }
 
 TEST_F(SymbolicModeTest, EntryShowsHelpAndOpensTheLink) {

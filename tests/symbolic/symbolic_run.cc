@@ -1,5 +1,6 @@
 #include "symbolic/symbolic_run.h"
 
+#include "platform/break_signal.h"
 #include "platform/serial_kit.h"
 #include "support/fake_seams.h"
 #include "symbolic/symbolic_mode.h"
@@ -26,5 +27,6 @@ SymbolicRun run_symbolic(FakeSeams& fakes, const std::string& keys, bool then_cn
   run.opened_cleanly = sent.compare(0, opening.size(), opening) == 0;
   run.evm = run.opened_cleanly ? sent.substr(opening.size()) : sent;
   run.screen = after_help_screen(fakes.console.text());
+  run.ran_out_of_keys = termination_requested();
   return run;
 }
