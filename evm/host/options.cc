@@ -5,6 +5,8 @@
 
 namespace evm {
 
+using namespace std::string_literals;
+
 namespace {
 
 bool parse_unsigned(std::string_view text, unsigned max, unsigned* value) {
@@ -42,7 +44,7 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
       return true;
     }
     if (option != "--link" && option != "--tcp" && option != "--baud" && option != "--load") {
-      *error = "unknown option " + std::string(option);
+      *error = "unknown option "s + std::string(option);
       return false;
     }
     if (i + 1 >= argc) {
@@ -56,11 +58,11 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
       options->load_file = std::string(value);
     } else if (option == "--baud") {
       if (!parse_unsigned(value, 10000000, &options->baud)) {
-        *error = "bad baud rate " + std::string(value);
+        *error = "bad baud rate "s + std::string(value);
         return false;
       }
     } else if (!parse_host_port(value, options)) {
-      *error = "bad address " + std::string(value) + " (HOST:PORT)";
+      *error = "bad address "s + std::string(value) + " (HOST:PORT)";
       return false;
     }
   }

@@ -52,8 +52,8 @@ std::string TcpListener::local_address() const {
                   sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
     return "";
   }
-  return address.ss_family == AF_INET6 ? "[" + std::string(host) + "]:" + service
-                                       : std::string(host) + ":" + service;
+  if (address.ss_family == AF_INET6) return std::string("[").append(host).append("]:").append(service);
+  return std::string(host).append(":").append(service);
 }
 
 int TcpListener::accept_connection() const {

@@ -10,6 +10,8 @@
 
 namespace evm {
 
+using namespace std::string_literals;
+
 namespace {
 
 constexpr std::string_view kIllegalAddress = "ILLEGAL ADDRESS";
@@ -81,7 +83,8 @@ void Monitor::command_md(const Args& args) {
     std::string text = hex4(address);
     const unsigned end = std::min<unsigned>(address + kDumpWidth - 1, last);
     for (unsigned at = address; at <= end; ++at) {
-      text += " " + hex2(bus_.peek(static_cast<uint16_t>(at)));
+      text += ' ';
+      text += hex2(bus_.peek(static_cast<uint16_t>(at)));
     }
     send_line(text);
   }
@@ -137,7 +140,10 @@ void Monitor::command_br(const Args& args) {
     if (!breakpoints_.add(address)) return send_line(kIllegalOperand);
   }
   std::string text = "BR";
-  for (uint16_t address : breakpoints_.addresses()) text += " " + hex4(address);
+  for (uint16_t address : breakpoints_.addresses()) {
+    text += ' ';
+    text += hex4(address);
+  }
   send_line(text);
 }
 
@@ -147,14 +153,10 @@ void Monitor::command_nobr(const Args& args) {
 }
 
 void Monitor::command_g(const Args& args) {
-  uint16_t address = 0;
   if (args.size() > 1) return send_line(kIllegalOperand);
-  if (!args.empty()) {
-    if (!address_argument(args, 0, &address)) return send_line(kIllegalAddress);
-    Registers regs = cpu_.registers();
-    regs.pc = address;
-    cpu_.set_registers(regs);
-  }
+  Registers regs = cpu_.registers();
+  if (!args.empty() && !address_argument(args, 0, &regs.pc)) return send_line(kIllegalAddress);
+  cpu_.set_registers(regs);
   run_.start_run(1);
   begin_run();
 }

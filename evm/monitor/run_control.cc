@@ -4,8 +4,10 @@
 
 namespace evm {
 
+using namespace std::string_literals;
+
 std::string register_line(const Registers& regs) {
-  return "PC=" + hex4(regs.pc) + " A=" + hex2(regs.a) + " X=" + hex2(regs.x) +
+  return "PC="s + hex4(regs.pc) + " A=" + hex2(regs.a) + " X=" + hex2(regs.x) +
          " SP=" + hex4(regs.sp) + " CC=" + hex2(regs.cc);
 }
 
@@ -47,7 +49,7 @@ std::string RunControl::stop_reason(StepResult result) {
     case StepResult::kStop: return "STOP";
     case StepResult::kWait: return "WAIT";
     // An illegal opcode leaves PC on it, so the byte there is the one to report.
-    case StepResult::kIllegal: return "ILLEGAL OPCODE " + hex2(bus_.peek(cpu_.registers().pc));
+    case StepResult::kIllegal: return "ILLEGAL OPCODE "s + hex2(bus_.peek(cpu_.registers().pc));
     case StepResult::kOk: break;
   }
   return "";
