@@ -45,9 +45,7 @@ int count_active_copies(const BreakpointEntry* table, int count) {
 }
 
 // The address column holds at most 7 characters; padding wipes a longer old text.
-void show_address(int row, const char* address) {
-  print_at(row, kAddressColumn, "%-7s", address);
-}
+void show_address(int row, const char* address) { print_at(row, kAddressColumn, "%-7s", address); }
 
 void show_on_off(int row, const char* on_off) { print_at(row, kOnOffColumn, "%-1s", on_off); }
 
@@ -138,15 +136,14 @@ bool toggle_mark(char* on_off_copy) {
 }  // namespace
 
 void show_active_breaks() {
-  print_at(title_row(breakpoint_table) + 2,
-           static_cast<int>(std::strlen(kHeader)) + kRuleColumn, "   --   Active Breaks = %d",
-           active_breaks);
+  print_at(title_row(breakpoint_table) + 2, static_cast<int>(std::strlen(kHeader)) + kRuleColumn,
+           "   --   Active Breaks = %d", active_breaks);
 }
 
 int accept_form(BreakpointEntry*) { return 1; }
 
-int edit_breakpoint_row(char* expression_copy, char* address_copy, char* on_off_copy,
-                        int row, int start_column, KeyFilter key_filter) {
+int edit_breakpoint_row(char* expression_copy, char* address_copy, char* on_off_copy, int row,
+                        int start_column, KeyFilter key_filter) {
   FieldVisit visit(expression_copy, row, start_column, true);
   for (;;) {
     int key = visit.next_key();
@@ -188,9 +185,8 @@ int run_breakpoint_form(const char* title, const char* header, BreakpointEntry* 
     int current = 0;
     for (;;) {
       BreakpointEntry& entry = table[current];
-      int key = edit_breakpoint_row(entry.expression_copy, entry.address_copy,
-                                    entry.on_off_copy, entry.row, kExpressionColumn,
-                                    entry.key_filter);
+      int key = edit_breakpoint_row(entry.expression_copy, entry.address_copy, entry.on_off_copy,
+                                    entry.row, kExpressionColumn, entry.key_filter);
       if (key == ESC) {
         release_copies(table, count);
         return ESC;

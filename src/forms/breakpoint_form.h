@@ -23,8 +23,8 @@ int run_breakpoint_form(const char* title, const char* header, BreakpointEntry* 
                         BreakpointFormCheck form_check);
 // Edits one row's working copies: the expression from (row, start column), CNTL_T for
 // the mark, Del to empty the row; returns ESC, Up, Down, Enter or F1.
-int edit_breakpoint_row(char* expression_copy, char* address_copy, char* on_off_copy,
-                        int row, int start_column, KeyFilter key_filter);
+int edit_breakpoint_row(char* expression_copy, char* address_copy, char* on_off_copy, int row,
+                        int start_column, KeyFilter key_filter);
 // Writes "   --   Active Breaks = <active_breaks>" just after the header line.
 void show_active_breaks();
 // The form check of the Break Point Table: accepts whatever the table holds.

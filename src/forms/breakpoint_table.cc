@@ -23,19 +23,21 @@ RowTexts row_texts[kBreakpointRows] = {
 };
 
 constexpr BreakpointEntry row_entry(int index) {
-  return {static_cast<int16_t>(6 + index), row_texts[index].expression,
-          row_texts[index].address_text, row_texts[index].on_off, is_expression_char,
-          resolve_breakpoint, nullptr, nullptr, nullptr};
+  RowTexts& texts = row_texts[index];
+  return {static_cast<int16_t>(6 + index), texts.expression, texts.address_text, texts.on_off,
+          is_expression_char, resolve_breakpoint, nullptr, nullptr, nullptr};
 }
 
 }  // namespace
 
+// clang-format off
 BreakpointEntry breakpoint_table[kBreakpointRows + 1] = {
     row_entry(0),  row_entry(1),  row_entry(2),  row_entry(3),  row_entry(4),
     row_entry(5),  row_entry(6),  row_entry(7),  row_entry(8),  row_entry(9),
     row_entry(10), row_entry(11), row_entry(12), row_entry(13), row_entry(14),
     {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
+// clang-format on
 
 void reset_breakpoint_table() {
   for (RowTexts& texts : row_texts) texts = kInitialRow;

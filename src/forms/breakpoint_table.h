@@ -15,13 +15,15 @@ constexpr size_t kOnOffSize = 2;         // "1" or "0"
 constexpr size_t kOnOffCopySize = 4;
 
 struct BreakpointEntry {
-  int16_t row;                   // screen row of the entry in the form
-  char* expression;              // empty: the row is not filled; null ends the table
-  char* address_text;            // what the expression resolved to; "XXXX" at first
-  char* on_off;                  // "1" on, "0" off
-  KeyFilter key_filter;          // decides which keys are typed into the expression
-  int (*validator)(char* expression, char* result);  // resolves the row when it is left
-  char* expression_copy;         // working copies while the form is open
+  int16_t row;           // screen row of the entry in the form
+  char* expression;      // empty: the row is not filled; null ends the table
+  char* address_text;    // what the expression resolved to; "XXXX" at first
+  char* on_off;          // "1" on, "0" off
+  KeyFilter key_filter;  // decides which keys are typed into the expression
+  // Resolves the row when it is left; nonzero accepts.
+  int (*validator)(char* expression, char* result);
+  // Working copies while the form is open.
+  char* expression_copy;
   char* on_off_copy;
   char* address_copy;
 };

@@ -19,9 +19,7 @@ bool ends_field_visit(int key) {
   return key == ESC || key == kKeyUp || key == kKeyDown || key == CR || key == kKeyF1;
 }
 
-bool is_rub_out_key(int key) {
-  return key == kBackspace || key == kDelete || key == kKeyLeft;
-}
+bool is_rub_out_key(int key) { return key == kBackspace || key == kDelete || key == kKeyLeft; }
 
 bool is_offerable_key(int key) { return key >= 32 && key <= 255 && key != kDelete; }
 

@@ -7,14 +7,14 @@
 #include "terminal/program_state.h"
 
 FormField file_name_fields[5] = {
-    {6, 6, load_file_name, "Name of S-Record Load File  :  ", accept_any_key,
-     accept_any_text, nullptr, sizeof load_file_name},
-    {8, 6, browse_file_name, "Name of Brouse File         :  ", accept_any_key,
-     accept_any_text, nullptr, sizeof browse_file_name},
-    {10, 6, symbol_file_name, "Name of Symbol File         :  ", accept_any_key,
-     symbol_file_exists, nullptr, sizeof symbol_file_name},
-    {12, 6, symbol_format, "Avocet or Motorola (A or M ):  ", is_format_letter,
-     is_single_char, nullptr, sizeof symbol_format},
+    {6, 6, load_file_name, "Name of S-Record Load File  :  ", accept_any_key, accept_any_text,
+     nullptr, sizeof load_file_name},
+    {8, 6, browse_file_name, "Name of Brouse File         :  ", accept_any_key, accept_any_text,
+     nullptr, sizeof browse_file_name},
+    {10, 6, symbol_file_name, "Name of Symbol File         :  ", accept_any_key, symbol_file_exists,
+     nullptr, sizeof symbol_file_name},
+    {12, 6, symbol_format, "Avocet or Motorola (A or M ):  ", is_format_letter, is_single_char,
+     nullptr, sizeof symbol_format},
     {0, 0, nullptr, "", nullptr, nullptr, nullptr, 0},
 };
 

@@ -10,14 +10,14 @@
 #include "forms/field_editor.h"
 
 struct FormField {
-  int16_t row;                        // screen row of the field line, 1 = top
-  int16_t column;                     // column where the label starts
-  char* target;                       // the buffer edited; null ends the table
-  char label[80];                     // shown in front of the value
-  KeyFilter key_filter;               // nonzero: the key is typed into the field
+  int16_t row;                         // screen row of the field line, 1 = top
+  int16_t column;                      // column where the label starts
+  char* target;                        // the buffer edited; null ends the table
+  char label[80];                      // shown in front of the value
+  KeyFilter key_filter;                // nonzero: the key is typed into the field
   int (*validator)(const char* text);  // nonzero accepts the text when leaving the field
-  char* edit_copy;                    // working copy while the form is open
-  size_t target_size;                 // bytes of target; a save never writes beyond
+  char* edit_copy;                     // working copy while the form is open
+  size_t target_size;                  // bytes of target; a save never writes beyond
 };
 
 // Called once after F1 with the field table; zero makes the form start over.
