@@ -30,6 +30,24 @@ bool take_fill_data(const char* cursor, char* data) {
   return true;
 }
 
+// fdat and ffdat: the first four bytes as one word, for FUNCTION a blank and the sign.
+int show_memory_value(char* rest, FloatForm form) {
+  MemoryBytes bytes;
+  if (!read_memory_bytes(rest, &bytes)) return 0;
+  char text[12];
+  std::snprintf(text, sizeof text, "%s%s%s%s", bytes.text[0], bytes.text[1], bytes.text[2],
+                bytes.text[3]);
+  lower_case_text(text);
+  if (form == FloatForm::kIeee) {
+    show_ieee_hex(text);
+  } else {
+    std::strcat(text, " ");
+    std::strcat(text, lower_case_text(bytes.text[4]));
+    show_function_hex(text);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int command_bf(char* word, char* rest) {
@@ -59,25 +77,9 @@ int command_md(char*, char* rest) {
   return 1;
 }
 
-int command_fdat(char*, char* rest) {
-  MemoryBytes bytes;
-  if (!read_memory_bytes(rest, &bytes)) return 0;
-  char text[9];
-  std::snprintf(text, sizeof text, "%s%s%s%s", bytes.text[0], bytes.text[1], bytes.text[2],
-                bytes.text[3]);
-  show_ieee_hex(lower_case_text(text));
-  return 1;
-}
+int command_fdat(char*, char* rest) { return show_memory_value(rest, FloatForm::kIeee); }
 
-int command_ffdat(char*, char* rest) {
-  MemoryBytes bytes;
-  if (!read_memory_bytes(rest, &bytes)) return 0;
-  char text[12];
-  std::snprintf(text, sizeof text, "%s%s%s%s %s", bytes.text[0], bytes.text[1], bytes.text[2],
-                bytes.text[3], bytes.text[4]);
-  show_function_hex(lower_case_text(text));
-  return 1;
-}
+int command_ffdat(char*, char* rest) { return show_memory_value(rest, FloatForm::kFunction); }
 
 int command_b(char*, char* rest) {
   console_write("  ");

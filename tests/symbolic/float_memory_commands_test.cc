@@ -116,35 +116,49 @@ TEST_F(FloatMemoryCommandsTest, SendsNothingUnlessValueAndAddressAreGood) {
   }
 }
 
+struct QuietCase {
+  CommandHandler handler;
+  const char* word;
+  std::string printed;
+  std::vector<std::string> lines;
+};
+
 // The monitor answers `answered` lines and then goes quiet: the program has sent just
-// one line more, gives up after three seconds, and what was stored stays stored.
+// one line more, gives up three seconds after it, and what was stored stays stored.
 TEST_F(FloatMemoryCommandsTest, AQuietEvmEndsTheExchangeWhereItStopped) {
-  const char* lines[] = {"mm 0100\r\n", "7f\r\n", "c0\r\n", "00\r\n", "00\r\n", "00.\r\n"};
-  for (int answered = 0; answered < 6; ++answered) {
-    KeyAfterText key(fakes.console, "No answer from the EVM.");
-    seams().keys = &key;
-    fakes.device()->sent().clear();
-    for (int i = 0; i < 5; ++i) monitor.memory[0x100 + i] = 0x55;
-    monitor.answers_left = answered;
-    EXPECT_EQ(run(command_dffto, "dffto", "1.5 x"), "\nFunction Hex value = 7fc00000 00." +
-                                                       kBlanks + boxed("No answer from the EVM."))
-        << answered;
-    EXPECT_EQ(status, 0);
-    std::string expected;
-    for (int i = 0; i <= answered; ++i) expected += lines[i];
-    EXPECT_EQ(evm(), expected) << answered << " lines answered";
-    int64_t waited = fakes.clock.now_ms() - monitor.last_byte_ms;
-    EXPECT_GE(waited, 3000) << "three seconds after the last line";
-    EXPECT_LT(waited, 3100);
-    if (answered >= 2) {
-      EXPECT_EQ(monitor.memory[0x100], 0x7F) << "stored before the silence";
+  const QuietCase cases[] = {
+      {command_dfto, "dfto", "\nIEEE Hex value = 3fc00000.",
+       {"mm 0100\r\n", "3f\r\n", "c0\r\n", "00\r\n", "00.\r\n"}},
+      {command_dffto, "dffto", "\nFunction Hex value = 7fc00000 00.",
+       {"mm 0100\r\n", "7f\r\n", "c0\r\n", "00\r\n", "00\r\n", "00.\r\n"}},
+  };
+  for (const QuietCase& c : cases) {
+    for (size_t answered = 0; answered < c.lines.size(); ++answered) {
+      KeyAfterText key(fakes.console, "No answer from the EVM.");
+      seams().keys = &key;
+      fakes.device()->sent().clear();
+      for (int i = 0; i < 5; ++i) monitor.memory[0x100 + i] = 0x55;
+      monitor.answers_left = static_cast<int>(answered);
+      EXPECT_EQ(run(c.handler, c.word, "1.5 x"),
+                c.printed + kBlanks + boxed("No answer from the EVM."))
+          << c.word << " " << answered;
+      EXPECT_EQ(status, 0);
+      std::string expected;
+      for (size_t i = 0; i <= answered; ++i) expected += c.lines[i];
+      EXPECT_EQ(evm(), expected) << c.word << ": " << answered << " lines answered";
+      int64_t waited = fakes.clock.now_ms() - monitor.last_byte_ms;
+      EXPECT_GE(waited, 3000) << "three seconds after the last line";
+      EXPECT_LT(waited, 3100);
+      if (answered >= 2) {
+        EXPECT_NE(monitor.memory[0x100], 0x55) << "stored before the silence";
+      }
+      seams().keys = &fakes.keys;
+      // The monitor is left in memory modify; a "." brings it back for the next case.
+      monitor.answers_left = -1;
+      link_send_char(evm_port, '.');
+      link_send_char(evm_port, CR);
+      forget_opening();
     }
-    seams().keys = &fakes.keys;
-    // The monitor is left in memory modify; a "." brings it back for the next case.
-    monitor.answers_left = -1;
-    link_send_char(evm_port, '.');
-    link_send_char(evm_port, CR);
-    forget_opening();
   }
 }
 

@@ -237,7 +237,7 @@ TEST_F(MemoryCommandsTest, EscLeavesTheWaitAtOnce) {
   fakes.keys.push(ESC);
   fakes.keys.type(" ");
   int64_t started = fakes.clock.now_ms();
-  EXPECT_EQ(run(command_ffdat, "ffdat", "x"), kBlanks + boxed("No answer from the EVM."));
+  EXPECT_EQ(run(command_fdat, "fdat", "x"), kBlanks + boxed("No answer from the EVM."));
   EXPECT_EQ(status, 0);
   EXPECT_LT(fakes.clock.now_ms() - started, 100);
   EXPECT_EQ(fakes.keys.left(), 0u);
