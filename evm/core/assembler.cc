@@ -71,8 +71,8 @@ std::vector<std::string_view> split_commas(std::string_view text) {
 }
 
 // BSET n,dd / BCLR n,dd / BRSET n,dd,target / BRCLR n,dd,target.
-std::optional<Encoding> assemble_bit(std::string_view mnemonic, Mode mode,
-                                     std::string_view operand, uint16_t address) {
+std::optional<Encoding> assemble_bit(std::string_view mnemonic, Mode mode, std::string_view operand,
+                                     uint16_t address) {
   const std::vector<std::string_view> parts = split_commas(operand);
   if (parts.size() != (mode == Mode::kBtb ? 3u : 2u)) return std::nullopt;
   uint16_t bit = 0;
@@ -92,8 +92,8 @@ std::optional<Encoding> assemble_bit(std::string_view mnemonic, Mode mode,
 }
 
 // A memory operand: the short mode (DIR, IX1) or the long one (EXT, IX2), as written.
-std::optional<Encoding> assemble_memory(std::string_view mnemonic, Mode short_mode,
-                                        Mode long_mode, Number number) {
+std::optional<Encoding> assemble_memory(std::string_view mnemonic, Mode short_mode, Mode long_mode,
+                                        Number number) {
   const auto high = static_cast<uint8_t>(number.value >> 8);
   const auto low = static_cast<uint8_t>(number.value);
   const int long_opcode = find_opcode(mnemonic, long_mode);
@@ -157,8 +157,8 @@ std::optional<Encoding> assemble(std::string_view text, uint16_t address) {
   const size_t begin = upper.find_first_not_of(' ');
   if (begin == std::string::npos) return std::nullopt;
   const size_t end = upper.find(' ', begin);
-  const std::string_view mnemonic =
-      canonical(std::string_view(upper).substr(begin, end == std::string::npos ? end : end - begin));
+  const std::string_view mnemonic = canonical(
+      std::string_view(upper).substr(begin, end == std::string::npos ? end : end - begin));
   std::string operand;
   if (end != std::string::npos) {
     for (char c : upper.substr(end)) {

@@ -17,13 +17,19 @@ uint16_t Cpu05::fetch_word() {
 
 uint16_t Cpu05::address_of(Mode mode) {
   switch (mode) {
-    case Mode::kDir: return fetch();
-    case Mode::kExt: return fetch_word();
-    case Mode::kIx: return regs_.x;
+    case Mode::kDir:
+      return fetch();
+    case Mode::kExt:
+      return fetch_word();
+    case Mode::kIx:
+      return regs_.x;
     // The 8-bit offset is added without wrapping to 8 bits, so IX1 reaches $01FE.
-    case Mode::kIx1: return static_cast<uint16_t>(regs_.x + fetch());
-    case Mode::kIx2: return static_cast<uint16_t>(regs_.x + fetch_word());
-    default: return 0;  // the table gives no other memory mode
+    case Mode::kIx1:
+      return static_cast<uint16_t>(regs_.x + fetch());
+    case Mode::kIx2:
+      return static_cast<uint16_t>(regs_.x + fetch_word());
+    default:
+      return 0;  // the table gives no other memory mode
   }
 }
 
@@ -56,23 +62,40 @@ void Cpu05::branch(bool taken) {
 bool Cpu05::condition(Op op) const {
   const uint8_t cc = regs_.cc;
   switch (op) {
-    case Op::kBra: return true;
-    case Op::kBrn: return false;
-    case Op::kBhi: return (cc & (kFlagC | kFlagZ)) == 0;
-    case Op::kBls: return (cc & (kFlagC | kFlagZ)) != 0;
-    case Op::kBcc: return (cc & kFlagC) == 0;
-    case Op::kBcs: return (cc & kFlagC) != 0;
-    case Op::kBne: return (cc & kFlagZ) == 0;
-    case Op::kBeq: return (cc & kFlagZ) != 0;
-    case Op::kBhcc: return (cc & kFlagH) == 0;
-    case Op::kBhcs: return (cc & kFlagH) != 0;
-    case Op::kBpl: return (cc & kFlagN) == 0;
-    case Op::kBmi: return (cc & kFlagN) != 0;
-    case Op::kBmc: return (cc & kFlagI) == 0;
-    case Op::kBms: return (cc & kFlagI) != 0;
-    case Op::kBil: return irq_pin_low_;
-    case Op::kBih: return !irq_pin_low_;
-    default: return false;
+    case Op::kBra:
+      return true;
+    case Op::kBrn:
+      return false;
+    case Op::kBhi:
+      return (cc & (kFlagC | kFlagZ)) == 0;
+    case Op::kBls:
+      return (cc & (kFlagC | kFlagZ)) != 0;
+    case Op::kBcc:
+      return (cc & kFlagC) == 0;
+    case Op::kBcs:
+      return (cc & kFlagC) != 0;
+    case Op::kBne:
+      return (cc & kFlagZ) == 0;
+    case Op::kBeq:
+      return (cc & kFlagZ) != 0;
+    case Op::kBhcc:
+      return (cc & kFlagH) == 0;
+    case Op::kBhcs:
+      return (cc & kFlagH) != 0;
+    case Op::kBpl:
+      return (cc & kFlagN) == 0;
+    case Op::kBmi:
+      return (cc & kFlagN) != 0;
+    case Op::kBmc:
+      return (cc & kFlagI) == 0;
+    case Op::kBms:
+      return (cc & kFlagI) != 0;
+    case Op::kBil:
+      return irq_pin_low_;
+    case Op::kBih:
+      return !irq_pin_low_;
+    default:
+      return false;
   }
 }
 
@@ -124,9 +147,22 @@ StepResult Cpu05::step() {
       bus_.write(address, static_cast<uint8_t>(row.op == Op::kBset ? m | mask : m & ~mask));
       break;
     }
-    case Op::kBra: case Op::kBrn: case Op::kBhi: case Op::kBls: case Op::kBcc: case Op::kBcs:
-    case Op::kBne: case Op::kBeq: case Op::kBhcc: case Op::kBhcs: case Op::kBpl: case Op::kBmi:
-    case Op::kBmc: case Op::kBms: case Op::kBil: case Op::kBih:
+    case Op::kBra:
+    case Op::kBrn:
+    case Op::kBhi:
+    case Op::kBls:
+    case Op::kBcc:
+    case Op::kBcs:
+    case Op::kBne:
+    case Op::kBeq:
+    case Op::kBhcc:
+    case Op::kBhcs:
+    case Op::kBpl:
+    case Op::kBmi:
+    case Op::kBmc:
+    case Op::kBms:
+    case Op::kBil:
+    case Op::kBih:
       branch(condition(row.op));
       break;
     // BSR: push the return address, PC = PC + rr.
@@ -136,16 +172,36 @@ StepResult Cpu05::step() {
       regs_.pc = static_cast<uint16_t>(regs_.pc + offset);
       break;
     }
-    case Op::kNeg: modify(mode, [&](uint8_t m) { return alu_neg(m, cc); }); break;
-    case Op::kCom: modify(mode, [&](uint8_t m) { return alu_com(m, cc); }); break;
-    case Op::kLsr: modify(mode, [&](uint8_t m) { return alu_lsr(m, cc); }); break;
-    case Op::kRor: modify(mode, [&](uint8_t m) { return alu_ror(m, cc); }); break;
-    case Op::kAsr: modify(mode, [&](uint8_t m) { return alu_asr(m, cc); }); break;
-    case Op::kAsl: modify(mode, [&](uint8_t m) { return alu_asl(m, cc); }); break;
-    case Op::kRol: modify(mode, [&](uint8_t m) { return alu_rol(m, cc); }); break;
-    case Op::kDec: modify(mode, [&](uint8_t m) { return alu_dec(m, cc); }); break;
-    case Op::kInc: modify(mode, [&](uint8_t m) { return alu_inc(m, cc); }); break;
-    case Op::kClr: modify(mode, [&](uint8_t) { return alu_clr(cc); }); break;
+    case Op::kNeg:
+      modify(mode, [&](uint8_t m) { return alu_neg(m, cc); });
+      break;
+    case Op::kCom:
+      modify(mode, [&](uint8_t m) { return alu_com(m, cc); });
+      break;
+    case Op::kLsr:
+      modify(mode, [&](uint8_t m) { return alu_lsr(m, cc); });
+      break;
+    case Op::kRor:
+      modify(mode, [&](uint8_t m) { return alu_ror(m, cc); });
+      break;
+    case Op::kAsr:
+      modify(mode, [&](uint8_t m) { return alu_asr(m, cc); });
+      break;
+    case Op::kAsl:
+      modify(mode, [&](uint8_t m) { return alu_asl(m, cc); });
+      break;
+    case Op::kRol:
+      modify(mode, [&](uint8_t m) { return alu_rol(m, cc); });
+      break;
+    case Op::kDec:
+      modify(mode, [&](uint8_t m) { return alu_dec(m, cc); });
+      break;
+    case Op::kInc:
+      modify(mode, [&](uint8_t m) { return alu_inc(m, cc); });
+      break;
+    case Op::kClr:
+      modify(mode, [&](uint8_t) { return alu_clr(cc); });
+      break;
     // TST: N Z from M; M is not written.
     case Op::kTst: {
       const uint8_t m = mode == Mode::kInhA   ? a
@@ -155,7 +211,9 @@ StepResult Cpu05::step() {
       break;
     }
     // RTI: pull CC, A, X, PCH, PCL; every flag comes back from the stack.
-    case Op::kRti: pull_interrupt_frame(); break;
+    case Op::kRti:
+      pull_interrupt_frame();
+      break;
     case Op::kRts: {
       const uint8_t high = pull();
       regs_.pc = static_cast<uint16_t>(high << 8 | pull());
@@ -173,8 +231,12 @@ StepResult Cpu05::step() {
       return StepResult::kSwi;
     }
     // STOP, WAIT: I = 0; the board has nothing to wake the CPU, so the run ends.
-    case Op::kStop: cc &= ~kFlagI; return StepResult::kStop;
-    case Op::kWait: cc &= ~kFlagI; return StepResult::kWait;
+    case Op::kStop:
+      cc &= ~kFlagI;
+      return StepResult::kStop;
+    case Op::kWait:
+      cc &= ~kFlagI;
+      return StepResult::kWait;
     // MUL: X:A = X * A; H = 0, C = 0.
     case Op::kMul: {
       const uint16_t product = alu_mul(x, a, cc);
@@ -182,41 +244,82 @@ StepResult Cpu05::step() {
       a = static_cast<uint8_t>(product);
       break;
     }
-    case Op::kTax: x = a; break;
-    case Op::kTxa: a = x; break;
-    case Op::kClc: cc &= ~kFlagC; break;
-    case Op::kSec: cc |= kFlagC; break;
-    case Op::kCli: cc &= ~kFlagI; break;
-    case Op::kSei: cc |= kFlagI; break;
-    case Op::kRsp: regs_.sp = 0xFF; break;
-    case Op::kNop: break;
+    case Op::kTax:
+      x = a;
+      break;
+    case Op::kTxa:
+      a = x;
+      break;
+    case Op::kClc:
+      cc &= ~kFlagC;
+      break;
+    case Op::kSec:
+      cc |= kFlagC;
+      break;
+    case Op::kCli:
+      cc &= ~kFlagI;
+      break;
+    case Op::kSei:
+      cc |= kFlagI;
+      break;
+    case Op::kRsp:
+      regs_.sp = 0xFF;
+      break;
+    case Op::kNop:
+      break;
     // SUB, CMP, SBC, CPX: N Z C from the difference; CMP and CPX drop it.
-    case Op::kSub: a = alu_sub(a, operand(mode), false, cc); break;
-    case Op::kCmp: alu_sub(a, operand(mode), false, cc); break;
+    case Op::kSub:
+      a = alu_sub(a, operand(mode), false, cc);
+      break;
+    case Op::kCmp:
+      alu_sub(a, operand(mode), false, cc);
+      break;
     case Op::kSbc: {
       const bool borrow = carry_of(cc);
       a = alu_sub(a, operand(mode), borrow, cc);
       break;
     }
-    case Op::kCpx: alu_sub(x, operand(mode), false, cc); break;
+    case Op::kCpx:
+      alu_sub(x, operand(mode), false, cc);
+      break;
     // AND, BIT, LDA, EOR, ORA, LDX: N Z from the result; BIT drops it.
-    case Op::kAnd: a = alu_pass(a & operand(mode), cc); break;
-    case Op::kBit: alu_pass(a & operand(mode), cc); break;
-    case Op::kLda: a = alu_pass(operand(mode), cc); break;
-    case Op::kEor: a = alu_pass(a ^ operand(mode), cc); break;
-    case Op::kOra: a = alu_pass(a | operand(mode), cc); break;
-    case Op::kLdx: x = alu_pass(operand(mode), cc); break;
+    case Op::kAnd:
+      a = alu_pass(a & operand(mode), cc);
+      break;
+    case Op::kBit:
+      alu_pass(a & operand(mode), cc);
+      break;
+    case Op::kLda:
+      a = alu_pass(operand(mode), cc);
+      break;
+    case Op::kEor:
+      a = alu_pass(a ^ operand(mode), cc);
+      break;
+    case Op::kOra:
+      a = alu_pass(a | operand(mode), cc);
+      break;
+    case Op::kLdx:
+      x = alu_pass(operand(mode), cc);
+      break;
     // STA, STX: N Z from the stored byte.
-    case Op::kSta: bus_.write(address_of(mode), alu_pass(a, cc)); break;
-    case Op::kStx: bus_.write(address_of(mode), alu_pass(x, cc)); break;
+    case Op::kSta:
+      bus_.write(address_of(mode), alu_pass(a, cc));
+      break;
+    case Op::kStx:
+      bus_.write(address_of(mode), alu_pass(x, cc));
+      break;
     // ADC, ADD: H N Z C from the sum.
     case Op::kAdc: {
       const bool carry = carry_of(cc);
       a = alu_add(a, operand(mode), carry, cc);
       break;
     }
-    case Op::kAdd: a = alu_add(a, operand(mode), false, cc); break;
-    case Op::kJmp: regs_.pc = address_of(mode); break;
+    case Op::kAdd:
+      a = alu_add(a, operand(mode), false, cc);
+      break;
+    case Op::kJmp:
+      regs_.pc = address_of(mode);
+      break;
     case Op::kJsr: {
       const uint16_t target = address_of(mode);
       push_word(regs_.pc);

@@ -21,16 +21,28 @@ std::string operand_text(const OpcodeRow& row, const Bus& bus, uint16_t address)
   const auto next = static_cast<uint16_t>(address + row.bytes);
   const std::string bit = std::string(1, static_cast<char>('0' + row.bit));
   switch (row.mode) {
-    case Mode::kInh: case Mode::kInhA: case Mode::kInhX: return "";
-    case Mode::kImm: return "#$"s + hex2(b1);
-    case Mode::kDir: return "$"s + hex2(b1);
-    case Mode::kExt: return "$"s + hex4(word);
-    case Mode::kIx: return ",X";
-    case Mode::kIx1: return "$"s + hex2(b1) + ",X";
-    case Mode::kIx2: return "$"s + hex4(word) + ",X";
-    case Mode::kRel: return "$"s + hex4(branch_target(next, b1));
-    case Mode::kBsc: return bit + ",$" + hex2(b1);
-    case Mode::kBtb: return bit + ",$" + hex2(b1) + ",$" + hex4(branch_target(next, b2));
+    case Mode::kInh:
+    case Mode::kInhA:
+    case Mode::kInhX:
+      return "";
+    case Mode::kImm:
+      return "#$"s + hex2(b1);
+    case Mode::kDir:
+      return "$"s + hex2(b1);
+    case Mode::kExt:
+      return "$"s + hex4(word);
+    case Mode::kIx:
+      return ",X";
+    case Mode::kIx1:
+      return "$"s + hex2(b1) + ",X";
+    case Mode::kIx2:
+      return "$"s + hex4(word) + ",X";
+    case Mode::kRel:
+      return "$"s + hex4(branch_target(next, b1));
+    case Mode::kBsc:
+      return bit + ",$" + hex2(b1);
+    case Mode::kBtb:
+      return bit + ",$" + hex2(b1) + ",$" + hex4(branch_target(next, b2));
   }
   return "";
 }

@@ -28,7 +28,8 @@ namespace {
 std::string hex_digits(unsigned value, int count) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text(static_cast<size_t>(count), '0');
-  for (int i = count - 1; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = kDigits[value & 0xF];
+  for (int i = count - 1; i >= 0; --i, value >>= 4)
+    text[static_cast<size_t>(i)] = kDigits[value & 0xF];
   return text;
 }
 

@@ -81,7 +81,7 @@ ServeEnd serve_line(int fd, bool terminal, Monitor& monitor, unsigned baud, int 
   constexpr Clock::time_point kNever = Clock::time_point::max();
   Pacer receive_pace(baud);
   Pacer send_pace(baud);
-  bool blocked = false;                // the last write found no room: wait for POLLOUT
+  bool blocked = false;               // the last write found no room: wait for POLLOUT
   Clock::time_point hung_up_until{};  // a terminal without a reader is left alone until then
   for (;;) {
     Clock::time_point now = Clock::now();

@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
   }
   const int stop_fd = evm::open_stop_signal_fd();
   if (stop_fd < 0) return fail("cannot set up the stop signals");
-  const int status = options.tcp ? serve_tcp(options, *board, stop_fd)
-                                 : serve_link(options, *board, stop_fd);
+  const int status =
+      options.tcp ? serve_tcp(options, *board, stop_fd) : serve_link(options, *board, stop_fd);
   close(stop_fd);
   return status;
 }

@@ -23,13 +23,15 @@ bool TcpListener::open(const std::string& host, uint16_t port, std::string* erro
   hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
-  const int status = getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found);
+  const int status =
+      getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found);
   if (status != 0) {
     *error = host + ": " + gai_strerror(status);
     return false;
   }
   for (addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
-    fd_ = socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, candidate->ai_protocol);
+    fd_ =
+        socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, candidate->ai_protocol);
     if (fd_ < 0) continue;
     const int yes = 1;
     setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -52,7 +54,8 @@ std::string TcpListener::local_address() const {
                   sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
     return "";
   }
-  if (address.ss_family == AF_INET6) return std::string("[").append(host).append("]:").append(service);
+  if (address.ss_family == AF_INET6)
+    return std::string("[").append(host).append("]:").append(service);
   return std::string(host).append(":").append(service);
 }
 

@@ -174,8 +174,9 @@ void Monitor::execute(std::string_view text) {
     return;
   }
   std::string name(words.front());
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   const std::span<const Command> table = commands();
   const auto command = std::lower_bound(
       table.begin(), table.end(), name,

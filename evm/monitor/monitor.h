@@ -68,6 +68,7 @@ class Monitor {
   void send_line(std::string_view text);
   void prompt();
   void begin_sub_mode(SubModeKind kind, uint16_t address);
+  void begin_sub_mode_at(const Args& args, SubModeKind kind);
   void begin_run();
 
   // Command handlers (monitor_commands.cc).

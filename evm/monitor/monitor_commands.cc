@@ -90,11 +90,14 @@ void Monitor::command_md(const Args& args) {
   }
 }
 
-void Monitor::command_mm(const Args& args) {
+void Monitor::command_mm(const Args& args) { begin_sub_mode_at(args, SubModeKind::kMemory); }
+
+// mm A and asm A: the mode starts at the one address argument.
+void Monitor::begin_sub_mode_at(const Args& args, SubModeKind kind) {
   uint16_t address = 0;
   if (args.size() > 1) return send_line(kIllegalOperand);
   if (!address_argument(args, 0, &address)) return send_line(kIllegalAddress);
-  begin_sub_mode(SubModeKind::kMemory, address);
+  begin_sub_mode(kind, address);
 }
 
 void Monitor::command_bf(const Args& args) {
@@ -187,12 +190,7 @@ void Monitor::command_rm(const Args& args) {
   begin_sub_mode(SubModeKind::kRegisters, 0);
 }
 
-void Monitor::command_asm(const Args& args) {
-  uint16_t address = 0;
-  if (args.size() > 1) return send_line(kIllegalOperand);
-  if (!address_argument(args, 0, &address)) return send_line(kIllegalAddress);
-  begin_sub_mode(SubModeKind::kAssembler, address);
-}
+void Monitor::command_asm(const Args& args) { begin_sub_mode_at(args, SubModeKind::kAssembler); }
 
 void Monitor::command_load(const Args& args) {
   if (args.size() != 1 || (args[0] != "t" && args[0] != "T")) return send_line(kIllegalOperand);

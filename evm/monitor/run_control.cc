@@ -46,11 +46,15 @@ std::string RunControl::stop_reason(StepResult result) {
       // The monitor owns SWI: it takes the frame back, leaving PC after the SWI.
       cpu_.pull_interrupt_frame();
       return "SWI";
-    case StepResult::kStop: return "STOP";
-    case StepResult::kWait: return "WAIT";
+    case StepResult::kStop:
+      return "STOP";
+    case StepResult::kWait:
+      return "WAIT";
     // An illegal opcode leaves PC on it, so the byte there is the one to report.
-    case StepResult::kIllegal: return "ILLEGAL OPCODE "s + hex2(bus_.peek(cpu_.registers().pc));
-    case StepResult::kOk: break;
+    case StepResult::kIllegal:
+      return "ILLEGAL OPCODE "s + hex2(bus_.peek(cpu_.registers().pc));
+    case StepResult::kOk:
+      break;
   }
   return "";
 }

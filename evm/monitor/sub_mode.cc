@@ -52,9 +52,12 @@ std::string SubMode::prompt() const {
 
 SubMode::Take SubMode::take(std::string_view text) {
   switch (kind_) {
-    case SubModeKind::kMemory: return take_memory(trimmed(text));
-    case SubModeKind::kRegisters: return take_register(trimmed(text));
-    case SubModeKind::kAssembler: return take_instruction(text);
+    case SubModeKind::kMemory:
+      return take_memory(trimmed(text));
+    case SubModeKind::kRegisters:
+      return take_register(trimmed(text));
+    case SubModeKind::kAssembler:
+      return take_instruction(text);
   }
   return Take::kIllegal;
 }
@@ -76,15 +79,23 @@ SubMode::Take SubMode::take_register(std::string_view text) {
     if (!parse_digits(text, wide ? 4 : 2, &value)) return Take::kIllegal;
     Registers regs = cpu_.registers();
     switch (register_) {
-      case 0: regs.pc = value; break;
-      case 1: regs.a = static_cast<uint8_t>(value); break;
-      case 2: regs.x = static_cast<uint8_t>(value); break;
+      case 0:
+        regs.pc = value;
+        break;
+      case 1:
+        regs.a = static_cast<uint8_t>(value);
+        break;
+      case 2:
+        regs.x = static_cast<uint8_t>(value);
+        break;
       case 3:
         // The stack pointer only reaches $00C0-$00FF.
         if (value < 0xC0 || value > 0xFF) return Take::kIllegal;
         regs.sp = static_cast<uint8_t>(value);
         break;
-      default: regs.cc = static_cast<uint8_t>(value); break;
+      default:
+        regs.cc = static_cast<uint8_t>(value);
+        break;
     }
     cpu_.set_registers(regs);
   }
@@ -98,7 +109,8 @@ SubMode::Take SubMode::take_instruction(std::string_view text) {
   }
   const std::optional<Encoding> code = assemble(text, address_);
   if (!code) return Take::kIllegal;
-  for (int i = 0; i < code->length; ++i) bus_.write(address_++, code->bytes[static_cast<size_t>(i)]);
+  for (int i = 0; i < code->length; ++i)
+    bus_.write(address_++, code->bytes[static_cast<size_t>(i)]);
   return Take::kNext;
 }
 

@@ -32,7 +32,9 @@ struct MachineState {
   bool irq_low = false;
 };
 
-unsigned hex_value(const std::string& text) { return static_cast<unsigned>(std::stoul(text, nullptr, 16)); }
+unsigned hex_value(const std::string& text) {
+  return static_cast<unsigned>(std::stoul(text, nullptr, 16));
+}
 
 // Applies "NAME=VALUE" words to state.
 void apply(const char* words, MachineState* state) {

@@ -149,8 +149,7 @@ TEST_F(LinkFixture, LoadRunToBreakpointInspectStepAndProceed) {
 TEST_F(LinkFixture, BadRecordEndsTheLoadAfterAQuietLine) {
   EXPECT_EQ(line.exchange("load t\r\n", "\n"), "load t\r\n\n");
   // The first record's checksum is wrong; what follows it is dropped, not echoed.
-  const std::string reply =
-      line.exchange("S1050080123435\r\nS9030100FB\r\n", "RETRY\r\n");
+  const std::string reply = line.exchange("S1050080123435\r\nS9030100FB\r\n", "RETRY\r\n");
   EXPECT_EQ(reply, "S1050080123435\r\r\nLOAD ERROR - RETRY\r\n");
   EXPECT_EQ(line.read_until(kPrompt), "\r\n>") << "the prompt after 200 ms of quiet";
   EXPECT_EQ(line.exchange("md 80 81\r\n", kPrompt), "md 80 81\r\n0080 00 00\r\n\r\n>");
@@ -229,9 +228,11 @@ TEST(Evmsim, LoadsAFileBeforeTheMonitorStarts) {
 }
 
 TEST(Evmsim, RefusesABadCommandLine) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"--baud", "x", "--link", "LINK"}, {"--link"},
-        {"--link", "LINK", "--tcp", "127.0.0.1:0"}, {"--frobnicate"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"--baud", "x", "--link", "LINK"},
+                                               {"--link"},
+                                               {"--link", "LINK", "--tcp", "127.0.0.1:0"},
+                                               {"--frobnicate"}}) {
     EvmsimProcess board(args);
     EXPECT_EQ(board.stop(0), 2);
   }

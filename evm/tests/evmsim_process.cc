@@ -6,9 +6,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
-#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -162,8 +162,8 @@ void LineClient::send(std::string_view bytes) {
 std::string LineClient::read_until(std::string_view ending, milliseconds timeout) {
   std::string text;
   const Clock::time_point deadline = Clock::now() + timeout;
-  while (!(text.size() >= ending.size() && text.compare(text.size() - ending.size(),
-                                                        ending.size(), ending) == 0)) {
+  while (!(text.size() >= ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0)) {
     if (!wait_readable(fd_, deadline)) break;
     char buffer[4096];
     const ssize_t count = read(fd_, buffer, sizeof buffer);

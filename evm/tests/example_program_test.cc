@@ -55,8 +55,8 @@ TEST(ExampleProgram, LoadsAndDoublesOnePointFiveThreeTimes) {
     if (c == '\n') sent += '\r';
     if (c != '\r') sent += c;
   }
-  for (char c : sent + "md " + hex4(symbols.at("VALUE")) + " " + hex4(symbols.at("COUNT")) +
-                    "\rg\r") {
+  for (char c :
+       sent + "md " + hex4(symbols.at("VALUE")) + " " + hex4(symbols.at("COUNT")) + "\rg\r") {
     monitor.receive(static_cast<uint8_t>(c), now);
   }
   for (int i = 0; i < 100 && monitor.wants_to_run(); ++i) monitor.run_slice();
@@ -64,9 +64,9 @@ TEST(ExampleProgram, LoadsAndDoublesOnePointFiveThreeTimes) {
   EXPECT_EQ(out.find("LOAD ERROR"), std::string::npos) << out;
   EXPECT_NE(out.find("\r\n0080 00 00 00 00 00 00 00 00 00\r\n"), std::string::npos)
       << "nothing there before the run";
-  EXPECT_NE(out.find("\r\nSWI\r\nPC=" + hex4(symbols.at("DONE") + 1) +
-                     " A=03 X=00 SP=00FF CC=EA\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("\r\nSWI\r\nPC=" + hex4(symbols.at("DONE") + 1) + " A=03 X=00 SP=00FF CC=EA\r\n"),
+      std::string::npos)
       << out;
   for (char c : "md " + hex4(symbols.at("VALUE")) + " " + hex4(symbols.at("COUNT")) + "\r") {
     monitor.receive(static_cast<uint8_t>(c), now);

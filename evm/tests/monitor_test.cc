@@ -54,25 +54,31 @@ void expect_replies(MonitorFixture& board, std::initializer_list<ReplyCase> case
 
 TEST(Monitor, CommandLevel) {
   MonitorFixture board;
-  expect_replies(board, {
-      {"\r", "\r\n\r\n>", "an empty line gives the prompt"},
-      {"\n", "", "LF is ignored"},
-      {"   \r", "   \r\n\r\n>", "blanks alone are an empty line"},
-      {"rd\r", "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "power-up registers"},
-      {"RD\r", "RD\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "commands in either case"},
-      {"xyz\r", "xyz\r\nILLEGAL COMMAND\r\n\r\n>", "unknown command"},
-      {"rd 5\r", "rd 5\r\nILLEGAL OPERAND\r\n\r\n>", "rd takes no argument"},
-      {"rx\x7f" "d\r", "rx\b \bd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "DEL erases"},
-      {"\x08\r", "\r\n\r\n>", "erasing an empty line sends nothing"},
-      {"r\x01\x1b" "d\r", "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "control bytes ignored"},
-      {"r>d\r", "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "'>' is never echoed"},
-      {"bulk\r", "bulk\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>", "bulk"},
-      {"chck\r", "chck\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>", "chck"},
-      {"prog\r", "prog\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>", "prog"},
-      {"verf\r", "verf\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>", "verf"},
-      {"speed\r", "speed\r\nCOMMAND DOES NOT APPLY TO THE SIMULATED BOARD\r\n\r\n>", "speed"},
-      {"tm\r", "tm\r\nCOMMAND DOES NOT APPLY TO THE SIMULATED BOARD\r\n\r\n>", "tm"},
-  });
+  expect_replies(
+      board,
+      {
+          {"\r", "\r\n\r\n>", "an empty line gives the prompt"},
+          {"\n", "", "LF is ignored"},
+          {"   \r", "   \r\n\r\n>", "blanks alone are an empty line"},
+          {"rd\r", "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "power-up registers"},
+          {"RD\r", "RD\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "commands in either case"},
+          {"xyz\r", "xyz\r\nILLEGAL COMMAND\r\n\r\n>", "unknown command"},
+          {"rd 5\r", "rd 5\r\nILLEGAL OPERAND\r\n\r\n>", "rd takes no argument"},
+          {"rx\x7f"
+           "d\r",
+           "rx\b \bd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "DEL erases"},
+          {"\x08\r", "\r\n\r\n>", "erasing an empty line sends nothing"},
+          {"r\x01\x1b"
+           "d\r",
+           "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "control bytes ignored"},
+          {"r>d\r", "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "'>' is never echoed"},
+          {"bulk\r", "bulk\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>", "bulk"},
+          {"chck\r", "chck\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>", "chck"},
+          {"prog\r", "prog\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>", "prog"},
+          {"verf\r", "verf\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>", "verf"},
+          {"speed\r", "speed\r\nCOMMAND DOES NOT APPLY TO THE SIMULATED BOARD\r\n\r\n>", "speed"},
+          {"tm\r", "tm\r\nCOMMAND DOES NOT APPLY TO THE SIMULATED BOARD\r\n\r\n>", "tm"},
+      });
 }
 
 TEST(Monitor, LineHoldsEightyCharacters) {
@@ -87,9 +93,10 @@ TEST(Monitor, HelpListsEveryCommandWithoutPromptCharacter) {
   ASSERT_EQ(reply.substr(0, 6), "help\r\n");
   ASSERT_EQ(reply.substr(reply.size() - 3), "\r\n>");
   EXPECT_EQ(reply.find('>'), reply.size() - 1);
-  for (const char* command : {"asm A", "bf A B D", "br [A ...]", "bulk", "chck", "copy A B C",
-                              "g [A]", "help", "load t", "md A [B]", "mm A", "nobr", "p [N]",
-                              "prog", "rd", "rm", "speed", "t [N]", "tm", "verf"}) {
+  for (const char* command :
+       {"asm A", "bf A B D", "br [A ...]", "bulk",  "chck", "copy A B C", "g [A]",
+        "help",  "load t",   "md A [B]",   "mm A",  "nobr", "p [N]",      "prog",
+        "rd",    "rm",       "speed",      "t [N]", "tm",   "verf"}) {
     EXPECT_NE(reply.find(std::string("\r\n") + command + " "), std::string::npos) << command;
   }
 }
@@ -98,51 +105,56 @@ TEST(Monitor, MemoryDisplay) {
   MonitorFixture board;
   board.poke(0x0100, {0x3F, 0xC0, 0x00, 0x00, 0x81});
   board.poke(0xFFFF, {0x5A});
-  expect_replies(board, {
-      {"md 100\r",
-       "md 100\r\n0100 3F C0 00 00 81 00 00 00 00 00 00 00 00 00 00 00\r\n\r\n>",
-       "one line of 16 from A"},
-      {"md $0102 0112\r",
-       "md $0102 0112\r\n0102 00 00 81 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n"
-       "0112 00\r\n\r\n>",
-       "the first line starts at A exactly, B inclusive"},
-      {"md fffc\r", "md fffc\r\nFFFC 00 00 00 5A\r\n\r\n>", "stops at the end of memory"},
-      {"md 110 100\r", "md 110 100\r\nILLEGAL ADDRESS\r\n\r\n>", "B before A"},
-      {"md 1g\r", "md 1g\r\nILLEGAL ADDRESS\r\n\r\n>", "bad digit"},
-      {"md 12345\r", "md 12345\r\nILLEGAL ADDRESS\r\n\r\n>", "five digits"},
-      {"md\r", "md\r\nILLEGAL ADDRESS\r\n\r\n>", "missing address"},
-      {"md 1 2 3\r", "md 1 2 3\r\nILLEGAL OPERAND\r\n\r\n>", "too many arguments"},
-  });
+  expect_replies(
+      board,
+      {
+          {"md 100\r", "md 100\r\n0100 3F C0 00 00 81 00 00 00 00 00 00 00 00 00 00 00\r\n\r\n>",
+           "one line of 16 from A"},
+          {"md $0102 0112\r",
+           "md $0102 0112\r\n0102 00 00 81 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n"
+           "0112 00\r\n\r\n>",
+           "the first line starts at A exactly, B inclusive"},
+          {"md fffc\r", "md fffc\r\nFFFC 00 00 00 5A\r\n\r\n>", "stops at the end of memory"},
+          {"md 110 100\r", "md 110 100\r\nILLEGAL ADDRESS\r\n\r\n>", "B before A"},
+          {"md 1g\r", "md 1g\r\nILLEGAL ADDRESS\r\n\r\n>", "bad digit"},
+          {"md 12345\r", "md 12345\r\nILLEGAL ADDRESS\r\n\r\n>", "five digits"},
+          {"md\r", "md\r\nILLEGAL ADDRESS\r\n\r\n>", "missing address"},
+          {"md 1 2 3\r", "md 1 2 3\r\nILLEGAL OPERAND\r\n\r\n>", "too many arguments"},
+      });
 }
 
 TEST(Monitor, FillAndCopy) {
   MonitorFixture board;
   board.poke(0x0100, {0x01, 0x02, 0x03, 0x04});
-  expect_replies(board, {
-      {"bf 80 83 aa\r", "bf 80 83 aa\r\n\r\n>", "fill"},
-      {"md 7f 84\r", "md 7f 84\r\n007F 00 AA AA AA AA 00\r\n\r\n>", "A to B inclusive"},
-      {"bf 80 83 1aa\r", "bf 80 83 1aa\r\nILLEGAL OPERAND\r\n\r\n>", "data above $FF"},
-      {"bf 80 83\r", "bf 80 83\r\nILLEGAL OPERAND\r\n\r\n>", "data missing"},
-      {"bf 83 80 aa\r", "bf 83 80 aa\r\nILLEGAL ADDRESS\r\n\r\n>", "B before A"},
-      {"copy 100 103 102\r", "copy 100 103 102\r\n\r\n>", "overlapping copy"},
-      {"md 100 105\r", "md 100 105\r\n0100 01 02 01 02 03 04\r\n\r\n>", "copied as it was"},
-      {"copy 100 103 fffe\r", "copy 100 103 fffe\r\nILLEGAL ADDRESS\r\n\r\n>", "past $FFFF"},
-      {"copy 100 103\r", "copy 100 103\r\nILLEGAL ADDRESS\r\n\r\n>", "target missing"},
-  });
+  expect_replies(
+      board,
+      {
+          {"bf 80 83 aa\r", "bf 80 83 aa\r\n\r\n>", "fill"},
+          {"md 7f 84\r", "md 7f 84\r\n007F 00 AA AA AA AA 00\r\n\r\n>", "A to B inclusive"},
+          {"bf 80 83 1aa\r", "bf 80 83 1aa\r\nILLEGAL OPERAND\r\n\r\n>", "data above $FF"},
+          {"bf 80 83\r", "bf 80 83\r\nILLEGAL OPERAND\r\n\r\n>", "data missing"},
+          {"bf 83 80 aa\r", "bf 83 80 aa\r\nILLEGAL ADDRESS\r\n\r\n>", "B before A"},
+          {"copy 100 103 102\r", "copy 100 103 102\r\n\r\n>", "overlapping copy"},
+          {"md 100 105\r", "md 100 105\r\n0100 01 02 01 02 03 04\r\n\r\n>", "copied as it was"},
+          {"copy 100 103 fffe\r", "copy 100 103 fffe\r\nILLEGAL ADDRESS\r\n\r\n>", "past $FFFF"},
+          {"copy 100 103\r", "copy 100 103\r\nILLEGAL ADDRESS\r\n\r\n>", "target missing"},
+      });
 }
 
 TEST(Monitor, Breakpoints) {
   MonitorFixture board;
-  expect_replies(board, {
-      {"br\r", "br\r\nBR\r\n\r\n>", "none set"},
-      {"br 100 $200\r", "br 100 $200\r\nBR 0100 0200\r\n\r\n>", "add two"},
-      {"br 100\r", "br 100\r\nBR 0100 0200\r\n\r\n>", "a breakpoint is set once"},
-      {"br 300 xyz\r", "br 300 xyz\r\nILLEGAL ADDRESS\r\n\r\n>", "a bad address adds none"},
-      {"br 300 400 500 600\r", "br 300 400 500 600\r\nILLEGAL OPERAND\r\n\r\n>", "a sixth"},
-      {"br\r", "br\r\nBR 0100 0200 0300 0400 0500\r\n\r\n>", "the first five stay"},
-      {"nobr\r", "nobr\r\n\r\n>", "clear"},
-      {"br\r", "br\r\nBR\r\n\r\n>", "cleared"},
-  });
+  expect_replies(
+      board,
+      {
+          {"br\r", "br\r\nBR\r\n\r\n>", "none set"},
+          {"br 100 $200\r", "br 100 $200\r\nBR 0100 0200\r\n\r\n>", "add two"},
+          {"br 100\r", "br 100\r\nBR 0100 0200\r\n\r\n>", "a breakpoint is set once"},
+          {"br 300 xyz\r", "br 300 xyz\r\nILLEGAL ADDRESS\r\n\r\n>", "a bad address adds none"},
+          {"br 300 400 500 600\r", "br 300 400 500 600\r\nILLEGAL OPERAND\r\n\r\n>", "a sixth"},
+          {"br\r", "br\r\nBR 0100 0200 0300 0400 0500\r\n\r\n>", "the first five stay"},
+          {"nobr\r", "nobr\r\n\r\n>", "clear"},
+          {"br\r", "br\r\nBR\r\n\r\n>", "cleared"},
+      });
 }
 
 constexpr const char* kSwiStop = "SWI\r\nPC=0104 A=00 X=00 SP=00FF CC=E8\r\n\r\n>";
@@ -155,9 +167,12 @@ TEST(Monitor, GoStopsAndReports) {
     const char* why;
   };
   const Case cases[] = {
-      {{0x9D, 0x9D, 0x9D, 0x83}, "g\r", "g\r\nSWI\r\nPC=0104 A=00 X=00 SP=00FF CC=E8\r\n\r\n>",
+      {{0x9D, 0x9D, 0x9D, 0x83},
+       "g\r",
+       "g\r\nSWI\r\nPC=0104 A=00 X=00 SP=00FF CC=E8\r\n\r\n>",
        "SWI: PC after it, registers as before it"},
-      {{0x9D, 0x31}, "g 100\r",
+      {{0x9D, 0x31},
+       "g 100\r",
        "g 100\r\nILLEGAL OPCODE 31\r\nPC=0101 A=00 X=00 SP=00FF CC=E8\r\n\r\n>",
        "illegal opcode: PC on it"},
       {{0x8E}, "g\r", "g\r\nSTOP\r\nPC=0101 A=00 X=00 SP=00FF CC=E0\r\n\r\n>", "STOP clears I"},
@@ -175,13 +190,14 @@ TEST(Monitor, GoStopsAndReports) {
 TEST(Monitor, GoFromAnAddressAndToBreakpoints) {
   MonitorFixture board;
   board.poke(0x0200, {0xA6, 0x41, 0xB7, 0x50, 0x83});  // LDA #$41; STA $50; SWI
-  expect_replies(board, {
-      {"br 202\r", "br 202\r\nBR 0202\r\n\r\n>", ""},
-      {"g 200\r", "g 200\r\nBREAKPOINT\r\nPC=0202 A=41 X=00 SP=00FF CC=E8\r\n\r\n>",
-       "stops before the breakpoint's instruction"},
-      {"g\r", "g\r\nSWI\r\nPC=0205 A=41 X=00 SP=00FF CC=E8\r\n\r\n>",
-       "the first instruction is never a hit"},
-  });
+  expect_replies(board,
+                 {
+                     {"br 202\r", "br 202\r\nBR 0202\r\n\r\n>", ""},
+                     {"g 200\r", "g 200\r\nBREAKPOINT\r\nPC=0202 A=41 X=00 SP=00FF CC=E8\r\n\r\n>",
+                      "stops before the breakpoint's instruction"},
+                     {"g\r", "g\r\nSWI\r\nPC=0205 A=41 X=00 SP=00FF CC=E8\r\n\r\n>",
+                      "the first instruction is never a hit"},
+                 });
   EXPECT_EQ(board.bus.peek(0x0050), 0x41);
 }
 
@@ -189,30 +205,34 @@ TEST(Monitor, GoFromAnAddressAndToBreakpoints) {
 TEST(Monitor, ProceedPassesBreakpointHits) {
   MonitorFixture board;
   board.poke(0x0100, {0x4C, 0x20, 0xFD});
-  expect_replies(board, {
-      {"br 100\r", "br 100\r\nBR 0100\r\n\r\n>", ""},
-      {"g 100\r", "g 100\r\nBREAKPOINT\r\nPC=0100 A=01 X=00 SP=00FF CC=E8\r\n\r\n>", ""},
-      {"p\r", "p\r\nBREAKPOINT\r\nPC=0100 A=02 X=00 SP=00FF CC=E8\r\n\r\n>",
-       "p passes the breakpoint it starts from"},
-      {"p 3\r", "p 3\r\nBREAKPOINT\r\nPC=0100 A=05 X=00 SP=00FF CC=E8\r\n\r\n>",
-       "p 3 stops at the third hit"},
-      {"p 0\r", "p 0\r\nILLEGAL OPERAND\r\n\r\n>", "no zero count"},
-  });
+  expect_replies(
+      board, {
+                 {"br 100\r", "br 100\r\nBR 0100\r\n\r\n>", ""},
+                 {"g 100\r", "g 100\r\nBREAKPOINT\r\nPC=0100 A=01 X=00 SP=00FF CC=E8\r\n\r\n>", ""},
+                 {"p\r", "p\r\nBREAKPOINT\r\nPC=0100 A=02 X=00 SP=00FF CC=E8\r\n\r\n>",
+                  "p passes the breakpoint it starts from"},
+                 {"p 3\r", "p 3\r\nBREAKPOINT\r\nPC=0100 A=05 X=00 SP=00FF CC=E8\r\n\r\n>",
+                  "p 3 stops at the third hit"},
+                 {"p 0\r", "p 0\r\nILLEGAL OPERAND\r\n\r\n>", "no zero count"},
+             });
 }
 
 TEST(Monitor, Trace) {
   MonitorFixture board;
   board.poke(0x0100, {0xA6, 0x05, 0x4C, 0x4C, 0x83});  // LDA #$05; INCA; INCA; SWI
   board.send("br 102\r");
-  expect_replies(board, {
-      {"t\r", "t\r\nPC=0102 A=05 X=00 SP=00FF CC=E8\r\n\r\n>", "one by default"},
-      {"t 2\r",
-       "t 2\r\nPC=0103 A=06 X=00 SP=00FF CC=E8\r\nPC=0104 A=07 X=00 SP=00FF CC=E8\r\n\r\n>",
-       "breakpoints do not stop a trace"},
-      {"t a\r", "t a\r\nSWI\r\nPC=0105 A=07 X=00 SP=00FF CC=E8\r\n\r\n>", "a trace stops at SWI"},
-      {"t 0\r", "t 0\r\nILLEGAL OPERAND\r\n\r\n>", "no zero count"},
-      {"t x\r", "t x\r\nILLEGAL OPERAND\r\n\r\n>", "count not hex"},
-  });
+  expect_replies(
+      board,
+      {
+          {"t\r", "t\r\nPC=0102 A=05 X=00 SP=00FF CC=E8\r\n\r\n>", "one by default"},
+          {"t 2\r",
+           "t 2\r\nPC=0103 A=06 X=00 SP=00FF CC=E8\r\nPC=0104 A=07 X=00 SP=00FF CC=E8\r\n\r\n>",
+           "breakpoints do not stop a trace"},
+          {"t a\r", "t a\r\nSWI\r\nPC=0105 A=07 X=00 SP=00FF CC=E8\r\n\r\n>",
+           "a trace stops at SWI"},
+          {"t 0\r", "t 0\r\nILLEGAL OPERAND\r\n\r\n>", "no zero count"},
+          {"t x\r", "t x\r\nILLEGAL OPERAND\r\n\r\n>", "count not hex"},
+      });
 }
 
 TEST(Monitor, AnyByteButLineEndsAbortsARun) {
@@ -246,58 +266,60 @@ TEST(Monitor, MemoryModify) {
   MonitorFixture board;
   board.poke(0x0080, {0x11, 0x22, 0x33, 0x44});
   expect_replies(board, {
-      {"mm 80\r", "mm 80\r\n0080 11 >", "address and byte"},
-      {"3f\r", "3f\r\n0081 22 >", "store and go on"},
-      {"\r", "\r\n0082 33 >", "CR alone goes on"},
-      {"5\r", "5\r\n0083 44 >", "one digit"},
-      {"00.", "00\r\n\r\n>", "digits before '.' are stored first"},
-      {"md 80 83\r", "md 80 83\r\n0080 3F 22 05 00\r\n\r\n>", ""},
-      {"mm 80\r", "mm 80\r\n0080 3F >", ""},
-      {".", "\r\n\r\n>", "'.' alone ends the mode"},
-      {"mm 80\r", "mm 80\r\n0080 3F >", ""},
-      {"123\r", "123\r\nILLEGAL OPERAND\r\n\r\n>", "three digits"},
-      {"mm 80\r", "mm 80\r\n0080 3F >", ""},
-      {"zz.", "zz\r\nILLEGAL OPERAND\r\n\r\n>", "not hex, ended by '.'"},
-      {"mm ffff\r", "mm ffff\r\nFFFF 00 >", ""},
-      {"\r.", "\r\n0000 00 >\r\n\r\n>", "wraps to $0000"},
-      {"mm\r", "mm\r\nILLEGAL ADDRESS\r\n\r\n>", "address missing"},
-  });
+                            {"mm 80\r", "mm 80\r\n0080 11 >", "address and byte"},
+                            {"3f\r", "3f\r\n0081 22 >", "store and go on"},
+                            {"\r", "\r\n0082 33 >", "CR alone goes on"},
+                            {"5\r", "5\r\n0083 44 >", "one digit"},
+                            {"00.", "00\r\n\r\n>", "digits before '.' are stored first"},
+                            {"md 80 83\r", "md 80 83\r\n0080 3F 22 05 00\r\n\r\n>", ""},
+                            {"mm 80\r", "mm 80\r\n0080 3F >", ""},
+                            {".", "\r\n\r\n>", "'.' alone ends the mode"},
+                            {"mm 80\r", "mm 80\r\n0080 3F >", ""},
+                            {"123\r", "123\r\nILLEGAL OPERAND\r\n\r\n>", "three digits"},
+                            {"mm 80\r", "mm 80\r\n0080 3F >", ""},
+                            {"zz.", "zz\r\nILLEGAL OPERAND\r\n\r\n>", "not hex, ended by '.'"},
+                            {"mm ffff\r", "mm ffff\r\nFFFF 00 >", ""},
+                            {"\r.", "\r\n0000 00 >\r\n\r\n>", "wraps to $0000"},
+                            {"mm\r", "mm\r\nILLEGAL ADDRESS\r\n\r\n>", "address missing"},
+                        });
 }
 
 TEST(Monitor, RegisterModify) {
   MonitorFixture board;
-  expect_replies(board, {
-      {"rm\r", "rm\r\nPC=0100 >", "PC first"},
-      {"200\r", "200\r\nA=00 >", ""},
-      {"\r", "\r\nX=00 >", "A unchanged"},
-      {"7f\r", "7f\r\nSP=00FF >", ""},
-      {"c0\r", "c0\r\nCC=E8 >", ""},
-      {"1\r", "1\r\n\r\n>", "the mode ends after CC"},
-      {"rd\r", "rd\r\nPC=0200 A=00 X=7F SP=00C0 CC=E1\r\n\r\n>", "CC keeps bits 7-5"},
-      {"rm\r", "rm\r\nPC=0200 >", ""},
-      {"300.", "300\r\n\r\n>", "'.' ends, storing first"},
-      {"rm\r", "rm\r\nPC=0300 >", ""},
-      {"\r\r\r", "\r\nA=00 >\r\nX=7F >\r\nSP=00C0 >", ""},
-      {"80\r", "80\r\nILLEGAL OPERAND\r\n\r\n>", "SP outside $00C0-$00FF"},
-      {"rm\r", "rm\r\nPC=0300 >", ""},
-      {"\r123\r", "\r\nA=00 >123\r\nILLEGAL OPERAND\r\n\r\n>", "three digits for A"},
-  });
+  expect_replies(
+      board, {
+                 {"rm\r", "rm\r\nPC=0100 >", "PC first"},
+                 {"200\r", "200\r\nA=00 >", ""},
+                 {"\r", "\r\nX=00 >", "A unchanged"},
+                 {"7f\r", "7f\r\nSP=00FF >", ""},
+                 {"c0\r", "c0\r\nCC=E8 >", ""},
+                 {"1\r", "1\r\n\r\n>", "the mode ends after CC"},
+                 {"rd\r", "rd\r\nPC=0200 A=00 X=7F SP=00C0 CC=E1\r\n\r\n>", "CC keeps bits 7-5"},
+                 {"rm\r", "rm\r\nPC=0200 >", ""},
+                 {"300.", "300\r\n\r\n>", "'.' ends, storing first"},
+                 {"rm\r", "rm\r\nPC=0300 >", ""},
+                 {"\r\r\r", "\r\nA=00 >\r\nX=7F >\r\nSP=00C0 >", ""},
+                 {"80\r", "80\r\nILLEGAL OPERAND\r\n\r\n>", "SP outside $00C0-$00FF"},
+                 {"rm\r", "rm\r\nPC=0300 >", ""},
+                 {"\r123\r", "\r\nA=00 >123\r\nILLEGAL OPERAND\r\n\r\n>", "three digits for A"},
+             });
 }
 
 TEST(Monitor, Assembler) {
   MonitorFixture board;
   board.poke(0x0200, {0x9D, 0x9D, 0x9D, 0x9D, 0x9D, 0x9D});
-  expect_replies(board, {
-      {"asm 200\r", "asm 200\r\n0200 9D        NOP >", "address, bytes, instruction"},
-      {"lda #$41\r", "lda #$41\r\n0202 9D        NOP >", "assembled, on to the next"},
-      {"brset 3,$80,$200\r", "brset 3,$80,$200\r\n0205 9D        NOP >", ""},
-      {"\r", "\r\n0206 00 00 00  BRSET 0,$00,$0209 >", "CR alone steps over"},
-      {".", "\r\n\r\n>", "'.' ends"},
-      {"asm 200\r", "asm 200\r\n0200 A6 41     LDA #$41 >", ""},
-      {"\r\r", "\r\n0202 06 80 FB  BRSET 3,$80,$0200 >\r\n0205 9D        NOP >", ""},
-      {"lda #$123\r", "lda #$123\r\nILLEGAL OPERAND\r\n\r\n>", "does not assemble"},
-      {"asm\r", "asm\r\nILLEGAL ADDRESS\r\n\r\n>", "address missing"},
-  });
+  expect_replies(
+      board, {
+                 {"asm 200\r", "asm 200\r\n0200 9D        NOP >", "address, bytes, instruction"},
+                 {"lda #$41\r", "lda #$41\r\n0202 9D        NOP >", "assembled, on to the next"},
+                 {"brset 3,$80,$200\r", "brset 3,$80,$200\r\n0205 9D        NOP >", ""},
+                 {"\r", "\r\n0206 00 00 00  BRSET 0,$00,$0209 >", "CR alone steps over"},
+                 {".", "\r\n\r\n>", "'.' ends"},
+                 {"asm 200\r", "asm 200\r\n0200 A6 41     LDA #$41 >", ""},
+                 {"\r\r", "\r\n0202 06 80 FB  BRSET 3,$80,$0200 >\r\n0205 9D        NOP >", ""},
+                 {"lda #$123\r", "lda #$123\r\nILLEGAL OPERAND\r\n\r\n>", "does not assemble"},
+                 {"asm\r", "asm\r\nILLEGAL ADDRESS\r\n\r\n>", "address missing"},
+             });
 }
 
 TEST(Monitor, SubModeOutputHoldsNoDot) {
@@ -320,7 +342,8 @@ TEST(Monitor, LoadFromTheTerminal) {
       "S1090200A641B75020FEE8\r\n"
       "S5030001FB\r\n"
       "S9030200FA\r\n";
-  EXPECT_EQ(board.send("load t\r\n" + records), "load t\r\n\n" + records.substr(0, records.size() - 1) + "\r\n>")
+  EXPECT_EQ(board.send("load t\r\n" + records),
+            "load t\r\n\n" + records.substr(0, records.size() - 1) + "\r\n>")
       << "every byte echoed; S9 ends the load and sets PC";
   EXPECT_EQ(board.send("rd\r"), "rd\r\nPC=0200 A=00 X=00 SP=00FF CC=E8\r\n\r\n>");
   EXPECT_EQ(board.send("md 200 205\r"), "md 200 205\r\n0200 A6 41 B7 50 20 FE\r\n\r\n>");
@@ -328,7 +351,10 @@ TEST(Monitor, LoadFromTheTerminal) {
 
 TEST(Monitor, LoadWithoutStartAddressKeepsPc) {
   MonitorFixture board;
-  board.send("load T\r" "S1050080123434\r" "S9030000FC\r");
+  board.send(
+      "load T\r"
+      "S1050080123434\r"
+      "S9030000FC\r");
   EXPECT_EQ(board.send("rd\r"), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>");
   EXPECT_EQ(board.send("md 80 81\r"), "md 80 81\r\n0080 12 34\r\n\r\n>");
 }
