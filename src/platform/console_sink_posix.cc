@@ -2,7 +2,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <string>
+#include <cstring>
 
 #include "platform/console_sink.h"
 
@@ -14,14 +14,26 @@ namespace {
 class TerminalConsoleSink : public ConsoleSink {
  public:
   void write(int stream, const char* data, size_t length) override {
-    buffer_.append(data, length);
-    if (stream != 0 || buffer_.size() >= kFlushSize) flush();
+    if (used_ + length > kBufferSize) flush();
+    if (length > kBufferSize) {
+      write_out(data, length);
+    } else {
+      std::memcpy(buffer_ + used_, data, length);
+      used_ += length;
+    }
+    if (stream != 0) flush();
   }
 
   void flush() override {
+    write_out(buffer_, used_);
+    used_ = 0;
+  }
+
+ private:
+  static void write_out(const char* data, size_t length) {
     size_t done = 0;
-    while (done < buffer_.size()) {
-      ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
+    while (done < length) {
+      ssize_t n = ::write(STDOUT_FILENO, data + done, length - done);
       if (n > 0) {
         done += static_cast<size_t>(n);
       } else if (n < 0 && errno == EINTR) {
@@ -33,12 +45,11 @@ class TerminalConsoleSink : public ConsoleSink {
         break;  // the terminal is gone: the output has nowhere to go
       }
     }
-    buffer_.clear();
   }
 
- private:
-  static constexpr size_t kFlushSize = 1 << 16;
-  std::string buffer_;
+  static constexpr size_t kBufferSize = 1 << 16;
+  char buffer_[kBufferSize];
+  size_t used_ = 0;
 };
 
 }  // namespace

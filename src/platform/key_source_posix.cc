@@ -77,7 +77,7 @@ class TerminalKeySource : public KeySource {
   int64_t escape_deadline_ = 0;
   bool closed_ = false;
   int quiet_checks_ = 0;
-  static constexpr int kQuietChecks = 64;
+  static constexpr int kQuietChecks = 1024;
 };
 
 }  // namespace

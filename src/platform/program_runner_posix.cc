@@ -23,18 +23,17 @@ bool on_path(const std::string& name) {
   if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
   const char* path = std::getenv("PATH");
   if (!path) return false;
-  std::string dirs(path);
-  size_t start = 0;
-  for (;;) {
-    size_t end = dirs.find(':', start);
-    std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + name;
+  for (const char* start = path;;) {
+    const char* end = std::strchr(start, ':');
+    size_t length = end ? static_cast<size_t>(end - start) : std::strlen(start);
+    std::string candidate = length ? std::string(start, length) : std::string(".");
+    candidate.push_back('/');
+    candidate.append(name);
     struct stat info;
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         access(candidate.c_str(), X_OK) == 0)
       return true;
-    if (end == std::string::npos) return false;
+    if (!end) return false;
     start = end + 1;
   }
 }

@@ -1,6 +1,7 @@
 #include "platform/serial_kit.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 constexpr int kQuietReadSkips = 64;
@@ -27,7 +28,12 @@ void SerialKit::fill_receive(bool forced) {
       return;
     }
     rx_count_ += static_cast<size_t>(n);
-    if (static_cast<size_t>(n) < room) return;
+    if (static_cast<size_t>(n) < room) {
+      // The device gave less than there was room for, so it has nothing more now; the
+      // next look is left to the wake-up of a wait instead of a read that finds nothing.
+      quiet_reads_ = kQuietReadSkips;
+      return;
+    }
   }
 }
 
@@ -68,6 +74,26 @@ uint16_t SerialKit::receive() {
   rx_head_ = (rx_head_ + 1) % kReceiveSize;
   --rx_count_;
   return byte;
+}
+
+size_t SerialKit::receive_run(uint8_t* out, size_t max, uint8_t stop) {
+  if (rx_count_ == 0) {
+    if (quiet_reads_ == 0) flush_transmit();
+    fill_receive(false);
+  }
+  size_t n = 0;
+  while (n < max && rx_count_ > 0) {
+    size_t span = std::min({max - n, rx_count_, kReceiveSize - rx_head_});
+    const uint8_t* from = rx_ + rx_head_;
+    const void* found = std::memchr(from, stop, span);
+    if (found) span = static_cast<size_t>(static_cast<const uint8_t*>(found) - from) + 1;
+    std::memcpy(out + n, from, span);
+    n += span;
+    rx_head_ = (rx_head_ + span) % kReceiveSize;
+    rx_count_ -= span;
+    if (found) break;
+  }
+  return n;
 }
 
 int SerialKit::block_send(const char* text, size_t length) {

@@ -22,6 +22,9 @@ class SerialKit {
   void send_byte(uint8_t byte);
   // The oldest waiting byte in the low 8 bits, or kNothingReceived.
   uint16_t receive();
+  // Takes up to max waiting bytes into out, stopping after the first `stop` byte;
+  // returns the count (0 when nothing was waiting).
+  size_t receive_run(uint8_t* out, size_t max, uint8_t stop);
   // Queues all of text, or nothing (result -1) when the free space is smaller; 0 on
   // success.
   int block_send(const char* text, size_t length);

@@ -19,6 +19,8 @@ constexpr int kNothingTaken = -1;
 // An idle pass sleeps in poll() until something arrives; this bound only guards
 // against a signal that lands just before the poll begins.
 constexpr int kIdleWakeMs = 1000;
+// How many received bytes one pass may show at most.
+constexpr size_t kRunLength = 256;
 
 void send_line_end() {
   link_send_char(evm_port, CR);
@@ -86,12 +88,17 @@ void native_loop() {
   int last_taken = kNothingTaken;
   for (;;) {
     if (last_taken == CNTL_X || termination_requested()) return;
-    bool found = false;
-    uint16_t word = link_poll_char(evm_port);
-    if (!(word & SerialKit::kNothingReceived)) {
-      last_taken = word & 0xFF;
-      console_put_char(last_taken);
-      found = true;
+    // A pass shows what waits, up to a run of bytes; a 0x18 ends the run, so it is
+    // the last value taken when no key follows.
+    uint8_t received[kRunLength];
+    size_t count = link_poll_chars(evm_port, received, sizeof received);
+    bool found = count > 0;
+    if (found) {
+      last_taken = received[count - 1];
+      console_write(reinterpret_cast<const char*>(received), count);
+      // The burst has been taken as far as it has come: on to the screen with it, as
+      // a terminal does, so screen and line work side by side.
+      if (count < sizeof received) console_flush();
     }
     if (break_pending) {
       send_line_end();

@@ -8,6 +8,7 @@
 #include "platform/terminal_mode.h"
 #include "settings/settings_file.h"
 #include "symbolic/symbolic_mode.h"
+#include "symbols/symbol_file.h"
 #include "terminal/native_loop.h"
 #include "terminal/program_state.h"
 #include "terminal/screens.h"
@@ -33,6 +34,7 @@ void shut_down() {
   link_close();
   show_signoff_screen();
   settings_save();
+  symbols_discard();
   console_flush();
   restore_signal_handlers();
   terminal_restore();

@@ -78,6 +78,11 @@ uint16_t link_poll_char(SerialKit* port) {
   return port->receive();
 }
 
+size_t link_poll_chars(SerialKit* port, uint8_t* out, size_t max) {
+  if (!port) return 0;
+  return port->receive_run(out, max, CNTL_X);
+}
+
 void link_echo_one(SerialKit* port) {
   uint16_t word = link_poll_char(port);
   if (!(word & SerialKit::kNothingReceived)) console_put_char(word & 0xFF);

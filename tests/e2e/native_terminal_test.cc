@@ -22,8 +22,19 @@ bool same_mode(const struct termios& a, const struct termios& b) {
          a.c_cc[VSUSP] == b.c_cc[VSUSP] && a.c_cc[VMIN] == b.c_cc[VMIN];
 }
 
+// Strikes the key that the missing-symbol-file screen of a fresh folder waits for.
+void pass_symbol_screen(VokSession& vok) {
+  if (vok.wait_for_text("Strike any key", 3000)) vok.type(" ");
+}
+
 // Brings a fresh session into native mode with the EVM's opening bytes consumed.
 void enter_native(VokSession& vok) {
+  // Without a symbol file symbolic mode first says so and waits for a key.
+  ASSERT_TRUE(vok.wait_until([&] {
+    std::string s = vok.screen_text();
+    return s.find("Strike any key") != std::string::npos || s.find(kSymbolicLine) != std::string::npos;
+  }));
+  if (vok.screen_text().find("Strike any key") != std::string::npos) vok.type(" ");
   ASSERT_TRUE(vok.wait_until([&] {
     std::string s = vok.screen_text();
     return s.find(kNativeLine) != std::string::npos || s.find(kSymbolicLine) != std::string::npos;
@@ -39,6 +50,7 @@ void enter_native(VokSession& vok) {
 TEST(NativeTerminal, HelpScreenIsLaidOutRowByRow) {
   VokSession vok;
   enter_native(vok);
+  ASSERT_TRUE(vok.wait_for_text("COM1"));
   struct Row {
     int row;
     int column;
@@ -71,6 +83,7 @@ TEST(NativeTerminal, HelpScreenIsLaidOutRowByRow) {
 
 TEST(NativeTerminal, OpeningTheLinkSendsCrThenCrLf) {
   VokSession vok;
+  pass_symbol_screen(vok);
   ASSERT_TRUE(vok.wait_for_evm("\r\r\n"));
   EXPECT_EQ(vok.evm_received().substr(0, 3), "\r\r\n");
 }
@@ -103,6 +116,7 @@ TEST(NativeTerminal, PortArgumentChoosesTheComPort) {
     options.environment["VOK_COM1"] = c.port == "COM1" ? evm.slave_path() : "/dev/vok-missing";
     options.environment["VOK_COM2"] = c.port == "COM2" ? evm.slave_path() : "/dev/vok-missing";
     VokSession vok(options);
+    enter_native(vok);
     ASSERT_TRUE(vok.wait_for_text("Comm Port is " + c.port + ":")) << c.argument << "\n"
                                                                    << vok.screen_text();
     vok.type("\x18");
@@ -240,6 +254,7 @@ TEST(NativeTerminal, PortThatCannotBeOpenedEndsWithItsOwnStatus) {
     options.evm_port = false;
     options.environment["VOK_COM1"] = c.device;
     VokSession vok(options);
+    pass_symbol_screen(vok);
     EXPECT_EQ(vok.wait_exit(), c.status) << c.device;
     vok.settle(50);
     EXPECT_NE(vok.output().find(" Port didn't open, code " + std::to_string(c.status) + "."),

@@ -1,0 +1,221 @@
+// Measures the native terminal against cat on the same pseudo-terminals:
+//   1. an idle vok's CPU use over 10 seconds;
+//   2. a 4 MB burst from the EVM side to the screen, as a rate beside cat's;
+//   3. the time a typed key takes to reach the EVM side, beside cat.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+double now_seconds() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+struct Pty {
+  int master = -1;
+  int slave = -1;  // held open, raw
+  std::string path;
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master);
+    unlockpt(master);
+    path = ptsname(master);
+    slave = open(path.c_str(), O_RDWR | O_NOCTTY);
+    struct termios t;
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    struct winsize size = {25, 80, 0, 0};
+    ioctl(master, TIOCSWINSZ, &size);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+  }
+  ~Pty() {
+    close(slave);
+    close(master);
+  }
+};
+
+// Starts a program with its terminal on `screen` and the given standard input.
+pid_t start(const std::vector<std::string>& argv, Pty& screen, const char* stdin_path,
+            const std::string& com1) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int fd = open(screen.path.c_str(), O_RDWR);
+    ioctl(fd, TIOCSCTTY, 0);
+    int in = stdin_path ? open(stdin_path, O_RDWR) : fd;
+    dup2(in, 0);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    setenv("VOK_COM1", com1.c_str(), 1);
+    if (chdir("/tmp") != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+size_t drain(int fd, int timeout_ms) {
+  char buffer[1 << 16];
+  struct pollfd p = {fd, POLLIN, 0};
+  size_t total = 0;
+  if (poll(&p, 1, timeout_ms) <= 0) return 0;
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) total += static_cast<size_t>(n);
+  return total;
+}
+
+void settle(int fd, int quiet_ms) {
+  while (drain(fd, quiet_ms) > 0) {
+  }
+}
+
+double cpu_seconds(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  FILE* f = std::fopen(path, "r");
+  if (!f) return 0;
+  char line[1024];
+  size_t n = std::fread(line, 1, sizeof line - 1, f);
+  std::fclose(f);
+  line[n] = 0;
+  const char* p = std::strrchr(line, ')');
+  unsigned long utime = 0, stime = 0;
+  // Fields after the command name: state is field 3; utime and stime are 14 and 15.
+  std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
+  return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
+}
+
+void stop(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// vok started in native mode with its opening screens read.
+pid_t start_native_vok(Pty& screen, Pty& evm) {
+  pid_t pid = start({VOK_BINARY}, screen, nullptr, evm.path);
+  settle(screen.master, 300);
+  // A space for the symbol-file screen, should there be one; then CNTL_N.
+  const char keys[] = {' ', 0x0e};
+  if (write(screen.master, keys, 1) != 1) return pid;
+  settle(screen.master, 300);
+  if (write(screen.master, keys + 1, 1) != 1) return pid;
+  settle(screen.master, 300);
+  settle(evm.master, 50);
+  return pid;
+}
+
+double burst_rate(Pty& screen, Pty& evm, const std::string& data) {
+  double begin = now_seconds();
+  size_t written = 0, seen = 0;
+  while (seen < data.size()) {
+    if (written < data.size()) {
+      ssize_t n = write(evm.master, data.data() + written, std::min<size_t>(data.size() - written, 4096));
+      if (n > 0) written += static_cast<size_t>(n);
+    }
+    size_t got = drain(screen.master, written < data.size() ? 0 : 2000);
+    if (got == 0 && written == data.size()) break;
+    seen += got;
+  }
+  double elapsed = now_seconds() - begin;
+  if (seen < data.size()) std::printf("  (only %zu of %zu bytes arrived)\n", seen, data.size());
+  return seen / elapsed;
+}
+
+std::vector<double> key_latencies(Pty& screen, Pty& evm, int count) {
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    char key = static_cast<char>('a' + i % 26);
+    double begin = now_seconds();
+    if (write(screen.master, &key, 1) != 1) break;
+    char got = 0;
+    struct pollfd p = {evm.master, POLLIN, 0};
+    while (poll(&p, 1, 1000) > 0 && read(evm.master, &got, 1) == 1) {
+      if (got == key) break;
+    }
+    times.push_back((now_seconds() - begin) * 1e6);
+  }
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
+std::string burst_data() {
+  std::string data(4 << 20, ' ');
+  std::mt19937 random(7);
+  for (char& c : data) c = static_cast<char>('A' + random() % 26);
+  return data;
+}
+
+}  // namespace
+
+int main() {
+  signal(SIGPIPE, SIG_IGN);
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  {
+    Pty screen, evm;
+    pid_t vok = start_native_vok(screen, evm);
+    double before = cpu_seconds(vok);
+    double begin = now_seconds();
+    while (now_seconds() - begin < 10) drain(screen.master, 500);
+    double used = (cpu_seconds(vok) - before) / (now_seconds() - begin) * 100;
+    std::printf("idle native vok: %.3f%% of one core over 10 s (goal: under 1%%)\n", used);
+    stop(vok);
+  }
+  std::string data = burst_data();
+  double vok_rate, cat_rate;
+  {
+    Pty screen, evm;
+    pid_t vok = start_native_vok(screen, evm);
+    vok_rate = burst_rate(screen, evm, data);
+    stop(vok);
+  }
+  {
+    Pty screen, evm;
+    pid_t cat = start({"cat"}, screen, evm.path.c_str(), evm.path);
+    cat_rate = burst_rate(screen, evm, data);
+    stop(cat);
+  }
+  std::printf("4 MB burst to the screen: vok %.1f MB/s, cat %.1f MB/s, ratio %.2f (goal: 0.8)\n",
+              vok_rate / 1e6, cat_rate / 1e6, vok_rate / cat_rate);
+  std::vector<double> vok_keys, cat_keys;
+  {
+    Pty screen, evm;
+    pid_t vok = start_native_vok(screen, evm);
+    vok_keys = key_latencies(screen, evm, 300);
+    stop(vok);
+  }
+  {
+    Pty screen, evm;
+    pid_t cat = start({"sh", "-c", "stty raw -echo; exec cat > \"$VOK_COM1\""}, screen, nullptr,
+                      evm.path);
+    settle(screen.master, 200);
+    cat_keys = key_latencies(screen, evm, 300);
+    stop(cat);
+  }
+  auto median = [](const std::vector<double>& v) { return v.empty() ? 0 : v[v.size() / 2]; };
+  auto worst = [](const std::vector<double>& v) { return v.empty() ? 0 : v.back(); };
+  std::printf("key to EVM: vok median %.0f us, max %.0f us; cat median %.0f us, max %.0f us; "
+              "ratio %.2f (goal: within 1.10, always under 1000 us)\n",
+              median(vok_keys), worst(vok_keys), median(cat_keys), worst(cat_keys),
+              median(vok_keys) / median(cat_keys));
+  return 0;
+}
