@@ -18,16 +18,14 @@ constexpr size_t kValueWordSize = 128;
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool exponent_fits(FloatForm form, int exponent) {
-  return form == FloatForm::kIeee ? ieee_exponent_fits(exponent)
-                                  : function_exponent_fits(exponent);
+  return form == FloatForm::kIeee ? ieee_exponent_fits(exponent) : function_exponent_fits(exponent);
 }
 
-void print_decimal_value(const char* form_name, const char* text, bool negative,
-                         double magnitude) {
+void print_decimal_value(const char* form_name, const char* text, bool negative, double magnitude) {
   char digits[kDecimalTextSize];
   format_decimal(magnitude, digits, sizeof digits);
-  console_printf("\nDecimal value of %s hex (%s) = %s%s.", form_name, text,
-                 negative ? "-" : "", digits);
+  console_printf("\nDecimal value of %s hex (%s) = %s%s.", form_name, text, negative ? "-" : "",
+                 digits);
 }
 
 // df and dff: the whole rest is read as the number; messages name its first word.
@@ -52,8 +50,7 @@ size_t copy_value_word(const char* text, char* out, size_t size) {
   return length;
 }
 
-bool encode_decimal_text(const char* text, const char* shown, FloatForm form,
-                         EncodedValue* out) {
+bool encode_decimal_text(const char* text, const char* shown, FloatForm form, EncodedValue* out) {
   bool negative = false;
   double magnitude = 0;
   DecimalRead read = read_decimal_argument(text, &negative, &magnitude);

@@ -22,8 +22,7 @@ size_t copy_value_word(const char* text, char* out, size_t size);
 // either sign, is the word 0 with sign byte 00. When it cannot, prints
 // "\nValue (%s) is not a number." or "\nValue (%s) is out of range." with shown and
 // returns false.
-bool encode_decimal_text(const char* text, const char* shown, FloatForm form,
-                         EncodedValue* out);
+bool encode_decimal_text(const char* text, const char* shown, FloatForm form, EncodedValue* out);
 // Prints "\nIEEE Hex value = %lx." or "\nFunction Hex value = %lx %.2x." for value
 // (the zero word as 00000000).
 void print_encoded_value(FloatForm form, const EncodedValue& value);

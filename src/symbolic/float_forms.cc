@@ -16,9 +16,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // 2^n as a double built from its bits; exact for -1022 <= n <= 1023, which covers
 // every exponent field of both forms (n from -150 to 105).
-double power_of_two(int n) {
-  return std::bit_cast<double>(static_cast<uint64_t>(1023 + n) << 52);
-}
+double power_of_two(int n) { return std::bit_cast<double>(static_cast<uint64_t>(1023 + n) << 52); }
 
 double scaled(uint32_t mantissa, int exponent_field) {
   return static_cast<double>(mantissa) * power_of_two(exponent_field - kExponentBase);
@@ -88,8 +86,8 @@ double function_magnitude(uint32_t word) {
 uint32_t read_hex_word(const char* text) {
   uint32_t word = 0;
   for (const char* p = text; *p; ++p) {
-    uint32_t digit = is_digit(*p) ? static_cast<uint32_t>(*p - '0')
-                                  : static_cast<uint32_t>(*p - 'a' + 10);
+    uint32_t digit =
+        is_digit(*p) ? static_cast<uint32_t>(*p - '0') : static_cast<uint32_t>(*p - 'a' + 10);
     word = (word << 4) | digit;  // the oldest digits fall off the top
   }
   return word;

@@ -54,8 +54,7 @@ int command_bf(char* word, char* rest) {
   char start[kArgumentSize], end[kArgumentSize], data[kArgumentSize];
   const char* cursor = rest;
   if (scan_address_argument(&cursor, start) != ScanEnd::kComplete ||
-      scan_address_argument(&cursor, end) != ScanEnd::kComplete ||
-      !take_fill_data(cursor, data)) {
+      scan_address_argument(&cursor, end) != ScanEnd::kComplete || !take_fill_data(cursor, data)) {
     return refuse_bf_arguments();
   }
   char start_address[kAddressTextSize], end_address[kAddressTextSize];

@@ -138,7 +138,9 @@ bool read_memory_bytes(const char* rest, MemoryBytes* bytes) {
   for (;;) {
     int byte = next_evm_byte();
     if (byte < 0) return false;
-    if (used + 1 < kReplySize) reply[used++] = byte == kPrompt ? kShownPrompt : static_cast<char>(byte);
+    if (used + 1 < kReplySize) {
+      reply[used++] = byte == kPrompt ? kShownPrompt : static_cast<char>(byte);
+    }
     if (byte == kPrompt) break;
   }
   reply[used] = '\0';

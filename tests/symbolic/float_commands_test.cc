@@ -213,7 +213,8 @@ TEST_F(FloatCommandsTest, FunctionWordsGoBothWays) {
   for (int i = 0; i < 20000; ++i) {
     uint32_t word = random() | 0x800000;  // an encoded mantissa keeps its leading one
     bool negative = random() & 1;
-    double value = std::ldexp(static_cast<double>(word & 0xFFFFFF), static_cast<int>(word >> 24) - 150);
+    int field = static_cast<int>(word >> 24);
+    double value = std::ldexp(static_cast<double>(word & 0xFFFFFF), field - 150);
     ASSERT_EQ(function_magnitude(word), value);
     std::string text = hex8(word) + (negative ? " ff" : " 00");
     ASSERT_EQ(run(command_ffd, text), "\nDecimal value of FUNCTION hex (" + text + ") = " +

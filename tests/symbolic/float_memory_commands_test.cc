@@ -90,14 +90,15 @@ TEST_F(FloatMemoryCommandsTest, SendsNothingUnlessValueAndAddressAreGood) {
   const RefusedCase cases[] = {
       {command_dfto, "dfto", "", "", "an empty line"},
       {command_dffto, "dffto", "", "", ""},
-      {command_dfto, "dfto", "1.5", "\nIEEE Hex value = 3fc00000." + boxed("Input was an empty string."),
+      {command_dfto, "dfto", "1.5",
+       "\nIEEE Hex value = 3fc00000." + boxed("Input was an empty string."),
        "no address: the value line comes first"},
       {command_dffto, "dffto", "1.5 nosuch",
        "\nFunction Hex value = 7fc00000 00." + boxed("Symbol (nosuch) not in symbol table."), ""},
       {command_dfto, "dfto", "1.5 x+", "\nIEEE Hex value = 3fc00000." +
        boxed("Expected an offset field after (x) and (+)."), ""},
-      {command_dfto, "dfto", "abc x", "\nValue (abc) is not a number.", "checked before the address"},
-      {command_dfto, "dfto", "- 5 x", "\nValue (-) is not a number.", "the value word ends at a blank"},
+      {command_dfto, "dfto", "abc x", "\nValue (abc) is not a number.", "before the address"},
+      {command_dfto, "dfto", "- 5 x", "\nValue (-) is not a number.", "the word ends at a blank"},
       {command_dffto, "dffto", "--1 x", "\nValue (--1) is not a number.", ""},
       {command_dfto, "dfto", "inf x", "\nValue (inf) is not a number.", ""},
       {command_dffto, "dffto", "nan x", "\nValue (nan) is not a number.", ""},
@@ -109,7 +110,8 @@ TEST_F(FloatMemoryCommandsTest, SendsNothingUnlessValueAndAddressAreGood) {
   for (const RefusedCase& c : cases) {
     fakes.device()->sent().clear();
     fakes.keys.type(" ");
-    EXPECT_EQ(run(c.handler, c.word, c.rest), c.printed) << c.word << " " << c.rest << ": " << c.why;
+    EXPECT_EQ(run(c.handler, c.word, c.rest), c.printed)
+        << c.word << " " << c.rest << ": " << c.why;
     EXPECT_EQ(status, 0) << c.word << " " << c.rest;
     EXPECT_EQ(evm(), "") << c.word << " " << c.rest;
     while (fakes.keys.left() > 0) fakes.keys.take_key();
