@@ -18,7 +18,7 @@ check:
 demo:
 	scripts/install-deps --build-only
 	$(MAKE) all
-	scripts/demo $(BUILD)
+	BUILD_DIR=$(BUILD) scripts/demo
 
 bench:
 	scripts/install-deps

@@ -2,36 +2,23 @@
 
 #include "console/console_output.h"
 #include "console/keyboard.h"
-#include "forms/file_names_form.h"
 #include "platform/break_signal.h"
 #include "platform/wait.h"
 #include "symbolic/line_editor.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
-#include "terminal/download.h"
+#include "terminal/loop_keys.h"
 #include "terminal/program_runs.h"
-#include "terminal/program_state.h"
 #include "terminal/screens.h"
+#include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
 namespace {
 
 constexpr int kNothingTaken = -1;
-constexpr int kPrompt = '>';
-constexpr int kShownPrompt = '$';
 // An idle pass sleeps in poll() until a key or a byte comes; the bound only covers a
 // signal that lands just before the poll begins.
 constexpr int kIdleWakeMs = 1000;
-
-void send_line_end() {
-  link_send_char(evm_port, CR);
-  link_send_char(evm_port, LF);
-}
-
-void help_and_line_end() {
-  show_help_screen();
-  send_line_end();
-}
 
 void end_line() {
   command_line[line_cursor] = '\0';
@@ -45,26 +32,8 @@ void end_line() {
 
 // Acts on one key; returns false when symbolic mode is to be left for native mode.
 bool act_on_key(int key) {
+  if (run_side_function(key)) return true;
   switch (key) {
-    case CNTL_F:
-      file_names_form();
-      help_and_line_end();
-      return true;
-    case CNTL_T:
-      download_srecords();
-      send_line_end();
-      return true;
-    case CNTL_D:
-      shell_to_dos();
-      help_and_line_end();
-      return true;
-    case ESC:
-      help_and_line_end();
-      return true;
-    case CNTL_B:
-      browse_selected_file();
-      send_line_end();
-      return true;
     case CNTL_N:
       native_requested = 1;
       return false;
@@ -102,13 +71,8 @@ void symbolic_loop() {
   for (;;) {
     // A termination request ends symbolic mode as CNTL_X does: native_requested stays 0.
     if (last_taken == CNTL_X || termination_requested()) return;
-    bool found = false;
-    uint16_t word = link_poll_char(evm_port);
-    if (!(word & SerialKit::kNothingReceived)) {
-      last_taken = word & 0xFF;
-      console_put_char(last_taken == kPrompt ? kShownPrompt : last_taken);
-      found = true;
-    }
+    // Every '>' of the EVM, its prompt, is shown as '$'.
+    bool found = show_received_run(true, &last_taken) > 0;
     if (break_pending) {
       break_pending = 0;
       send_line_end();

@@ -1,0 +1,70 @@
+#include "terminal/loop_keys.h"
+
+#include <cstdint>
+
+#include "console/console_output.h"
+#include "forms/file_names_form.h"
+#include "terminal/download.h"
+#include "terminal/program_runs.h"
+#include "terminal/program_state.h"
+#include "terminal/screens.h"
+#include "terminal/serial_link.h"
+
+namespace {
+// How many received bytes one pass may show at most.
+constexpr size_t kRunLength = 256;
+}  // namespace
+
+void send_line_end() {
+  link_send_char(evm_port, CR);
+  link_send_char(evm_port, LF);
+}
+
+void help_and_line_end() {
+  show_help_screen();
+  send_line_end();
+}
+
+bool run_side_function(int key) {
+  switch (key) {
+    case CNTL_F:
+      file_names_form();
+      help_and_line_end();
+      return true;
+    case CNTL_T:
+      download_srecords();
+      send_line_end();
+      return true;
+    case CNTL_D:
+      shell_to_dos();
+      help_and_line_end();
+      return true;
+    case CNTL_B:
+      browse_selected_file();
+      send_line_end();
+      return true;
+    case ESC:
+      help_and_line_end();
+      return true;
+    default:
+      return false;
+  }
+}
+
+size_t show_received_run(bool prompt_as_dollar, int* last_taken) {
+  // A pass shows what waits, up to a run of bytes; a 0x18 ends the run, so it is the
+  // last value taken when no key follows.
+  uint8_t received[kRunLength];
+  size_t count = link_poll_chars(evm_port, received, sizeof received);
+  if (count == 0) return 0;
+  *last_taken = received[count - 1];
+  if (prompt_as_dollar) {
+    for (size_t i = 0; i < count; ++i)
+      if (received[i] == '>') received[i] = '$';
+  }
+  console_write(reinterpret_cast<const char*>(received), count);
+  // The burst has been taken as far as it has come: on to the screen with it, as a
+  // terminal does, so screen and line work side by side.
+  if (count < sizeof received) console_flush();
+  return count;
+}
