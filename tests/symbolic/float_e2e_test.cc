@@ -1,5 +1,6 @@
 // The number, floating-point and memory commands in the real program, with a scripted
 // monitor at the other end of the line.
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <memory>
@@ -38,6 +39,13 @@ struct MonitorSession {
     vok->clear_evm_received();
     return ::testing::AssertionSuccess();
   }
+  // The monitor's prompts shown so far (as "$").
+  size_t prompts() {
+    return static_cast<size_t>(std::count(vok->output().begin(), vok->output().end(), '$'));
+  }
+  bool wait_for_prompt_after(size_t before) {
+    return vok->wait_until([&] { return prompts() > before; });
+  }
   TempDirectory folder;
   FakeMonitor monitor;
   std::unique_ptr<VokSession> vok;
@@ -61,8 +69,11 @@ TEST(FloatEndToEnd, ConversionsAnswerOnTheScreen) {
       {"adr gain+10\r", "adr gain+10 = 0210"},
   };
   for (const auto& c : cases) {
+    // Typed only after the prompt that follows the last answer, as a user would.
+    size_t before = s.prompts();
     s.vok->type(c.line);
     EXPECT_TRUE(s.vok->wait_for_text(c.shown)) << c.line << "\n" << s.vok->screen_text();
+    EXPECT_TRUE(s.wait_for_prompt_after(before));
   }
   s.vok->settle(100);
   std::string line_ends;
@@ -97,7 +108,9 @@ TEST(FloatEndToEnd, AnEvmThatStopsAnsweringIsLeftAndTheProgramGoesOn) {
   EXPECT_GE(steady_ms() - started, 2900);
   EXPECT_EQ(s.vok->evm_received(), "mm 0100\r\n7f\r\nc0\r\n") << "nothing after the silence";
   s.monitor.answers_left = -1;
+  size_t before = s.prompts();
   s.vok->type(" ");
+  ASSERT_TRUE(s.wait_for_prompt_after(before));
   s.vok->type("toh 1\r");
   EXPECT_TRUE(s.vok->wait_for_text("toh 1 = 0000:0001"));
 }
@@ -112,8 +125,10 @@ TEST(FloatEndToEnd, EscLeavesTheWaitAtOnce) {
   s.vok->type("\x1b");
   ASSERT_TRUE(s.vok->wait_for_text("No answer from the EVM.  -- Strike any key."));
   EXPECT_LT(steady_ms() - started, 2500);
-  s.vok->type(" ");
   s.monitor.answers_left = -1;
+  size_t before = s.prompts();
+  s.vok->type(" ");
+  ASSERT_TRUE(s.wait_for_prompt_after(before));
   s.vok->type("df 1.5\r");
   EXPECT_TRUE(s.vok->wait_for_text("IEEE Hex value = 3fc00000."));
 }
