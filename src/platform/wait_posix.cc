@@ -37,6 +37,11 @@ void wait(SerialKit* port, int timeout_ms, bool with_serial) {
   }
   int timeout = combine_timeouts(timeout_ms, s.keys->deadline_ms());
   if (count == 0) {
+    // In-memory devices: what has arrived is there at once, so look before pausing.
+    if (port && with_serial) {
+      port->pump();
+      if (port->receive_waiting() > 0) return;
+    }
     s.clock->pause_ms(timeout < 0 ? kFakeWaitMs : std::max(timeout, 1));
   } else if (poll(fds, count, timeout) > 0) {  // EINTR (a break, a signal) ends it as well
     const struct pollfd& last = fds[count - 1];
