@@ -165,6 +165,90 @@ std::string burst_data() {
   return data;
 }
 
+// S1 records of 16 bytes each from $0200 on, then S9; lines end in LF alone.
+std::string srecord_file(size_t records) {
+  std::string text;
+  char line[64];
+  for (size_t r = 0; r < records; ++r) {
+    unsigned address = 0x0200 + static_cast<unsigned>(r % 0x0e00) * 16;
+    unsigned sum = 0x13 + (address >> 8) + (address & 0xff);
+    int n = std::snprintf(line, sizeof line, "S113%04X", address);
+    for (int i = 0; i < 16; ++i) {
+      unsigned byte = static_cast<unsigned>((r * 16 + i) & 0xff);
+      sum += byte;
+      n += std::snprintf(line + n, sizeof line - n, "%02X", byte);
+    }
+    std::snprintf(line + n, sizeof line - n, "%02X\n", ~sum & 0xff);
+    text += line;
+  }
+  return text + "S9030200FA\n";
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+// Reads the EVM side until `total` bytes have come after the marker; returns the
+// seconds from the first of them to the last.
+double time_after_marker(Pty& evm, const std::string& marker, size_t total) {
+  std::string seen;
+  size_t marker_end = std::string::npos;
+  double first = 0;
+  char buffer[1 << 16];
+  for (;;) {
+    struct pollfd p = {evm.master, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) return -1;
+    ssize_t n = read(evm.master, buffer, sizeof buffer);
+    if (n <= 0) continue;
+    seen.append(buffer, static_cast<size_t>(n));
+    if (marker_end == std::string::npos) {
+      size_t at = seen.find(marker);
+      if (at == std::string::npos) continue;
+      marker_end = at + marker.size();
+      first = now_seconds();
+    }
+    if (seen.size() - marker_end >= total) return now_seconds() - first;
+  }
+}
+
+void download_figures() {
+  const std::string file = srecord_file(100000);  // about 4.5 MB
+  char folder[] = "/tmp/vok-bench-XXXXXX";
+  if (!mkdtemp(folder)) return;
+  std::string path = std::string(folder) + "/t.mot";
+  write_file(path, file);
+  size_t sent_size = file.size() + 100001;  // each LF goes as CR LF
+  double vok_time, cat_time;
+  {
+    Pty screen, evm;
+    pid_t vok = start_native_vok(screen, evm);
+    std::string command = "cd " + std::string(folder);
+    const char cntl_t = 0x14;
+    // vok runs in /tmp; give it the file through the load name it starts with.
+    std::string link = "/tmp/t.mot";
+    unlink(link.c_str());
+    if (symlink(path.c_str(), link.c_str()) != 0) return;
+    if (write(screen.master, &cntl_t, 1) != 1) return;
+    vok_time = time_after_marker(evm, "load t\r\n", sent_size);
+    unlink(link.c_str());
+    stop(vok);
+  }
+  {
+    Pty screen, evm;
+    pid_t cat = start({"sh", "-c", "cat \"$0\" > \"$VOK_COM1\"", path}, screen, nullptr,
+                      evm.path);
+    cat_time = time_after_marker(evm, "S113", file.size() - 4);
+    stop(cat);
+  }
+  std::printf("download, line drained at once: vok %.1f MB/s of file, cat %.1f MB/s, ratio %.2f "
+              "(goal: at least 0.5)\n",
+              file.size() / vok_time / 1e6, file.size() / cat_time / 1e6, cat_time / vok_time);
+  std::string rm = "rm -rf " + std::string(folder);
+  if (std::system(rm.c_str()) != 0) return;
+}
+
 }  // namespace
 
 int main() {
@@ -217,5 +301,6 @@ int main() {
               "ratio %.2f (goal: within 1.10, always under 1000 us)\n",
               median(vok_keys), worst(vok_keys), median(cat_keys), worst(cat_keys),
               median(vok_keys) / median(cat_keys));
+  download_figures();
   return 0;
 }

@@ -4,17 +4,13 @@
 #include <cstring>
 
 namespace {
-constexpr int kQuietReadSkips = 64;
+constexpr int kQuietReadSkips = 1024;
 }
 
 SerialKit::SerialKit(std::unique_ptr<SerialDevice> device) : device_(std::move(device)) {}
 
-void SerialKit::fill_receive(bool forced) {
+void SerialKit::read_device() {
   if (lost_ || rx_count_ == kReceiveSize) return;
-  if (!forced && quiet_reads_ > 0) {
-    --quiet_reads_;
-    return;
-  }
   while (rx_count_ < kReceiveSize) {
     size_t tail = (rx_head_ + rx_count_) % kReceiveSize;
     size_t room = std::min(kReceiveSize - rx_count_, kReceiveSize - tail);
@@ -56,30 +52,21 @@ void SerialKit::pump() {
   fill_receive(true);
 }
 
-void SerialKit::send_byte(uint8_t byte) {
-  if (tx_count_ == kTransmitSize) flush_transmit();
-  if (tx_count_ == kTransmitSize) return;
-  tx_[(tx_head_ + tx_count_) % kTransmitSize] = byte;
-  ++tx_count_;
+bool SerialKit::make_room() {
+  flush_transmit();
+  return tx_count_ < kTransmitSize;
 }
 
-uint16_t SerialKit::receive() {
-  if (rx_count_ == 0) {
-    // A loop that is busy showing a burst still gets typed keys out with each read.
-    if (quiet_reads_ == 0) flush_transmit();
-    fill_receive(false);
-  }
-  if (rx_count_ == 0) return kNothingReceived;
-  uint8_t byte = rx_[rx_head_];
-  rx_head_ = (rx_head_ + 1) % kReceiveSize;
-  --rx_count_;
-  return byte;
+bool SerialKit::refill() {
+  fill_receive(false);
+  return rx_count_ > 0;
 }
 
 size_t SerialKit::receive_run(uint8_t* out, size_t max, uint8_t stop) {
   if (rx_count_ == 0) {
+    // A loop that is busy showing a burst still gets typed keys out with each read.
     if (quiet_reads_ == 0) flush_transmit();
-    fill_receive(false);
+    if (!refill()) return 0;
   }
   size_t n = 0;
   while (n < max && rx_count_ > 0) {
@@ -101,16 +88,6 @@ int SerialKit::block_send(const char* text, size_t length) {
   if (kTransmitSize - tx_count_ < length) return -1;
   for (size_t i = 0; i < length; ++i) send_byte(static_cast<uint8_t>(text[i]));
   return 0;
-}
-
-size_t SerialKit::transmit_free() {
-  if (tx_count_ == kTransmitSize) flush_transmit();
-  return kTransmitSize - tx_count_;
-}
-
-size_t SerialKit::receive_waiting() {
-  fill_receive(false);
-  return rx_count_;
 }
 
 bool SerialKit::transmitter_idle() {

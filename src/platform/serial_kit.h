@@ -19,9 +19,26 @@ class SerialKit {
   explicit SerialKit(std::unique_ptr<SerialDevice> device);
 
   // Queues one byte; a byte that finds the transmit ring full is dropped.
-  void send_byte(uint8_t byte);
+  void send_byte(uint8_t byte) {
+    if (tx_count_ == kTransmitSize && !make_room()) return;
+    size_t tail = tx_head_ + tx_count_;
+    tx_[tail >= kTransmitSize ? tail - kTransmitSize : tail] = byte;
+    ++tx_count_;
+  }
   // The oldest waiting byte in the low 8 bits, or kNothingReceived.
-  uint16_t receive();
+  uint16_t receive() {
+    if (rx_count_ == 0) {
+      if (quiet_reads_ > 0) {
+        --quiet_reads_;
+        return kNothingReceived;
+      }
+      if (!refill()) return kNothingReceived;
+    }
+    uint8_t byte = rx_[rx_head_];
+    rx_head_ = rx_head_ + 1 == kReceiveSize ? 0 : rx_head_ + 1;
+    --rx_count_;
+    return byte;
+  }
   // Takes up to max waiting bytes into out, stopping after the first `stop` byte;
   // returns the count (0 when nothing was waiting).
   size_t receive_run(uint8_t* out, size_t max, uint8_t stop);
@@ -29,9 +46,15 @@ class SerialKit {
   // success.
   int block_send(const char* text, size_t length);
   // Free bytes in the transmit ring, after moving what the device takes.
-  size_t transmit_free();
+  size_t transmit_free() {
+    if (tx_count_ == kTransmitSize) flush_transmit();
+    return kTransmitSize - tx_count_;
+  }
   // Bytes waiting in the receive ring, after moving what the device has.
-  size_t receive_waiting();
+  size_t receive_waiting() {
+    fill_receive(false);
+    return rx_count_;
+  }
   // True when the transmit ring is empty and the device's own output queue is empty.
   bool transmitter_idle();
 
@@ -54,7 +77,18 @@ class SerialKit {
   SerialDevice* device() { return device_.get(); }
 
  private:
-  void fill_receive(bool forced);
+  // Reads from the device into an empty receive ring; false when nothing came.
+  bool refill();
+  // Writes to the device to free the transmit ring; false when it stays full.
+  bool make_room();
+  void fill_receive(bool forced) {
+    if (!forced && quiet_reads_ > 0) {
+      --quiet_reads_;
+      return;
+    }
+    read_device();
+  }
+  void read_device();
   std::unique_ptr<SerialDevice> device_;
   uint8_t rx_[kReceiveSize];
   size_t rx_head_ = 0, rx_count_ = 0;
