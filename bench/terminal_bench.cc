@@ -249,6 +249,67 @@ void download_figures() {
   if (std::system(rm.c_str()) != 0) return;
 }
 
+// At a real 9600 baud the line must stay busy: the download of a small file through
+// evmsim, which takes each byte at the pace of a 9600-baud UART, should last no longer
+// than its bytes take on the line.
+void paced_download_figures() {
+  const size_t records = 50;
+  const std::string file = srecord_file(records);
+  char folder[] = "/tmp/vok-bench-XXXXXX";
+  if (!mkdtemp(folder)) return;
+  write_file(std::string(folder) + "/t.mot", file);
+  write_file(std::string(folder) + "/t.sym", "");
+  std::string link = std::string(folder) + "/evm";
+  pid_t board = fork();
+  if (board == 0) {
+    execl(EVMSIM_BINARY, EVMSIM_BINARY, "--link", link.c_str(), "--baud", "9600",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 200 && access(link.c_str(), F_OK) != 0; ++i) poll(nullptr, 0, 10);
+  Pty screen, unused;
+  pid_t vok = fork();
+  if (vok == 0) {
+    setsid();
+    int fd = open(screen.path.c_str(), O_RDWR);
+    ioctl(fd, TIOCSCTTY, 0);
+    dup2(fd, 0);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    setenv("VOK_COM1", link.c_str(), 1);
+    if (chdir(folder) != 0) _exit(126);
+    execl(VOK_BINARY, VOK_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  settle(screen.master, 500);
+  const char cntl_t = 0x14;
+  double begin = now_seconds();
+  if (write(screen.master, &cntl_t, 1) != 1) return;
+  // The load ends with the monitor's prompt after the S9 record's echo.
+  std::string seen;
+  char buffer[4096];
+  while (now_seconds() - begin < 30) {
+    struct pollfd p = {screen.master, POLLIN, 0};
+    if (poll(&p, 1, 1000) <= 0) continue;
+    ssize_t n = read(screen.master, buffer, sizeof buffer);
+    if (n > 0) seen.append(buffer, static_cast<size_t>(n));
+    size_t end = seen.find("S9030200FA");
+    if (end != std::string::npos && seen.find('$', end) != std::string::npos) break;
+  }
+  double elapsed = now_seconds() - begin;
+  // Bytes on the line: nobr and load t with their line ends, the file with CR LF.
+  size_t line_bytes = 6 + 8 + file.size() + records + 1;
+  double ideal = line_bytes * 10 / 9600.0;
+  std::printf("download at 9600 baud through evmsim: %zu bytes in %.2f s, the line alone needs "
+              "%.2f s: %.0f%% busy\n",
+              line_bytes, elapsed, ideal, ideal / elapsed * 100);
+  stop(vok);
+  kill(board, SIGTERM);
+  waitpid(board, nullptr, 0);
+  std::string rm = "rm -rf " + std::string(folder);
+  if (std::system(rm.c_str()) != 0) return;
+}
+
 }  // namespace
 
 int main() {
@@ -302,5 +363,6 @@ int main() {
               median(vok_keys), worst(vok_keys), median(cat_keys), worst(cat_keys),
               median(vok_keys) / median(cat_keys));
   download_figures();
+  paced_download_figures();
   return 0;
 }
