@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "symbols/dos_text_reader.h"
+#include "console/dos_text_reader.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
 #include "terminal/program_state.h"

@@ -2,7 +2,7 @@
 
 #include "console/screen.h"
 #include "forms/file_name_fields.h"
-#include "symbols/dos_text_reader.h"
+#include "console/dos_text_reader.h"
 #include "symbols/symbol_file.h"
 #include "terminal/program_state.h"
 

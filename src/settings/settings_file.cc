@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "forms/breakpoint_table.h"
-#include "symbols/dos_text_reader.h"
+#include "console/dos_text_reader.h"
 #include "terminal/program_state.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "console/screen.h"
 #include "console/text_helpers.h"
-#include "symbols/dos_text_reader.h"
+#include "console/dos_text_reader.h"
 #include "symbols/symbol_table.h"
 #include "terminal/program_state.h"
 

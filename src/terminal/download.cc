@@ -7,7 +7,7 @@
 #include "platform/break_signal.h"
 #include "platform/seams.h"
 #include "platform/wait.h"
-#include "symbols/dos_text_reader.h"
+#include "console/dos_text_reader.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 

@@ -1,4 +1,4 @@
-#include "symbols/dos_text_reader.h"
+#include "console/dos_text_reader.h"
 
 #include <gtest/gtest.h>
 
