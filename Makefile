@@ -25,5 +25,13 @@ bench:
 	$(MAKE) all BUILD=$(BUILD)-bench CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release -DVOK_BENCH=ON"
 	scripts/run-benchmarks $(BUILD)-bench
 
+# The libFuzzer targets of fuzz/, built with clang, each run for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz:
+	scripts/install-deps
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= -DVOK_FUZZ=ON -DVOK_TESTS=OFF
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
+	fuzz/run_fuzzers.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
 clean:
 	rm -rf $(BUILD)
