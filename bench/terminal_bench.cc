@@ -51,6 +51,10 @@ struct Pty {
   }
 };
 
+// The folder every program of the benchmark runs in: an empty t.sym (no symbol screen)
+// and, for the download, t.mot.
+std::string work_folder;
+
 // Starts a program with its terminal on `screen` and the given standard input.
 pid_t start(const std::vector<std::string>& argv, Pty& screen, const char* stdin_path,
             const std::string& com1) {
@@ -64,7 +68,7 @@ pid_t start(const std::vector<std::string>& argv, Pty& screen, const char* stdin
     dup2(fd, 1);
     dup2(fd, 2);
     setenv("VOK_COM1", com1.c_str(), 1);
-    if (chdir("/tmp") != 0) _exit(126);
+    if (chdir(work_folder.c_str()) != 0) _exit(126);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -215,24 +219,16 @@ double time_after_marker(Pty& evm, const std::string& marker, size_t total) {
 
 void download_figures() {
   const std::string file = srecord_file(100000);  // about 4.5 MB
-  char folder[] = "/tmp/vok-bench-XXXXXX";
-  if (!mkdtemp(folder)) return;
-  std::string path = std::string(folder) + "/t.mot";
+  std::string path = work_folder + "/t.mot";
   write_file(path, file);
   size_t sent_size = file.size() + 100001;  // each LF goes as CR LF
   double vok_time, cat_time;
   {
     Pty screen, evm;
     pid_t vok = start_native_vok(screen, evm);
-    std::string command = "cd " + std::string(folder);
     const char cntl_t = 0x14;
-    // vok runs in /tmp; give it the file through the load name it starts with.
-    std::string link = "/tmp/t.mot";
-    unlink(link.c_str());
-    if (symlink(path.c_str(), link.c_str()) != 0) return;
     if (write(screen.master, &cntl_t, 1) != 1) return;
     vok_time = time_after_marker(evm, "load t\r\n", sent_size);
-    unlink(link.c_str());
     stop(vok);
   }
   {
@@ -245,8 +241,6 @@ void download_figures() {
   std::printf("download, line drained at once: vok %.1f MB/s of file, cat %.1f MB/s, ratio %.2f "
               "(goal: at least 0.5)\n",
               file.size() / vok_time / 1e6, file.size() / cat_time / 1e6, cat_time / vok_time);
-  std::string rm = "rm -rf " + std::string(folder);
-  if (std::system(rm.c_str()) != 0) return;
 }
 
 // At a real 9600 baud the line must stay busy: the download of a small file through
@@ -314,6 +308,10 @@ void paced_download_figures() {
 
 int main() {
   signal(SIGPIPE, SIG_IGN);
+  char folder[] = "/tmp/vok-bench-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  work_folder = folder;
+  write_file(work_folder + "/t.sym", "");
   setvbuf(stdout, nullptr, _IOLBF, 0);
   {
     Pty screen, evm;
@@ -364,5 +362,6 @@ int main() {
               median(vok_keys) / median(cat_keys));
   download_figures();
   paced_download_figures();
-  return 0;
+  std::string rm = "rm -rf " + work_folder;
+  return std::system(rm.c_str()) == 0 ? 0 : 1;
 }

@@ -13,8 +13,9 @@ class KeySource {
   // Milliseconds until the source must be asked again although no byte came (an
   // unfinished escape sequence), or -1 when there is no such deadline.
   virtual int deadline_ms() const { return -1; }
-  // Called after every wait: bytes may have arrived, so the next key_available() looks.
-  virtual void after_wait() {}
+  // Called after every wait; key_ready tells whether the wait saw key bytes arrive, in
+  // which case the next key_available() looks at once.
+  virtual void after_wait(bool key_ready) { (void)key_ready; }
 };
 
 // The terminal on standard input, decoded by KeyDecoder.

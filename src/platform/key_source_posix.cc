@@ -33,7 +33,13 @@ class TerminalKeySource : public KeySource {
     return code;
   }
 
-  void after_wait() override { quiet_checks_ = 0; }
+  void after_wait(bool key_ready) override {
+    if (!key_ready) return;
+    quiet_checks_ = 0;
+    // Taken up by the very next key_available(), before anything else can read the
+    // terminal; with codes still queued it would not read at once, so it is not kept.
+    known_ready_ = codes_.empty();
+  }
 
   int wait_descriptor() const override { return closed_ ? -1 : STDIN_FILENO; }
 
@@ -77,6 +83,7 @@ class TerminalKeySource : public KeySource {
   int64_t escape_deadline_ = 0;
   bool closed_ = false;
   int quiet_checks_ = 0;
+  bool known_ready_ = false;  // the last wait saw bytes: read without asking poll() again
   static constexpr int kQuietChecks = 1024;
 };
 
@@ -84,7 +91,12 @@ class TerminalKeySource : public KeySource {
 
 ssize_t TerminalKeySource::read_nonblocking(uint8_t* buffer, size_t size) {
   struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return 0;
+  if (known_ready_) {
+    known_ready_ = false;
+    p.revents = POLLIN;
+  } else if (poll(&p, 1, 0) <= 0) {
+    return 0;
+  }
   if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
     if (!(p.revents & POLLIN)) {
       // The terminal is gone (hang-up): the program is ended as by SIGHUP.

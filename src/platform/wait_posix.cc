@@ -36,6 +36,8 @@ void wait(SerialKit* port, int timeout_ms, bool with_serial) {
     if (events) fds[count++] = {port->descriptor(), events, 0};
   }
   int timeout = combine_timeouts(timeout_ms, s.keys->deadline_ms());
+  bool key_ready = key_fd < 0;
+  bool serial_ready = count == 0;
   if (count == 0) {
     // In-memory devices: what has arrived is there at once, so look before pausing.
     if (port && with_serial) {
@@ -44,14 +46,20 @@ void wait(SerialKit* port, int timeout_ms, bool with_serial) {
     }
     s.clock->pause_ms(timeout < 0 ? kFakeWaitMs : std::max(timeout, 1));
   } else if (poll(fds, count, timeout) > 0) {  // EINTR (a break, a signal) ends it as well
+    key_ready = key_fd >= 0 && fds[0].revents != 0;
     const struct pollfd& last = fds[count - 1];
     bool serial_polled = port && last.fd == port->descriptor() && last.fd != key_fd;
+    serial_ready = serial_polled && last.revents != 0;
     // A hung-up line stays "ready" for ever: take it as gone rather than spin on it.
     if (serial_polled && (last.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(last.revents & POLLIN))
       port->mark_lost();
   }
-  if (port && with_serial) port->pump();
-  s.keys->after_wait();
+  // Only a line that poll() saw ready is read now; the others are left for the next look.
+  if (port && with_serial) {
+    port->flush_transmit();
+    if (serial_ready) port->pump();
+  }
+  s.keys->after_wait(key_ready);
 }
 
 }  // namespace
