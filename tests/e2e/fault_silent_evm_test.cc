@@ -1,0 +1,143 @@
+// The EVM stops answering part way through every command that waits for it: each comes
+// back within its time-out, says so where it waited for an answer, and the program
+// takes the next command.
+#include <string>
+
+#include "e2e/fault_session.h"
+#include "gtest/gtest.h"
+#include "support/e2e_harness.h"
+
+namespace {
+
+using fault::MonitorSession;
+using fault::steady_ms;
+
+constexpr char kNoAnswer[] = "No answer from the EVM.  -- Strike any key.";
+constexpr int kAnswerTimeoutMs = 3000;
+// What a loaded machine may add to a time-out; well short of a second time-out.
+constexpr int kSlackMs = 2000;
+
+TEST(FaultSilentEvm, MemoryReadsAndWritesGiveUpAfterThreeSeconds) {
+  struct Case {
+    std::string line;
+    int answers;           // lines the monitor answers before it falls silent
+    std::string md_reply;  // when set, the whole reply to md (cut short)
+    const char* why;
+  };
+  const Case cases[] = {
+      {"fdat start\r", 0, "", "fdat: no reply to md at all"},
+      {"ffdat gain\r", 0, "", "ffdat: no reply to md at all"},
+      {"fdat start\r", 1, "md 0100\r\n0100 3F C0", "fdat: the dump stops before its prompt"},
+      {"ffdat gain\r", 1, "md 0200\r", "ffdat: only the echo of the command"},
+      {"dfto 1.5 start\r", 0, "", "dfto: silent at the mm line"},
+      {"dfto 1.5 start\r", 2, "", "dfto: silent after the first byte line"},
+      {"dfto 1.5 start\r", 4, "", "dfto: silent at the last byte"},
+      {"dffto -2.5 gain\r", 0, "", "dffto: silent at the mm line"},
+      {"dffto -2.5 gain\r", 3, "", "dffto: silent in the middle"},
+      {"dffto -2.5 gain\r", 5, "", "dffto: silent at the sign byte"},
+  };
+  int number = 1;
+  for (const Case& c : cases) {
+    MonitorSession s;
+    ASSERT_TRUE(fault::reach_symbolic_mode(*s.vok)) << c.why;
+    s.monitor.answers_left = c.answers;
+    s.monitor.md_reply = c.md_reply;
+    int64_t started = steady_ms();
+    s.vok->type(c.line);
+    ASSERT_TRUE(s.vok->wait_for_text(kNoAnswer, kAnswerTimeoutMs * (c.answers + 1) + kSlackMs))
+        << c.why << "\n" << s.vok->screen_text();
+    int64_t waited = steady_ms() - started;
+    EXPECT_GE(waited, kAnswerTimeoutMs - 100) << c.why << ": gave up before the time-out";
+    // Each answered line may take the monitor a moment; the silence itself ends at 3 s.
+    EXPECT_LT(waited, kAnswerTimeoutMs + kSlackMs) << c.why;
+    s.monitor.answers_left = -1;
+    s.vok->type(" ");
+    EXPECT_TRUE(fault::takes_commands(*s.vok, number++)) << c.why;
+  }
+}
+
+TEST(FaultSilentEvm, DialoguesAreLeftByATypedPoint) {
+  struct Case {
+    std::string line;
+    int answers;
+    std::string sent;  // what the EVM receives up to the point
+    const char* why;
+  };
+  const Case cases[] = {
+      {"mm start\r", 0, "mm 0100\r\n12\r.", "mm: silent from the start"},
+      {"mm start\r", 2, "mm 0100\r\n12\r.", "mm: silent after the first byte"},
+      {"asm gain\r", 0, "asm 0200\r\n12\r.", "asm: silent from the start"},
+      {"rm\r", 0, "rm\r\n12\r.", "rm: silent from the start"},
+  };
+  int number = 100;
+  for (const Case& c : cases) {
+    MonitorSession s;
+    ASSERT_TRUE(fault::reach_symbolic_mode(*s.vok)) << c.why;
+    s.monitor.answers_left = c.answers;
+    s.vok->type(c.line);
+    s.vok->type("12\r");
+    ASSERT_TRUE(s.vok->wait_for_evm("12\r")) << c.why;
+    int64_t started = steady_ms();
+    s.vok->type(".");
+    ASSERT_TRUE(s.vok->wait_for_evm(c.sent + "\r\n")) << c.why << ": " << s.vok->evm_received();
+    EXPECT_LT(steady_ms() - started, 1000) << c.why << ": the point did not end it at once";
+    EXPECT_TRUE(fault::takes_commands(*s.vok, number++)) << c.why;
+  }
+}
+
+TEST(FaultSilentEvm, BreakpointsAreSentToASilentEvm) {
+  MonitorSession s;
+  ASSERT_TRUE(fault::reach_symbolic_mode(*s.vok));
+  s.monitor.answers_left = 0;
+  s.vok->type("br\r");
+  ASSERT_TRUE(s.vok->wait_for_text("Break Point Table"));
+  s.vok->type("start");
+  s.vok->type("\x14");    // CNTL_T: the row on
+  s.vok->type("\x1bOP");  // F1: save and send
+  ASSERT_TRUE(s.vok->wait_for_evm("nobr\r\nbr 0100\r\n", 3000)) << s.vok->evm_received();
+  EXPECT_TRUE(fault::takes_commands(*s.vok, 200));
+}
+
+TEST(FaultSilentEvm, DownloadToAnEvmThatTakesButNeverAnswers) {
+  MonitorSession s;
+  std::string records;
+  for (int i = 0; i < 200; ++i) records += "S1130100FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEB\n";
+  s.folder.write("t.mot", records + "S9030000FC\n");
+  ASSERT_TRUE(fault::reach_symbolic_mode(*s.vok));
+  s.monitor.answers_left = 0;
+  s.vok->type("\x14");  // CNTL_T
+  ASSERT_TRUE(s.vok->wait_for_evm("S9030000FC\r\n", 10000));
+  EXPECT_TRUE(fault::takes_commands(*s.vok, 300));
+}
+
+// An EVM that takes nothing at all: the line fills up and the download stops after the
+// stall time-out with its message.
+TEST(FaultSilentEvm, DownloadToAnEvmThatTakesNothingStops) {
+  TempDirectory folder;
+  std::string records;
+  for (int i = 0; i < 20000; ++i) records += "S1130100FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEB\n";
+  folder.write("t.mot", records + "S9030000FC\n");
+  folder.write("t.sym", "START 0100\n");
+  PseudoTerminal deaf_evm;  // held, never read
+  deaf_evm.hold_slave_raw();
+  VokOptions options;
+  options.working_directory = folder.path();
+  options.evm_port = false;
+  options.environment["VOK_COM1"] = deaf_evm.slave_path();
+  VokSession vok(options);
+  ASSERT_TRUE(fault::reach_symbolic_mode(vok));
+  constexpr int kStallMs = 5000;
+  int64_t started = steady_ms();
+  vok.type("\x14");
+  ASSERT_TRUE(vok.wait_for_text("The EVM is not taking data: the download has stopped.",
+                                3 * kStallMs + kSlackMs))
+      << vok.screen_text();
+  // The pseudo-terminal's own buffers may free a little room once after they first filled,
+  // which is progress and starts the stall time again; after that nothing moves.
+  int64_t waited = steady_ms() - started;
+  EXPECT_LT(waited, 2 * kStallMs + kSlackMs) << "the stall was noticed late";
+  vok.type(" ");
+  EXPECT_TRUE(fault::takes_commands(vok, 400));
+}
+
+}  // namespace
