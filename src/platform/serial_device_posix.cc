@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/serial_device.h"
+#include "platform/tcp_serial_device.h"
 
 namespace {
 
@@ -45,7 +46,10 @@ class TtyDevice : public SerialDevice {
   int read_some(uint8_t* data, size_t length) override {
     ssize_t n = read(fd_, data, length);
     if (n > 0) return static_cast<int>(n);
-    if (n == 0) return 0;  // a hang-up is seen by poll() as POLLHUP
+    // With VMIN 1 an empty line reads as EAGAIN; end-of-file is a hung-up tty (a
+    // pseudo-terminal whose other side closed, an adapter pulled out), which poll()
+    // reports as readable for ever.
+    if (n == 0) return -1;
     if (errno == EAGAIN || errno == EINTR) return 0;
     // A tty that fails with EIO has been unplugged or hung up.
     return device_gone(errno) ? -1 : 0;
@@ -129,6 +133,12 @@ const char* serial_open_reason(int code) {
       return "in use by another program";
     case kSerialNotATerminal:
       return "not a terminal";
+    case kSerialConnectionRefused:
+      return "connection refused";
+    case kSerialNoAnswer:
+      return "no answer from the serial server";
+    case kSerialBadAddress:
+      return "unknown host or port (the form is tcp:HOST:PORT)";
     default:
       return "the device could not be set up";
   }
@@ -144,5 +154,6 @@ std::unique_ptr<SerialDevice> open_serial_port(int port_number, int* code, char*
                                                size_t size) {
   const char* path = serial_port_name(port_number);
   std::snprintf(name, size, "%s", path);
+  if (is_tcp_port_name(path)) return open_tcp_serial(path, code);
   return open_tty(path, code);
 }

@@ -1,0 +1,101 @@
+#include "platform/tcp_serial_device.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/tcp_test_listener.h"
+
+namespace {
+
+TEST(TcpPortName, IsCutIntoHostAndPort) {
+  struct Case {
+    const char* name;
+    bool good;
+    const char* host;
+    const char* port;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"tcp:127.0.0.1:2000", true, "127.0.0.1", "2000", "plain address"},
+      {"tcp:evm-server.lab:3001", true, "evm-server.lab", "3001", "a host name"},
+      {"tcp:[::1]:2000", true, "::1", "2000", "IPv6 in brackets"},
+      {"tcp:localhost:telnet", true, "localhost", "telnet", "a service name"},
+      {"tcp:2000", false, "", "", "no host"},
+      {"tcp::2000", false, "", "", "an empty host"},
+      {"tcp:host:", false, "", "", "an empty port"},
+      {"tcp:[]:2000", false, "", "", "empty brackets"},
+      {"/dev/ttyUSB0", false, "", "", "a device path is no network port"},
+      {"TCP:host:1", false, "", "", "the prefix is lower case, as written in the manual"},
+  };
+  for (const Case& c : cases) {
+    char host[64] = "", port[64] = "";
+    EXPECT_EQ(parse_tcp_port_name(c.name, host, port, sizeof host), c.good) << c.why;
+    if (!c.good) continue;
+    EXPECT_STREQ(host, c.host) << c.why;
+    EXPECT_STREQ(port, c.port) << c.why;
+  }
+  char small[4];
+  EXPECT_FALSE(parse_tcp_port_name("tcp:longhost:1", small, small, sizeof small))
+      << "a part that does not fit";
+}
+
+// Reads what the device has, waiting in poll up to 5 s for the first byte or the end.
+int read_when_ready(SerialDevice& device, uint8_t* data, size_t length) {
+  struct pollfd p = {device.descriptor(), POLLIN, 0};
+  poll(&p, 1, 5000);
+  return device.read_some(data, length);
+}
+
+TEST(TcpSerialDevice, CarriesBytesBothWaysAndTakesAHangUpAsGone) {
+  TcpTestListener server;
+  int code = -1;
+  std::unique_ptr<SerialDevice> device = open_tcp_serial(server.name().c_str(), &code);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(code, kSerialOpened);
+  ASSERT_TRUE(server.accept_one());
+  EXPECT_GE(device->descriptor(), 0);
+
+  uint8_t none[4];
+  EXPECT_EQ(device->read_some(none, sizeof none), 0) << "an empty line is no loss";
+  const uint8_t md[] = {'m', 'd', '\r'};
+  EXPECT_EQ(device->write_some(md, sizeof md), 3);
+  struct pollfd p = {server.connection(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 5000), 1);
+  EXPECT_EQ(server.received(), "md\r");
+  EXPECT_GE(device->output_pending(), 0);
+
+  server.send(">");
+  uint8_t byte = 0;
+  EXPECT_EQ(read_when_ready(*device, &byte, 1), 1);
+  EXPECT_EQ(byte, '>');
+
+  server.hang_up();
+  EXPECT_EQ(read_when_ready(*device, &byte, 1), -1) << "the server closed the connection";
+}
+
+TEST(TcpSerialDevice, OpenFailuresHaveCodesAndReasonsOfTheirOwn) {
+  std::string refused = "tcp:127.0.0.1:" + std::to_string(free_tcp_port());
+  struct Case {
+    std::string name;
+    int code;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {refused, kSerialConnectionRefused, "connection refused"},
+      {"tcp:127.0.0.1", kSerialBadAddress, "unknown host or port (the form is tcp:HOST:PORT)"},
+      {"tcp:127.0.0.1:no-such-service", kSerialBadAddress,
+       "unknown host or port (the form is tcp:HOST:PORT)"},
+  };
+  for (const Case& c : cases) {
+    int code = -1;
+    EXPECT_EQ(open_tcp_serial(c.name.c_str(), &code), nullptr) << c.name;
+    EXPECT_EQ(code, c.code) << c.name;
+    EXPECT_STREQ(serial_open_reason(code), c.reason) << c.name;
+  }
+  EXPECT_STREQ(serial_open_reason(kSerialNoAnswer), "no answer from the serial server");
+}
+
+}  // namespace
