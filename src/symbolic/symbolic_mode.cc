@@ -7,6 +7,7 @@
 #include "symbolic/line_editor.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
+#include "terminal/link_watch.h"
 #include "terminal/loop_keys.h"
 #include "terminal/program_runs.h"
 #include "terminal/screens.h"
@@ -71,6 +72,7 @@ void symbolic_loop() {
   for (;;) {
     // A termination request ends symbolic mode as CNTL_X does: native_requested stays 0.
     if (last_taken == CNTL_X || termination_requested()) return;
+    link_watch();
     // Every '>' of the EVM, its prompt, is shown as '$'.
     bool found = show_received_run(true, &last_taken) > 0;
     if (break_pending) {

@@ -6,6 +6,7 @@
 #include "platform/break_signal.h"
 #include "platform/wait.h"
 #include "symbolic/symbolic_mode.h"
+#include "terminal/link_watch.h"
 #include "terminal/loop_keys.h"
 #include "terminal/program_state.h"
 #include "terminal/screens.h"
@@ -56,6 +57,7 @@ void native_loop() {
   int last_taken = kNothingTaken;
   for (;;) {
     if (last_taken == CNTL_X || termination_requested()) return;
+    link_watch();
     bool found = show_received_run(false, &last_taken) > 0;
     if (break_pending) {
       send_line_end();

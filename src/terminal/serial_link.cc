@@ -9,6 +9,8 @@
 #include "platform/process_exit.h"
 #include "platform/seams.h"
 #include "platform/wait.h"
+#include "symbols/symbol_file.h"
+#include "terminal/link_watch.h"
 #include "terminal/program_state.h"
 
 namespace {
@@ -21,6 +23,7 @@ constexpr size_t kEchoThreshold = 10;
 [[noreturn]] void fail_open(int code, const char* device_name) {
   console_printf("\n Port didn't open, code %d.", code);
   console_printf("\n%s: %s.\n", device_name, serial_open_reason(code));
+  symbols_discard();  // the program ends here: what it holds goes back, as at shut-down
   exit_program(code);
 }
 
@@ -41,26 +44,92 @@ bool wait_for_room(SerialKit* port) {
   return true;
 }
 
+// A device that is gone: the place of one that was lost until it is back.
+class AbsentDevice : public SerialDevice {
+ public:
+  int read_some(uint8_t*, size_t) override { return -1; }
+  int write_some(const uint8_t*, size_t) override { return -1; }
+  int output_pending() override { return 0; }
+  int descriptor() const override { return -1; }
+};
+
+// The name of the device of the latest opening, for the messages about it.
+char device_name[256] = "";
+// Set by link_close: the next opening brings the link back after another program ran.
+bool reopen_due = false;
+
+SerialKit* new_port(std::unique_ptr<SerialDevice> device) {
+  SerialKit* port = new (std::nothrow) SerialKit(std::move(device));
+  if (!port) {
+    console_write("Malloc croaked on port open.");
+    exit_program(1);
+  }
+  return port;
+}
+
+// Opens the device of comm_port_number; null with *code when it cannot be opened.
+SerialKit* open_port(int* code) {
+  std::unique_ptr<SerialDevice> device =
+      seams().open_port(comm_port_number, code, device_name, sizeof device_name);
+  return device ? new_port(std::move(device)) : nullptr;
+}
+
+// The link is up on port, in the place of a lost one; the EVM gets CR.
+void start_link(SerialKit* port) {
+  delete evm_port;
+  evm_port = port;
+  link_is_open = 1;
+  link_watch_reset();
+  link_send_char(evm_port, CR);
+}
+
+// A byte for a device that is gone is dropped, never kept to go out later; an
+// operation that is sending stops as it does when the line takes nothing.
+void drop_send(SerialKit* port) {
+  port->mark_stalled();
+  link_watch_dropped_send();
+}
+
 }  // namespace
 
 void link_open() {
   if (evm_port) return;
+  bool reopening = reopen_due;
+  reopen_due = false;
   int code = kSerialOtherFailure;
-  char device_name[256];
-  std::unique_ptr<SerialDevice> device =
-      seams().open_port(comm_port_number, &code, device_name, sizeof device_name);
-  if (!device) fail_open(code, device_name);
-  evm_port = new (std::nothrow) SerialKit(std::move(device));
-  if (!evm_port) {
-    console_write("Malloc croaked on port open.");
-    exit_program(1);
+  SerialKit* port = open_port(&code);
+  if (port) {
+    start_link(port);
+    return;
   }
-  link_is_open = 1;
-  link_send_char(evm_port, CR);
+  if (!reopening) fail_open(code, device_name);
+  // The device did not come back after another program ran: the session goes on with
+  // the link lost, and the link watch brings it back when it can.
+  link_release_device();
 }
+
+bool link_reopen() {
+  int code = kSerialOtherFailure;
+  SerialKit* port = open_port(&code);
+  if (!port) return false;
+  start_link(port);
+  return true;
+}
+
+void link_release_device() {
+  SerialKit* absent = new_port(std::make_unique<AbsentDevice>());
+  absent->mark_lost();
+  delete evm_port;
+  evm_port = absent;
+  link_is_open = 1;
+}
+
+const char* link_device_name() { return device_name; }
 
 void link_close() {
   link_is_open = 0;
+  reopen_due = true;
+  link_watch_reset();
   if (!evm_port) return;
   evm_port->flush_transmit();
   delete evm_port;
@@ -68,7 +137,12 @@ void link_close() {
 }
 
 void link_send_char(SerialKit* port, int byte) {
-  if (!port || !wait_for_room(port)) return;
+  if (!port) return;
+  if (port->device_lost()) {
+    drop_send(port);
+    return;
+  }
+  if (!wait_for_room(port)) return;
   while (port->receive_waiting() >= kEchoThreshold) link_echo_one(port);
   port->send_byte(static_cast<uint8_t>(byte));
 }
@@ -90,6 +164,10 @@ void link_echo_one(SerialKit* port) {
 
 int link_send_text(SerialKit* port, const char* text, size_t length) {
   if (!port) return -1;
+  if (port->device_lost()) {
+    drop_send(port);
+    return -1;
+  }
   return port->block_send(text, length);
 }
 

@@ -8,12 +8,23 @@
 
 // Opens the link on comm_port_number unless evm_port exists, then sends CR. When the
 // port cannot be opened the program ends: "\n Port didn't open, code %d." and a line
-// naming the device and the reason, with the code as exit status.
+// naming the device and the reason, with the code as exit status. The opening after a
+// link_close (around another program's run) does not end the program: a device that
+// does not open then leaves the link lost (link_release_device) for the link watch.
 void link_open();
 // Clears link_is_open and releases the port.
 void link_close();
+// Opens the link's device once more in place of a lost one; on success the new port is
+// evm_port and the EVM has been sent CR, as by link_open. Never ends the program.
+bool link_reopen();
+// Closes the device of a lost link: evm_port stays, with no device behind it
+// (device_lost() is true), and link_is_open stays 1 until link_close or link_reopen.
+void link_release_device();
+// The name of the device of the latest opening or attempt (VOK_COM1, /dev/ttyS0, ...).
+const char* link_device_name();
 // Waits while the transmit ring is full and shows waiting bytes while 10 or more wait,
-// then queues the byte.
+// then queues the byte. A byte for a lost device is dropped (the bell rings, see
+// link_watch_dropped_send) and the port is marked stalled.
 void link_send_char(SerialKit* port, int byte);
 // The kit's receive word: bit 0x4000 set when nothing came, else the byte.
 uint16_t link_poll_char(SerialKit* port);
@@ -22,7 +33,8 @@ uint16_t link_poll_char(SerialKit* port);
 size_t link_poll_chars(SerialKit* port, uint8_t* out, size_t max);
 // Receives one byte and, if one came, writes it to standard output.
 void link_echo_one(SerialKit* port);
-// Queues all of text or nothing; callers pass the length without the terminator.
+// Queues all of text or nothing; callers pass the length without the terminator. On a
+// lost device nothing is queued, as for link_send_char, and the result is -1.
 int link_send_text(SerialKit* port, const char* text, size_t length);
 // The transmitter-idle bit.
 bool link_tx_idle(SerialKit* port);

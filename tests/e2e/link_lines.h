@@ -1,0 +1,21 @@
+// The lines the program shows when its serial device goes away and comes back, as the
+// end-to-end tests of real boards and network ports look for them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+inline std::string lost_line(const std::string& device) {
+  return "*** Link to " + device + " lost; retrying every second.";
+}
+
+inline std::string back_line(const std::string& device) {
+  return "*** Link to " + device + " is back.";
+}
+
+// How often wanted occurs in text.
+inline size_t count_of(const std::string& text, const std::string& wanted) {
+  size_t n = 0;
+  for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) ++n;
+  return n;
+}

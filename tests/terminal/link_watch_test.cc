@@ -1,0 +1,164 @@
+#include "terminal/link_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/seams.h"
+#include "support/fake_seams.h"
+#include "terminal/program_runs.h"
+#include "terminal/program_state.h"
+#include "terminal/serial_link.h"
+
+namespace {
+
+const char kLostLine[] = "\n*** Link to /dev/fake1 lost; retrying every second.\n";
+const char kBackLine[] = "\n*** Link to /dev/fake1 is back.\n";
+
+// Counts every attempt to open a port, failed ones too, and hands it to the fakes.
+int open_attempts = 0;
+SerialPortOpener fake_opener = nullptr;
+std::unique_ptr<SerialDevice> counting_opener(int port, int* code, char* name, size_t size) {
+  ++open_attempts;
+  return fake_opener(port, code, name, size);
+}
+
+struct LinkWatchTest : ::testing::Test {
+  LinkWatchTest() {
+    fake_opener = seams().open_port;
+    seams().open_port = counting_opener;
+    open_attempts = 0;
+    link_open();
+    evm_port->transmitter_idle();
+    fakes.device()->sent().clear();
+  }
+  // The device goes away and the next look at the line sees it; later opens fail.
+  void unplug() {
+    fakes.device()->set_gone(true);
+    evm_port->pump();
+    fakes.open_code = kSerialNoSuchDevice;
+  }
+  // What the EVM of the latest opening received.
+  std::string evm_received() {
+    evm_port->transmitter_idle();
+    return fakes.device()->sent();
+  }
+  size_t count(const std::string& text) {
+    size_t n = 0;
+    for (size_t at = fakes.console.text().find(text); at != std::string::npos;
+         at = fakes.console.text().find(text, at + 1))
+      ++n;
+    return n;
+  }
+  FakeSeams fakes;
+};
+
+TEST_F(LinkWatchTest, LossIsShownOnceAndTheDeviceTriedAboutOnceASecondUntilBack) {
+  unplug();
+  link_watch();
+  EXPECT_EQ(fakes.console.text(), kLostLine);
+  EXPECT_EQ(link_is_open, 1) << "the session goes on with the link down";
+  EXPECT_EQ(open_attempts, 1) << "no attempt at the moment of the loss";
+  struct Step {
+    int advance_ms;
+    int attempts;
+    const char* why;
+  };
+  const Step steps[] = {
+      {0, 1, "the same pass again"},     {999, 1, "not yet a second"},
+      {1, 2, "a second after the loss"}, {500, 2, "half a second after the failed try"},
+      {500, 3, "a second after it"},
+  };
+  for (const Step& s : steps) {
+    fakes.clock.advance(s.advance_ms);
+    link_watch();
+    EXPECT_EQ(open_attempts, s.attempts) << s.why;
+  }
+  EXPECT_EQ(count(kLostLine), 1u);
+  EXPECT_EQ(count(kBackLine), 0u);
+
+  fakes.open_code = 0;
+  fakes.clock.advance(1000);
+  link_watch();
+  EXPECT_EQ(open_attempts, 4);
+  EXPECT_EQ(fakes.console.text(), std::string(kLostLine) + kBackLine);
+  ASSERT_NE(evm_port, nullptr);
+  EXPECT_FALSE(evm_port->device_lost());
+  EXPECT_EQ(evm_received(), "\r") << "the EVM gets its CR as at every opening";
+
+  fakes.clock.advance(5000);
+  link_watch();
+  EXPECT_EQ(open_attempts, 4) << "an open link is left alone";
+}
+
+TEST_F(LinkWatchTest, SendsWhileLostRingTheBellOncePerPassAndNeverGoOutLater) {
+  unplug();
+  link_send_char(evm_port, 'a');
+  EXPECT_EQ(count("\a"), 0u) << "no bell before the user is told why";
+  link_watch();
+  fakes.console.clear();
+  link_send_char(evm_port, 'b');
+  EXPECT_EQ(link_send_text(evm_port, "md 100", 6), -1);
+  link_send_char(evm_port, CR);
+  EXPECT_EQ(fakes.console.text(), "\a") << "one bell for the whole pass";
+  EXPECT_TRUE(evm_port->stalled()) << "a sending operation stops as on a dead line";
+  link_watch();
+  link_send_char(evm_port, 'c');
+  EXPECT_EQ(fakes.console.text(), "\a\a") << "the next pass rings again";
+
+  int64_t before = fakes.clock.now_ms();
+  EXPECT_EQ(link_wait_char(evm_port, 3000, true), kLinkTimedOut);
+  EXPECT_EQ(fakes.clock.now_ms(), before) << "a wait on the EVM ends at once";
+
+  fakes.open_code = 0;
+  fakes.clock.advance(1000);
+  link_watch();
+  EXPECT_EQ(evm_received(), "\r") << "nothing typed meanwhile reaches the EVM";
+  link_send_char(evm_port, 'z');
+  EXPECT_EQ(evm_received(), "\rz");
+  EXPECT_EQ(count("\a"), 2u) << "no bell once the link is back";
+}
+
+TEST_F(LinkWatchTest, WhatCameBeforeTheLossIsShownBeforeTheLostLine) {
+  fakes.device()->deliver("ab");
+  evm_port->pump();
+  unplug();
+  link_watch();
+  EXPECT_EQ(fakes.console.text(), "") << "two bytes still wait";
+  EXPECT_EQ(link_poll_char(evm_port), 'a');
+  EXPECT_EQ(link_poll_char(evm_port), 'b');
+  link_watch();
+  EXPECT_EQ(fakes.console.text(), kLostLine);
+}
+
+TEST_F(LinkWatchTest, DeviceMissingAfterTheViewerLeavesTheLinkLostInsteadOfEnding) {
+  fakes.runner.during = [this] { fakes.open_code = kSerialNoSuchDevice; };
+  browse_selected_file();
+  ASSERT_NE(evm_port, nullptr);
+  EXPECT_EQ(link_is_open, 1);
+  EXPECT_TRUE(evm_port->device_lost());
+  fakes.console.clear();
+  link_watch();
+  EXPECT_EQ(fakes.console.text(), kLostLine);
+  fakes.open_code = 0;
+  fakes.clock.advance(1000);
+  link_watch();
+  EXPECT_EQ(fakes.console.text(), std::string(kLostLine) + kBackLine);
+  EXPECT_EQ(evm_received(), "\r");
+}
+
+TEST_F(LinkWatchTest, ALinkClosedWhileLostStartsAfreshWhenOpened) {
+  unplug();
+  link_watch();
+  link_close();
+  fakes.open_code = 0;
+  link_open();
+  EXPECT_FALSE(evm_port->device_lost());
+  fakes.console.clear();
+  unplug();
+  link_watch();
+  EXPECT_EQ(fakes.console.text(), kLostLine) << "the new loss is shown again";
+}
+
+}  // namespace
