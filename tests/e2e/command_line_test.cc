@@ -1,0 +1,162 @@
+// The command line as a shell user meets it first: --help, -h, --version, the manual
+// page, `make install`, and a terminal that is too small.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "support/e2e_harness.h"
+
+namespace {
+
+// Runs a shell command line and returns what it wrote (both streams) and its status.
+std::string run_command(const std::string& command, int* status) {
+  std::string output;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) {
+    *status = -1;
+    return output;
+  }
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+  int raw = pclose(pipe);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return output;
+}
+
+bool on_path(const std::string& program) {
+  int status = 0;
+  run_command("command -v " + program + " >/dev/null", &status);
+  return status == 0;
+}
+
+TEST(CommandLine, InformationOptionsPrintAndEndWithoutTouchingTerminalOrPort) {
+  struct Case {
+    std::string argument;
+    std::string expected;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"--help", "Usage: vok [1|2]", "the usage"},
+      {"-h", "Usage: vok [1|2]", "the short form"},
+      {"--version", "vok " VOK_VERSION "\r\n", "the version from the build"},
+  };
+  for (const Case& c : cases) {
+    VokOptions options;
+    options.arguments = {c.argument};
+    options.evm_port = false;
+    options.environment["VOK_COM1"] = "/dev/vok-no-such-port";
+    VokSession vok(options);
+    EXPECT_EQ(vok.wait_exit(), 0) << c.why;
+    vok.settle(50);
+    EXPECT_NE(vok.output().find(c.expected), std::string::npos) << c.why << "\n" << vok.output();
+    EXPECT_EQ(vok.output().find("\x1b["), std::string::npos) << c.why << ": no screen drawn";
+    EXPECT_EQ(vok.terminal_mode().c_lflag, vok.initial_mode().c_lflag) << c.why;
+  }
+}
+
+TEST(CommandLine, UsageNamesThePortTheVariablesTheKeysAndTheFiles) {
+  VokOptions options;
+  options.arguments = {"--help"};
+  options.evm_port = false;
+  VokSession vok(options);
+  ASSERT_EQ(vok.wait_exit(), 0);
+  vok.settle(50);
+  for (const char* wanted :
+       {"1, 2", "VOK_COM1", "VOK_COM2", "tcp:HOST:PORT", "VOK_SHELL", "VOK_BROWSE", "CNTL_X",
+        "CNTL_N", "CNTL_T", "ESC", "vok.prf", "vok.doc"}) {
+    EXPECT_NE(vok.output().find(wanted), std::string::npos) << wanted;
+  }
+  size_t widest = 0, begin = 0;
+  const std::string& text = vok.output();
+  for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", begin)) {
+    widest = std::max(widest, end - begin);
+    begin = end + 2;
+  }
+  EXPECT_LE(widest, 79u) << "every line fits an 80-column terminal";
+}
+
+TEST(CommandLine, OtherArgumentsKeepTheComPortRules) {
+  // An option that is not one of the three is read as the port argument: "-2" is a
+  // number other than 1 or 2.
+  VokOptions options;
+  options.arguments = {"-2"};
+  VokSession vok(options);
+  EXPECT_EQ(vok.wait_exit(), 1);
+  vok.settle(50);
+  EXPECT_NE(vok.output().find("Com Line must be 1 or 2."), std::string::npos);
+}
+
+TEST(CommandLine, ManualPageRendersWithoutWarnings) {
+  const std::string page = std::string(VOK_SOURCE_DIR) + "/docs/vok.1";
+  if (!on_path("groff")) GTEST_SKIP() << "groff is not installed";
+  int status = -1;
+  EXPECT_EQ(run_command("groff -man -ww -z '" + page + "'", &status), "");
+  EXPECT_EQ(status, 0);
+  if (!on_path("man")) return;
+  EXPECT_EQ(run_command("MANWIDTH=80 man --warnings -l '" + page + "' 2>&1 >/dev/null", &status),
+            "");
+  std::string shown = run_command("MANWIDTH=80 man -l '" + page + "' | col -b", &status);
+  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "COMMANDS", "ENVIRONMENT",
+                              "FILES", "EXIT STATUS"}) {
+    EXPECT_NE(shown.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+  }
+}
+
+TEST(CommandLine, MakeInstallPutsAWorkingVokUnderThePrefix) {
+  if (!on_path("make")) GTEST_SKIP() << "make is not installed";
+  const std::string build = std::filesystem::path(VOK_BINARY).parent_path().string();
+  TempDirectory target;
+  struct Case {
+    std::string variables;
+    std::string root;  // where the prefix lands
+  };
+  const Case cases[] = {
+      {"PREFIX='" + target.file("prefix") + "'", target.file("prefix")},
+      {"PREFIX=/opt/vok DESTDIR='" + target.file("stage") + "'", target.file("stage") + "/opt/vok"},
+  };
+  for (const Case& c : cases) {
+    int status = -1;
+    std::string log = run_command(
+        "make -s -C '" VOK_SOURCE_DIR "' install BUILD='" + build + "' " + c.variables, &status);
+    ASSERT_EQ(status, 0) << log;
+    for (const char* file : {"bin/vok", "bin/evmsim"})
+      EXPECT_EQ(access((c.root + "/" + file).c_str(), X_OK), 0) << c.root << "/" << file;
+    for (const char* file : {"share/man/man1/vok.1", "share/doc/vok/vok.doc"})
+      EXPECT_TRUE(std::filesystem::is_regular_file(c.root + "/" + file)) << c.root << "/" << file;
+    EXPECT_EQ(run_command("'" + c.root + "/bin/vok' --version", &status), "vok " VOK_VERSION "\n");
+    EXPECT_EQ(status, 0);
+  }
+}
+
+TEST(CommandLine, ASmallTerminalIsToldTheSizeOnceAndVokGoesOn) {
+  VokOptions options;
+  options.rows = 24;
+  options.columns = 70;
+  VokSession vok(options);
+  const std::string notice =
+      "This terminal is 70x24; the screens of vok need 80 columns by 25 rows.";
+  ASSERT_TRUE(vok.wait_until([&] { return vok.output().find(notice) != std::string::npos; }));
+  vok.type(" ");  // leaves the notice at once
+  ASSERT_TRUE(vok.wait_for_text("Strike any key")) << "the missing symbol file, as always";
+  vok.type(" ");
+  ASSERT_TRUE(vok.wait_for_text("CNTL_X Exits This Program."));
+  vok.type("\x18");
+  EXPECT_EQ(vok.wait_exit(), 0);
+  EXPECT_EQ(vok.output().find(notice), vok.output().rfind(notice)) << "told once";
+}
+
+TEST(CommandLine, ATerminalOfTheRightSizeIsToldNothing) {
+  VokSession vok;
+  ASSERT_TRUE(vok.wait_for_text("Strike any key"));
+  EXPECT_EQ(vok.output().find("This terminal is"), std::string::npos);
+}
+
+}  // namespace
