@@ -1,0 +1,192 @@
+// The real program on a network serial port (VOK_COM1=tcp:HOST:PORT): against a
+// listening socket of the test's own, and against ser2net bridging to the simulated EVM.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "e2e/link_lines.h"
+#include "gtest/gtest.h"
+#include "platform/tcp_test_listener.h"
+#include "support/e2e_harness.h"
+#include "support/evmsim_runner.h"
+
+namespace {
+
+constexpr char kSymbolicLine[] = "CNTL_N switches PC to `native' mode.";
+
+// A folder with the example program and its symbols, as `make demo` sets one up.
+struct ExampleFolder {
+  ExampleFolder() {
+    for (const char* name : {"t.mot", "t.sym"})
+      std::filesystem::copy_file(std::string(VOK_SOURCE_DIR) + "/examples/" + name,
+                                 folder.file(name));
+  }
+  VokOptions options(const std::string& port) const {
+    VokOptions o;
+    o.working_directory = folder.path();
+    o.evm_port = false;
+    o.environment["VOK_COM1"] = port;
+    return o;
+  }
+  TempDirectory folder;
+};
+
+TEST(NetworkSerial, ASessionOverTcpSurvivesTheServerDroppingTheConnection) {
+  ExampleFolder f;
+  TcpTestListener server;
+  VokSession vok(f.options(server.name()));
+  ASSERT_TRUE(server.accept_one());
+  ASSERT_TRUE(vok.wait_until([&] { return server.has_received("\r\r\n"); }))
+      << "the opening CR, then CR LF";
+  server.send("\r\n>");
+  ASSERT_TRUE(vok.wait_for_text("$")) << "the prompt, shown as $ in symbolic mode";
+  vok.type("rd\r");
+  ASSERT_TRUE(vok.wait_until([&] { return server.has_received("rd\r\n"); }));
+
+  server.hang_up();
+  ASSERT_TRUE(vok.wait_for_text(lost_line(server.name()))) << vok.screen_text();
+  ASSERT_TRUE(server.accept_one()) << "the program connects again";
+  ASSERT_TRUE(vok.wait_for_text(back_line(server.name()))) << vok.screen_text();
+  ASSERT_TRUE(vok.wait_until([&] { return server.has_received("\r"); }));
+  vok.type("md 100\r");
+  ASSERT_TRUE(vok.wait_until([&] { return server.has_received("md 0100\r\n"); }));
+  EXPECT_EQ(server.received(), "\rmd 0100\r\n");
+  vok.type("\x18");
+  EXPECT_EQ(vok.wait_exit(), 0);
+}
+
+TEST(NetworkSerial, AServerThatCannotBeReachedAtStartEndsWithItsCode) {
+  struct Case {
+    std::string port;
+    int status;
+    std::string reason;
+  };
+  const std::string refused = "tcp:127.0.0.1:" + std::to_string(free_tcp_port());
+  const Case cases[] = {
+      {refused, 7, "connection refused"},
+      {"tcp:127.0.0.1", 9, "unknown host or port (the form is tcp:HOST:PORT)"},
+  };
+  for (const Case& c : cases) {
+    ExampleFolder f;
+    VokSession vok(f.options(c.port));
+    EXPECT_EQ(vok.wait_exit(), c.status) << c.port;
+    vok.settle(50);
+    EXPECT_NE(vok.output().find("Port didn't open, code " + std::to_string(c.status) + "."),
+              std::string::npos)
+        << vok.output();
+    EXPECT_NE(vok.output().find(c.port + ": " + c.reason + "."), std::string::npos) << vok.output();
+  }
+}
+
+// ser2net from the system, serving one serial device on a loopback port in raw mode.
+class Ser2net {
+ public:
+  static std::string program() {
+    for (const char* path : {"/usr/sbin/ser2net", "/usr/bin/ser2net", "/usr/local/sbin/ser2net"})
+      if (access(path, X_OK) == 0) return path;
+    return "";
+  }
+  Ser2net(const TempDirectory& folder, const std::string& device)
+      : config_(folder.file("ser2net.yaml")), port_(free_tcp_port()) {
+    std::ofstream(config_) << "%YAML 1.1\n---\n"
+                           << "connection: &evm\n"
+                           << "  accepter: tcp,127.0.0.1," << port_ << "\n"
+                           << "  enable: on\n"
+                           << "  options:\n"
+                           << "    kickolduser: true\n"
+                           << "  connector: serialdev," << device << ",9600n81,local\n";
+  }
+  ~Ser2net() { stop(); }
+  // Starts the server and waits until it listens.
+  bool start() {
+    pid_ = fork();
+    if (pid_ == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(program().c_str(), "ser2net", "-n", "-d", "-c", config_.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int tries = 0; tries < 250; ++tries) {
+      if (listening()) return true;
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      poll(nullptr, 0, 20);  // ser2net is listening within milliseconds of starting
+    }
+    return false;
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  std::string name() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  // True when /proc/net/tcp shows a listening socket on 127.0.0.1 at the port.
+  bool listening() const {
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port_);
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      if (local == wanted && state == "0A") return true;
+    }
+    return false;
+  }
+  std::string config_;
+  int port_;
+  pid_t pid_ = -1;
+};
+
+TEST(NetworkSerial, DownloadAndMemoryCommandsThroughSer2netAndItsRestart) {
+  if (Ser2net::program().empty()) GTEST_SKIP() << "ser2net is not installed";
+  ExampleFolder f;
+  EvmsimRunner board(f.folder.path());
+  ASSERT_TRUE(board.ready());
+  Ser2net server(f.folder, board.link());
+  ASSERT_TRUE(server.start());
+  VokSession vok(f.options(server.name()));
+  ASSERT_TRUE(vok.wait_for_text(kSymbolicLine));
+  ASSERT_TRUE(vok.wait_for_text("$")) << "the monitor's prompt, shown as $";
+
+  vok.type("\x14");  // CNTL_T: t.mot
+  ASSERT_TRUE(vok.wait_for_text("S9030100FB", 10000)) << vok.screen_text();
+  vok.settle(300);
+  vok.type("md start\r");
+  ASSERT_TRUE(vok.wait_for_text("0100 9C AE 04 D6 01 28 E7 7F E7 83 5A 26 F6 3F 88 AD", 10000))
+      << vok.screen_text();
+  vok.type("g start\r");
+  ASSERT_TRUE(vok.wait_for_text("SWI", 10000)) << vok.screen_text();
+  vok.type("fdat result\r");
+  ASSERT_TRUE(vok.wait_for_text("= 12.000000.", 10000)) << vok.screen_text();
+
+  server.stop();
+  ASSERT_TRUE(vok.wait_for_text(lost_line(server.name()))) << vok.screen_text();
+  ASSERT_TRUE(server.start());
+  ASSERT_TRUE(vok.wait_for_text(back_line(server.name()), 4000)) << vok.screen_text();
+  size_t registers_before = count_of(vok.output(), "PC=");
+  vok.type("rd\r");
+  ASSERT_TRUE(vok.wait_until([&] { return count_of(vok.output(), "PC=") > registers_before; }))
+      << vok.screen_text();
+  vok.type("\x18");
+  EXPECT_EQ(vok.wait_exit(), 0);
+}
+
+}  // namespace
