@@ -43,6 +43,8 @@ bool act_on_key(int key) {
       return true;
     default:
       link_send_char(evm_port, key);
+      // A typed key leaves at once, as through a plain terminal.
+      if (evm_port) evm_port->flush_transmit();
       return true;
   }
 }

@@ -29,6 +29,10 @@ constexpr size_t kEchoThreshold = 10;
 
 // Waits for room in the transmit ring; false when the line took nothing for too long.
 bool wait_for_room(SerialKit* port) {
+  if (port->transmit_free() > 0) {
+    port->clear_stalled();
+    return true;
+  }
   Clock* clock = seams().clock;
   int64_t deadline = clock->now_ms() + kSendStallMs;
   while (port->transmit_free() == 0) {
