@@ -1,10 +1,14 @@
-#include "terminal/loop_keys.h"
+#include "terminal/mode_loop.h"
 
 #include <cstdint>
 
 #include "console/console_output.h"
+#include "console/keyboard.h"
+#include "platform/break_signal.h"
+#include "platform/wait.h"
 #include "forms/file_names_form.h"
 #include "terminal/download.h"
+#include "terminal/link_watch.h"
 #include "terminal/program_runs.h"
 #include "terminal/program_state.h"
 #include "terminal/screens.h"
@@ -13,6 +17,10 @@
 namespace {
 // How many received bytes one pass may show at most.
 constexpr size_t kRunLength = 256;
+constexpr int kNothingTaken = -1;
+// An idle pass sleeps in poll() until something arrives; this bound only guards
+// against a signal that lands just before the poll begins.
+constexpr int kIdleWakeMs = 1000;
 }  // namespace
 
 void send_line_end() {
@@ -67,4 +75,27 @@ size_t show_received_run(bool prompt_as_dollar, int* last_taken) {
   // terminal does, so screen and line work side by side.
   if (count < sizeof received) console_flush();
   return count;
+}
+
+void run_mode_loop(bool prompt_as_dollar, bool (*act_on_key)(int key)) {
+  show_help_screen();
+  if (!link_is_open) link_open();
+  send_line_end();
+
+  int last_taken = kNothingTaken;
+  for (;;) {
+    if (last_taken == CNTL_X || termination_requested()) return;
+    link_watch();
+    bool found = show_received_run(prompt_as_dollar, &last_taken) > 0;
+    if (break_pending) {
+      break_pending = 0;
+      send_line_end();
+    }
+    if (!key_available()) {
+      if (!found) wait_for_activity(evm_port, kIdleWakeMs);
+      continue;
+    }
+    last_taken = read_key();
+    if (!act_on_key(last_taken)) return;
+  }
 }
