@@ -47,7 +47,7 @@ bool DosTextReader::refill() {
   return filled_ > 0;
 }
 
-bool DosTextReader::read_line(char* line, size_t size) {
+bool DosTextReader::read_line(char* line, size_t size, size_t* length_read) {
   size_t length = 0;
   size_t room = size - 1;
   while (length < room) {
@@ -74,5 +74,6 @@ bool DosTextReader::read_line(char* line, size_t size) {
     // A carriage return: dropped.
   }
   line[length] = '\0';
+  if (length_read) *length_read = length;
   return length > 0;
 }

@@ -18,7 +18,10 @@ class DosTextReader {
   // The next line into line (size bytes, at least 2), as fgets reads it: at most size - 1
   // characters, ending after the newline when it fits, always terminated; a longer line
   // comes in further pieces. False at the end of the file, when nothing was read.
-  bool read_line(char* line, size_t size);
+  bool read_line(char* line, size_t size) { return read_line(line, size, nullptr); }
+  // As read_line; *length (when given) is the number of characters read, so that NUL
+  // bytes inside the piece are not mistaken for its end.
+  bool read_line(char* line, size_t size, size_t* length);
 
  private:
   // Fills the buffer; false at the end of the file or on a read error.

@@ -91,10 +91,12 @@ bool send_file_byte(Download& d, char byte) {
 
 // Sends the whole file; false when the line stopped taking data.
 bool send_file(Download& d, DosTextReader& file) {
+  // The file goes as it is, NUL bytes and all.
   char piece[256];
-  while (file.read_line(piece, sizeof piece)) {
-    for (const char* p = piece; *p; ++p) {
-      if (!send_file_byte(d, *p)) return !d.port->stalled();
+  size_t length = 0;
+  while (file.read_line(piece, sizeof piece, &length)) {
+    for (size_t i = 0; i < length; ++i) {
+      if (!send_file_byte(d, piece[i])) return !d.port->stalled();
     }
   }
   return true;

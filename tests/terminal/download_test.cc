@@ -44,6 +44,7 @@ TEST(Download, SendsTheFileAsTheMonitorsTerminalInput) {
       {"S1\r\r\nS9", "S1\r\nS9", "every CR in the file is dropped"},
       {"S1130100\n\x1aS9030000FC\n", "S1130100\r\n", "nothing after a Ctrl-Z is sent"},
       {std::string(3000, 'x'), std::string(3000, 'x'), "more than the transmit ring"},
+      {std::string("S1\0\xff\n", 5), std::string("S1\0\xff\r\n", 6), "NUL and 0xFF go as they are"},
   };
   for (const Case& c : cases) {
     DownloadFixture f;
