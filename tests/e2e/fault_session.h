@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -61,15 +62,25 @@ inline ::testing::AssertionResult reach_symbolic_mode(VokSession& vok, int timeo
   return ::testing::AssertionSuccess();
 }
 
+// Types line and waits for shown in what the program writes from then on (the raw
+// output: without an EVM to answer, lines follow one another on a row and wrap).
+inline ::testing::AssertionResult answers(VokSession& vok, const std::string& line,
+                                          const std::string& shown, int timeout_ms = 5000) {
+  size_t from = vok.output().size();
+  vok.type(line);
+  if (vok.wait_until([&] { return vok.output().find(shown, from) != std::string::npos; },
+                     timeout_ms))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no " << shown << " after " << line << "\n"
+                                       << vok.screen_text();
+}
+
 // Proves the command loop takes a new line: a conversion that needs no EVM answers.
 inline ::testing::AssertionResult takes_commands(VokSession& vok, int number) {
-  std::string line = "toh " + std::to_string(number) + "\r";
   char shown[32];
-  std::snprintf(shown, sizeof shown, "= %04X:%04X", static_cast<unsigned>(number >> 16),
+  std::snprintf(shown, sizeof shown, " = %04X:%04X", static_cast<unsigned>(number >> 16),
                 static_cast<unsigned>(number & 0xFFFF));
-  vok.type(line);
-  if (vok.wait_for_text(shown)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "no answer to " << line << "\n" << vok.screen_text();
+  return answers(vok, "toh " + std::to_string(number) + "\r", shown);
 }
 
 // vok in a folder of its own with the symbols start = 0100 and gain = 0200, and the
