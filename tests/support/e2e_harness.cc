@@ -17,6 +17,17 @@
 
 namespace {
 
+// VOK_UNDER_VALGRIND=1 runs the program under valgrind's memcheck; every wait of the
+// harness is then this many times longer, since the program runs that much slower.
+constexpr int kValgrindSlowdown = 20;
+
+bool under_valgrind() {
+  const char* value = getenv("VOK_UNDER_VALGRIND");
+  return value && std::strcmp(value, "1") == 0;
+}
+
+int scaled(int timeout_ms) { return under_valgrind() ? timeout_ms * kValgrindSlowdown : timeout_ms; }
+
 int64_t now_ms() {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -147,11 +158,14 @@ void VokSession::start(const VokOptions& options) {
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     signal(SIGINT, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
+    std::vector<std::string> words;
+    if (under_valgrind()) words = {"valgrind", "--error-exitcode=99", "--leak-check=full", "-q"};
+    words.push_back(options.program);
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(options.program.c_str()));
-    for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    execv(options.program.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
 }
@@ -183,7 +197,7 @@ void VokSession::pump(int timeout_ms) {
 }
 
 bool VokSession::wait_until(const std::function<bool()>& condition, int timeout_ms) {
-  int64_t deadline = now_ms() + timeout_ms;
+  int64_t deadline = now_ms() + scaled(timeout_ms);
   for (;;) {
     pump(0);
     if (condition()) return true;
@@ -202,6 +216,7 @@ bool VokSession::wait_for_evm(const std::string& bytes, int timeout_ms) {
 }
 
 void VokSession::settle(int quiet_ms) {
+  quiet_ms = scaled(quiet_ms);
   for (;;) {
     size_t before = output_.size() + evm_received_.size();
     pump(quiet_ms);
@@ -266,7 +281,7 @@ bool VokSession::running() {
 }
 
 int VokSession::wait_exit(int timeout_ms) {
-  int64_t deadline = now_ms() + timeout_ms;
+  int64_t deadline = now_ms() + scaled(timeout_ms);
   while (running()) {
     if (now_ms() >= deadline) return -1;
     pump(20);

@@ -1,6 +1,7 @@
 // End-to-end harness: runs the real vok on a pseudo-terminal of 80x25 with its COM1 on
 // a second pseudo-terminal that the test holds as the EVM, and reads the screen through
-// libvterm.
+// libvterm. With VOK_UNDER_VALGRIND=1 in the environment the program runs under
+// valgrind's memcheck (errors and leaks end it with status 99) and every wait is longer.
 #pragma once
 
 #include <sys/types.h>
