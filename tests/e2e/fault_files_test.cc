@@ -51,6 +51,7 @@ TEST(FaultFiles, SymbolFileOfAMillionLines) {
 }
 
 TEST(FaultFiles, SymbolFilesWithAHugeLineAndWithNulBytes) {
+  const std::string kNul(1, '\0');
   struct Case {
     std::string symbols;
     const char* why;
@@ -58,8 +59,10 @@ TEST(FaultFiles, SymbolFilesWithAHugeLineAndWithNulBytes) {
   const Case cases[] = {
       {"START 0100\r\n" + std::string(1 << 20, 'x') + " 0200\r\nGAIN 0300\r\n", "a line of 1 MB"},
       {"START 0100\r\n" + std::string(1 << 20, ' ') + "\r\nGAIN 0300\r\n", "1 MB of blanks"},
-      {std::string("START 0100\r\nst\0ep 0\0200\r\n\0\0\0\r\n\0\r\nGAIN 0300\r\n", 46), "NUL bytes"},
-      {std::string("START 0100\r\n\0GAIN 0400 \0\r\nGAIN 0300\r\n", 38), "a NUL first on a line"},
+      {"START 0100\r\nst" + kNul + "ep 0" + kNul + "200\r\n" + kNul + kNul + kNul + "\r\n" + kNul +
+           "\r\nGAIN 0300\r\n",
+       "NUL bytes"},
+      {"START 0100\r\n" + kNul + "GAIN 0400 " + kNul + "\r\nGAIN 0300\r\n", "a NUL first on a line"},
   };
   for (const Case& c : cases) {
     FileSession s(c.symbols);
