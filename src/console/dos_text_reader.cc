@@ -9,7 +9,7 @@ constexpr char kEndOfFile = 0x1A;  // Ctrl-Z
 struct StopBytes {
   bool stops[256] = {};
   constexpr StopBytes() {
-    stops['\n'] = true;
+    stops[static_cast<unsigned char>('\n')] = true;
     stops[static_cast<unsigned char>(kCarriageReturn)] = true;
     stops[static_cast<unsigned char>(kEndOfFile)] = true;
   }

@@ -147,7 +147,9 @@ void link_send_char(SerialKit* port, int byte) {
     return;
   }
   if (!wait_for_room(port)) return;
-  while (port->receive_waiting() >= kEchoThreshold) link_echo_one(port);
+  // Shows what waits until fewer than 10 bytes are left of it; bytes that keep coming
+  // meanwhile (an EVM that floods the line) do not hold the byte back for ever.
+  for (size_t left = port->receive_waiting(); left >= kEchoThreshold; --left) link_echo_one(port);
   port->send_byte(static_cast<uint8_t>(byte));
 }
 

@@ -107,7 +107,7 @@ TEST(FaultFlood, MemoryStaysBoundedAndCtrlXStillEndsTheProgram) {
 // Disabled until a key sent during a flood leaves at once: link_send_char shows waiting
 // bytes for as long as ten or more wait, which on a line that keeps its receive ring
 // full is as long as the flood lasts, and the key is held that long.
-TEST(FaultFlood, DISABLED_KeysReachTheEvmWhileTheFloodGoesOn) {
+TEST(FaultFlood, KeysReachTheEvmWhileTheFloodGoesOn) {
   VokSession vok;
   enter_native(vok);
   FloodResult result = flood(vok);
