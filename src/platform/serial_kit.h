@@ -25,6 +25,18 @@ class SerialKit {
     tx_[tail >= kTransmitSize ? tail - kTransmitSize : tail] = byte;
     ++tx_count_;
   }
+  // Queues byte at once when that needs no system call and changes nothing else: room in
+  // the transmit ring, fewer than `few` bytes waiting, a line that is neither lost nor
+  // stalled, and a receive look that would be skipped anyway. False: nothing was done.
+  bool queue_if_quiet(uint8_t byte, size_t few) {
+    if (tx_count_ == kTransmitSize || rx_count_ >= few || quiet_reads_ == 0 || lost_ || stalled_)
+      return false;
+    --quiet_reads_;
+    size_t tail = tx_head_ + tx_count_;
+    tx_[tail >= kTransmitSize ? tail - kTransmitSize : tail] = byte;
+    ++tx_count_;
+    return true;
+  }
   // The oldest waiting byte in the low 8 bits, or kNothingReceived.
   uint16_t receive() {
     if (rx_count_ == 0) {

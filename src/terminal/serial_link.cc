@@ -142,6 +142,8 @@ void link_close() {
 
 void link_send_char(SerialKit* port, int byte) {
   if (!port) return;
+  // The common case of a download: room, nothing to show, nothing to read yet.
+  if (port->queue_if_quiet(static_cast<uint8_t>(byte), kEchoThreshold)) return;
   if (port->device_lost()) {
     drop_send(port);
     return;
