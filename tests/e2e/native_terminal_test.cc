@@ -132,7 +132,10 @@ TEST(NativeTerminal, BackspaceErasesLocallyAndSendsNothing) {
     ASSERT_TRUE(vok.wait_for_text("abc"));
     int row = vok.cursor_row(), column = vok.cursor_column();
     vok.type(key);
-    ASSERT_TRUE(vok.wait_until([&] { return vok.cursor_column() == column - 1; }));
+    // The erase is three pieces (left, blank, left): wait for all of them.
+    ASSERT_TRUE(vok.wait_until([&] {
+      return vok.cursor_column() == column - 1 && vok.screen_at(row, column - 1, 1) == " ";
+    }));
     EXPECT_EQ(vok.cursor_row(), row);
     EXPECT_EQ(vok.screen_at(row, column - 1, 1), " ");
     EXPECT_EQ(vok.screen_at(row, column - 3, 2), "ab");
