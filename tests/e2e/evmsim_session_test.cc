@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "support/demo_program_steps.h"
 #include "support/e2e_harness.h"
 #include "support/evmsim_runner.h"
 
@@ -44,16 +45,7 @@ TEST(EvmsimSession, DownloadThenMdShowsTheProgramsBytes) {
   ASSERT_TRUE(f.board.ready());
   VokSession vok(f.options());
   ASSERT_TRUE(vok.wait_for_text("$"));
-  vok.type("\x14");  // CNTL_T: t.mot
-  ASSERT_TRUE(vok.wait_for_text("S9030100FB", 10000)) << vok.screen_text();
-  vok.settle(300);
-  vok.type("md start\r");
-  ASSERT_TRUE(vok.wait_for_text("0100 9C AE 04 D6 01 28 E7 7F E7 83 5A 26 F6 3F 88 AD", 10000))
-      << vok.screen_text();
-  vok.type("g start\r");
-  ASSERT_TRUE(vok.wait_for_text("SWI", 10000)) << vok.screen_text();
-  vok.type("fdat result\r");
-  ASSERT_TRUE(vok.wait_for_text("= 12.000000.", 10000)) << vok.screen_text();
+  ASSERT_TRUE(run_demo_program_steps(vok));
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(), 0);
 }

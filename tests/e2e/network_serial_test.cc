@@ -16,6 +16,7 @@
 #include "e2e/link_lines.h"
 #include "gtest/gtest.h"
 #include "platform/tcp_test_listener.h"
+#include "support/demo_program_steps.h"
 #include "support/e2e_harness.h"
 #include "support/evmsim_runner.h"
 
@@ -166,16 +167,7 @@ TEST(NetworkSerial, DownloadAndMemoryCommandsThroughSer2netAndItsRestart) {
   ASSERT_TRUE(vok.wait_for_text(kSymbolicLine));
   ASSERT_TRUE(vok.wait_for_text("$")) << "the monitor's prompt, shown as $";
 
-  vok.type("\x14");  // CNTL_T: t.mot
-  ASSERT_TRUE(vok.wait_for_text("S9030100FB", 10000)) << vok.screen_text();
-  vok.settle(300);
-  vok.type("md start\r");
-  ASSERT_TRUE(vok.wait_for_text("0100 9C AE 04 D6 01 28 E7 7F E7 83 5A 26 F6 3F 88 AD", 10000))
-      << vok.screen_text();
-  vok.type("g start\r");
-  ASSERT_TRUE(vok.wait_for_text("SWI", 10000)) << vok.screen_text();
-  vok.type("fdat result\r");
-  ASSERT_TRUE(vok.wait_for_text("= 12.000000.", 10000)) << vok.screen_text();
+  ASSERT_TRUE(run_demo_program_steps(vok));
 
   server.stop();
   ASSERT_TRUE(vok.wait_for_text(lost_line(server.name()))) << vok.screen_text();
