@@ -222,23 +222,28 @@ void download_figures() {
   std::string path = work_folder + "/t.mot";
   write_file(path, file);
   size_t sent_size = file.size() + 100001;  // each LF goes as CR LF
-  double vok_time, cat_time;
-  {
-    Pty screen, evm;
-    pid_t vok = start_native_vok(screen, evm);
-    const char cntl_t = 0x14;
-    if (write(screen.master, &cntl_t, 1) != 1) return;
-    vok_time = time_after_marker(evm, "load t\r\n", sent_size);
-    stop(vok);
+  std::vector<double> vok_times, cat_times;
+  for (int round = 0; round < 3; ++round) {
+    {
+      Pty screen, evm;
+      pid_t vok = start_native_vok(screen, evm);
+      const char cntl_t = 0x14;
+      if (write(screen.master, &cntl_t, 1) != 1) return;
+      vok_times.push_back(time_after_marker(evm, "load t\r\n", sent_size));
+      stop(vok);
+    }
+    {
+      Pty screen, evm;
+      pid_t cat = start({"sh", "-c", "cat \"$0\" > \"$VOK_COM1\"", path}, screen, nullptr,
+                        evm.path);
+      cat_times.push_back(time_after_marker(evm, "S113", file.size() - 4));
+      stop(cat);
+    }
   }
-  {
-    Pty screen, evm;
-    pid_t cat = start({"sh", "-c", "cat \"$0\" > \"$VOK_COM1\"", path}, screen, nullptr,
-                      evm.path);
-    cat_time = time_after_marker(evm, "S113", file.size() - 4);
-    stop(cat);
-  }
-  std::printf("download, line drained at once: vok %.1f MB/s of file, cat %.1f MB/s, ratio %.2f "
+  std::sort(vok_times.begin(), vok_times.end());
+  std::sort(cat_times.begin(), cat_times.end());
+  double vok_time = vok_times[1], cat_time = cat_times[1];
+  std::printf("download, line drained at once (median of 3): vok %.1f MB/s of file, cat %.1f MB/s, ratio %.2f "
               "(goal: at least 0.5)\n",
               file.size() / vok_time / 1e6, file.size() / cat_time / 1e6, cat_time / vok_time);
 }
@@ -323,21 +328,30 @@ int main() {
     std::printf("idle native vok: %.3f%% of one core over 10 s (goal: under 1%%)\n", used);
     stop(vok);
   }
+  // vok and cat take turns, five runs each, so that neither gains from running first or
+  // last on a busy machine; the medians are compared.
   std::string data = burst_data();
-  double vok_rate, cat_rate;
-  {
-    Pty screen, evm;
-    pid_t vok = start_native_vok(screen, evm);
-    vok_rate = burst_rate(screen, evm, data);
-    stop(vok);
+  std::vector<double> vok_rates, cat_rates;
+  for (int round = 0; round < 5; ++round) {
+    {
+      Pty screen, evm;
+      pid_t vok = start_native_vok(screen, evm);
+      vok_rates.push_back(burst_rate(screen, evm, data));
+      stop(vok);
+    }
+    {
+      Pty screen, evm;
+      pid_t cat = start({"cat"}, screen, evm.path.c_str(), evm.path);
+      settle(screen.master, 100);
+      cat_rates.push_back(burst_rate(screen, evm, data));
+      stop(cat);
+    }
   }
-  {
-    Pty screen, evm;
-    pid_t cat = start({"cat"}, screen, evm.path.c_str(), evm.path);
-    cat_rate = burst_rate(screen, evm, data);
-    stop(cat);
-  }
-  std::printf("4 MB burst to the screen: vok %.1f MB/s, cat %.1f MB/s, ratio %.2f (goal: 0.8)\n",
+  std::sort(vok_rates.begin(), vok_rates.end());
+  std::sort(cat_rates.begin(), cat_rates.end());
+  double vok_rate = vok_rates[2], cat_rate = cat_rates[2];
+  std::printf("4 MB burst to the screen (median of 5): vok %.1f MB/s, cat %.1f MB/s, ratio %.2f "
+              "(goal: 0.8)\n",
               vok_rate / 1e6, cat_rate / 1e6, vok_rate / cat_rate);
   std::vector<double> vok_keys, cat_keys;
   {
