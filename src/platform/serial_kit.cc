@@ -57,16 +57,12 @@ bool SerialKit::make_room() {
   return tx_count_ < kTransmitSize;
 }
 
-bool SerialKit::refill() {
-  fill_receive(false);
-  return rx_count_ > 0;
-}
-
 size_t SerialKit::receive_run(uint8_t* out, size_t max, uint8_t stop) {
   if (rx_count_ == 0) {
     // A loop that is busy showing a burst still gets typed keys out with each read.
     if (quiet_reads_ == 0) flush_transmit();
-    if (!refill()) return 0;
+    fill_receive(false);
+    if (rx_count_ == 0) return 0;
   }
   size_t n = 0;
   while (n < max && rx_count_ > 0) {

@@ -21,9 +21,7 @@ class SerialKit {
   // Queues one byte; a byte that finds the transmit ring full is dropped.
   void send_byte(uint8_t byte) {
     if (tx_count_ == kTransmitSize && !make_room()) return;
-    size_t tail = tx_head_ + tx_count_;
-    tx_[tail >= kTransmitSize ? tail - kTransmitSize : tail] = byte;
-    ++tx_count_;
+    put_transmit(byte);
   }
   // Queues byte at once when that needs no system call and changes nothing else: room in
   // the transmit ring, fewer than `few` bytes waiting, a line that is neither lost nor
@@ -32,19 +30,14 @@ class SerialKit {
     if (tx_count_ == kTransmitSize || rx_count_ >= few || quiet_reads_ == 0 || lost_ || stalled_)
       return false;
     --quiet_reads_;
-    size_t tail = tx_head_ + tx_count_;
-    tx_[tail >= kTransmitSize ? tail - kTransmitSize : tail] = byte;
-    ++tx_count_;
+    put_transmit(byte);
     return true;
   }
   // The oldest waiting byte in the low 8 bits, or kNothingReceived.
   uint16_t receive() {
     if (rx_count_ == 0) {
-      if (quiet_reads_ > 0) {
-        --quiet_reads_;
-        return kNothingReceived;
-      }
-      if (!refill()) return kNothingReceived;
+      fill_receive(false);
+      if (rx_count_ == 0) return kNothingReceived;
     }
     uint8_t byte = rx_[rx_head_];
     rx_head_ = rx_head_ + 1 == kReceiveSize ? 0 : rx_head_ + 1;
@@ -89,8 +82,6 @@ class SerialKit {
   SerialDevice* device() { return device_.get(); }
 
  private:
-  // Reads from the device into an empty receive ring; false when nothing came.
-  bool refill();
   // Writes to the device to free the transmit ring; false when it stays full.
   bool make_room();
   void fill_receive(bool forced) {
@@ -101,6 +92,12 @@ class SerialKit {
     read_device();
   }
   void read_device();
+  // Appends one byte to a transmit ring that has room.
+  void put_transmit(uint8_t byte) {
+    size_t tail = tx_head_ + tx_count_;
+    tx_[tail >= kTransmitSize ? tail - kTransmitSize : tail] = byte;
+    ++tx_count_;
+  }
   std::unique_ptr<SerialDevice> device_;
   uint8_t rx_[kReceiveSize];
   size_t rx_head_ = 0, rx_count_ = 0;
