@@ -118,6 +118,8 @@ void Monitor::receive_load_byte(uint8_t byte, Clock::time_point now) {
       regs.pc = *loader_->start();
       cpu_.set_registers(regs);
     }
+    // The record's CR came back as it was; the prompt needs a line of its own.
+    out_ += "\r\n";
     prompt();
   }
 }
@@ -196,8 +198,9 @@ void Monitor::send_line(std::string_view text) {
   out_ += "\r\n";
 }
 
+// Every path here has just ended a line with CR LF, so the prompt starts the next one.
 void Monitor::prompt() {
-  out_ += "\r\n>";
+  out_ += '>';
   state_ = State::kCommand;
   sub_mode_.reset();
   loader_.reset();

@@ -66,6 +66,7 @@ class Monitor {
   void load_error(Clock::time_point now);
   void execute(std::string_view line);
   void send_line(std::string_view text);
+  // Sends the prompt at the start of a line and returns to the command level.
   void prompt();
   void begin_sub_mode(SubModeKind kind, uint16_t address);
   void begin_sub_mode_at(const Args& args, SubModeKind kind);

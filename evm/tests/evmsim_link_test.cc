@@ -64,58 +64,58 @@ constexpr const char* kHelpReply =
     "t [N]       trace N instructions\r\n"
     "tm          does not apply to the simulated board\r\n"
     "verf        no EPROM programmer on this board\r\n"
-    "\r\n>";
+    ">";
 
 TEST_F(LinkFixture, EveryCommandAndSubMode) {
   run_session({
-      {"\r\n", "\r\n\r\n>"},
+      {"\r\n", "\r\n>"},
       {"help\r\n", kHelpReply},
-      {"rd\r\n", "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>"},
+      {"rd\r\n", "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>"},
       {"RM\r\n", "RM\r\nPC=0100 >"},
       {"200\r\n", "200\r\nA=00 >"},
       {"12\r\n", "12\r\nX=00 >"},
       {"\r\n", "\r\nSP=00FF >"},
       {"\r\n", "\r\nCC=E8 >"},
-      {"e0\r\n", "e0\r\n\r\n>"},
-      {"rd\r\n", "rd\r\nPC=0200 A=12 X=00 SP=00FF CC=E0\r\n\r\n>"},
-      {"bf 80 8f 55\r\n", "bf 80 8f 55\r\n\r\n>"},
-      {"md 80\r\n", "md 80\r\n0080 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55\r\n\r\n>"},
+      {"e0\r\n", "e0\r\n>"},
+      {"rd\r\n", "rd\r\nPC=0200 A=12 X=00 SP=00FF CC=E0\r\n>"},
+      {"bf 80 8f 55\r\n", "bf 80 8f 55\r\n>"},
+      {"md 80\r\n", "md 80\r\n0080 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55\r\n>"},
       {"mm 80\r\n", "mm 80\r\n0080 55 >"},
       {"3f\r\n", "3f\r\n0081 55 >"},
       {"c0\r\n", "c0\r\n0082 55 >"},
       {"00\r\n", "00\r\n0083 55 >"},
-      {"00.", "00\r\n\r\n>"},
-      {"copy 80 83 90\r\n", "copy 80 83 90\r\n\r\n>"},
-      {"md 90 93\r\n", "md 90 93\r\n0090 3F C0 00 00\r\n\r\n>"},
+      {"00.", "00\r\n>"},
+      {"copy 80 83 90\r\n", "copy 80 83 90\r\n>"},
+      {"md 90 93\r\n", "md 90 93\r\n0090 3F C0 00 00\r\n>"},
       {"mm 84\r\n", "mm 84\r\n0084 55 >"},
-      {"x\r\n", "x\r\nILLEGAL OPERAND\r\n\r\n>"},
-      {"bf 300 30f 9d\r\n", "bf 300 30f 9d\r\n\r\n>"},
+      {"x\r\n", "x\r\nILLEGAL OPERAND\r\n>"},
+      {"bf 300 30f 9d\r\n", "bf 300 30f 9d\r\n>"},
       {"asm 300\r\n", "asm 300\r\n0300 9D        NOP >"},
       {"ldx #$01\r\n", "ldx #$01\r\n0302 9D        NOP >"},
       {"lda $80\r\n", "lda $80\r\n0304 9D        NOP >"},
       {"swi\r\n", "swi\r\n0305 9D        NOP >"},
-      {".", "\r\n\r\n>"},
+      {".", "\r\n>"},
       {"asm 300\r\n", "asm 300\r\n0300 AE 01     LDX #$01 >"},
       {"\r\n", "\r\n0302 B6 80     LDA $80 >"},
-      {"bra 9\r\n", "bra 9\r\nILLEGAL OPERAND\r\n\r\n>"},
-      {"br 302 304\r\n", "br 302 304\r\nBR 0302 0304\r\n\r\n>"},
-      {"g 300\r\n", "g 300\r\nBREAKPOINT\r\nPC=0302 A=12 X=01 SP=00FF CC=E0\r\n\r\n>"},
+      {"bra 9\r\n", "bra 9\r\nILLEGAL OPERAND\r\n>"},
+      {"br 302 304\r\n", "br 302 304\r\nBR 0302 0304\r\n>"},
+      {"g 300\r\n", "g 300\r\nBREAKPOINT\r\nPC=0302 A=12 X=01 SP=00FF CC=E0\r\n>"},
       {"t 2\r\n",
        "t 2\r\nPC=0304 A=3F X=01 SP=00FF CC=E0\r\nSWI\r\nPC=0305 A=3F X=01 SP=00FF CC=E0\r\n"
-       "\r\n>"},
-      {"nobr\r\n", "nobr\r\n\r\n>"},
-      {"br\r\n", "br\r\nBR\r\n\r\n>"},
-      {"br 308\r\n", "br 308\r\nBR 0308\r\n\r\n>"},
-      {"p\r\n", "p\r\nBREAKPOINT\r\nPC=0308 A=3F X=01 SP=00FF CC=E0\r\n\r\n>"},
-      {"bulk\r\n", "bulk\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>"},
-      {"chck\r\n", "chck\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>"},
-      {"prog\r\n", "prog\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>"},
-      {"verf\r\n", "verf\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>"},
-      {"speed\r\n", "speed\r\nCOMMAND DOES NOT APPLY TO THE SIMULATED BOARD\r\n\r\n>"},
-      {"tm\r\n", "tm\r\nCOMMAND DOES NOT APPLY TO THE SIMULATED BOARD\r\n\r\n>"},
-      {"md 1 2 3\r\n", "md 1 2 3\r\nILLEGAL OPERAND\r\n\r\n>"},
-      {"md x\r\n", "md x\r\nILLEGAL ADDRESS\r\n\r\n>"},
-      {"go\r\n", "go\r\nILLEGAL COMMAND\r\n\r\n>"},
+       ">"},
+      {"nobr\r\n", "nobr\r\n>"},
+      {"br\r\n", "br\r\nBR\r\n>"},
+      {"br 308\r\n", "br 308\r\nBR 0308\r\n>"},
+      {"p\r\n", "p\r\nBREAKPOINT\r\nPC=0308 A=3F X=01 SP=00FF CC=E0\r\n>"},
+      {"bulk\r\n", "bulk\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n>"},
+      {"chck\r\n", "chck\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n>"},
+      {"prog\r\n", "prog\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n>"},
+      {"verf\r\n", "verf\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n>"},
+      {"speed\r\n", "speed\r\nCOMMAND DOES NOT APPLY TO THE SIMULATED BOARD\r\n>"},
+      {"tm\r\n", "tm\r\nCOMMAND DOES NOT APPLY TO THE SIMULATED BOARD\r\n>"},
+      {"md 1 2 3\r\n", "md 1 2 3\r\nILLEGAL OPERAND\r\n>"},
+      {"md x\r\n", "md x\r\nILLEGAL ADDRESS\r\n>"},
+      {"go\r\n", "go\r\nILLEGAL COMMAND\r\n>"},
   });
 }
 
@@ -128,21 +128,21 @@ constexpr std::string_view kLoopRecords =
 
 TEST_F(LinkFixture, LoadRunToBreakpointInspectStepAndProceed) {
   const std::string records(kLoopRecords);
-  EXPECT_EQ(line.exchange("nobr\r\n", kPrompt), "nobr\r\n\r\n>");
+  EXPECT_EQ(line.exchange("nobr\r\n", kPrompt), "nobr\r\n>");
   // As vok sends it: the command, then the records line by line; every byte comes back.
   EXPECT_EQ(line.exchange("load t\r\n" + records, kPrompt),
             "load t\r\n\n" + records.substr(0, records.size() - 1) + "\r\n>");
   run_session({
-      {"br 103\r\n", "br 103\r\nBR 0103\r\n\r\n>"},
-      {"g\r\n", "g\r\nBREAKPOINT\r\nPC=0103 A=00 X=01 SP=00FF CC=E8\r\n\r\n>"},
-      {"md 80\r\n", "md 80\r\n0080 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n\r\n>"},
-      {"t\r\n", "t\r\nPC=0105 A=00 X=01 SP=00FF CC=E8\r\n\r\n>"},
-      {"md 80 81\r\n", "md 80 81\r\n0080 01 00\r\n\r\n>"},
-      {"rd\r\n", "rd\r\nPC=0105 A=00 X=01 SP=00FF CC=E8\r\n\r\n>"},
-      {"p\r\n", "p\r\nBREAKPOINT\r\nPC=0103 A=00 X=02 SP=00FF CC=E9\r\n\r\n>"},
-      {"nobr\r\n", "nobr\r\n\r\n>"},
-      {"p\r\n", "p\r\nSWI\r\nPC=010A A=00 X=03 SP=00FF CC=EA\r\n\r\n>"},
-      {"md 80 80\r\n", "md 80 80\r\n0080 03\r\n\r\n>"},
+      {"br 103\r\n", "br 103\r\nBR 0103\r\n>"},
+      {"g\r\n", "g\r\nBREAKPOINT\r\nPC=0103 A=00 X=01 SP=00FF CC=E8\r\n>"},
+      {"md 80\r\n", "md 80\r\n0080 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n>"},
+      {"t\r\n", "t\r\nPC=0105 A=00 X=01 SP=00FF CC=E8\r\n>"},
+      {"md 80 81\r\n", "md 80 81\r\n0080 01 00\r\n>"},
+      {"rd\r\n", "rd\r\nPC=0105 A=00 X=01 SP=00FF CC=E8\r\n>"},
+      {"p\r\n", "p\r\nBREAKPOINT\r\nPC=0103 A=00 X=02 SP=00FF CC=E9\r\n>"},
+      {"nobr\r\n", "nobr\r\n>"},
+      {"p\r\n", "p\r\nSWI\r\nPC=010A A=00 X=03 SP=00FF CC=EA\r\n>"},
+      {"md 80 80\r\n", "md 80 80\r\n0080 03\r\n>"},
   });
 }
 
@@ -151,32 +151,32 @@ TEST_F(LinkFixture, BadRecordEndsTheLoadAfterAQuietLine) {
   // The first record's checksum is wrong; what follows it is dropped, not echoed.
   const std::string reply = line.exchange("S1050080123435\r\nS9030100FB\r\n", "RETRY\r\n");
   EXPECT_EQ(reply, "S1050080123435\r\r\nLOAD ERROR - RETRY\r\n");
-  EXPECT_EQ(line.read_until(kPrompt), "\r\n>") << "the prompt after 200 ms of quiet";
-  EXPECT_EQ(line.exchange("md 80 81\r\n", kPrompt), "md 80 81\r\n0080 00 00\r\n\r\n>");
+  EXPECT_EQ(line.read_until(">"), ">") << "the prompt after 200 ms of quiet";
+  EXPECT_EQ(line.exchange("md 80 81\r\n", kPrompt), "md 80 81\r\n0080 00 00\r\n>");
 }
 
 TEST_F(LinkFixture, RunIsAbortedByAByteFromTheLine) {
   run_session({
       {"mm 400\r\n", "mm 400\r\n0400 00 >"},
       {"20\r\n", "20\r\n0401 00 >"},
-      {"fe.", "fe\r\n\r\n>"},
+      {"fe.", "fe\r\n>"},
   });
   EXPECT_EQ(line.exchange("g 400\r\n", "\r\n"), "g 400\r\n");
   line.send("\r\n");
-  EXPECT_EQ(line.exchange("x", kPrompt), "ABORTED\r\nPC=0400 A=00 X=00 SP=00FF CC=E8\r\n\r\n>");
-  EXPECT_EQ(line.exchange("\r", kPrompt), "\r\n\r\n>")
+  EXPECT_EQ(line.exchange("x", kPrompt), "ABORTED\r\nPC=0400 A=00 X=00 SP=00FF CC=E8\r\n>");
+  EXPECT_EQ(line.exchange("\r", kPrompt), "\r\n>")
       << "the line ends did not abort the run, and the aborting x was dropped";
 }
 
 TEST_F(LinkFixture, ServesAgainAfterTheLineIsClosedAndReopened) {
-  EXPECT_EQ(line.exchange("rd\r", kPrompt), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>");
+  EXPECT_EQ(line.exchange("rd\r", kPrompt), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>");
   line.close_line();
   LineClient again;
   ASSERT_TRUE(again.open_terminal(board.link_path()));
-  EXPECT_EQ(again.exchange("bf 80 80 7\r", kPrompt), "bf 80 80 7\r\n\r\n>");
+  EXPECT_EQ(again.exchange("bf 80 80 7\r", kPrompt), "bf 80 80 7\r\n>");
   again.close_line();
   ASSERT_TRUE(line.open_terminal(board.link_path()));
-  EXPECT_EQ(line.exchange("md 80 80\r", kPrompt), "md 80 80\r\n0080 07\r\n\r\n>")
+  EXPECT_EQ(line.exchange("md 80 80\r", kPrompt), "md 80 80\r\n0080 07\r\n>")
       << "the board keeps its state";
 }
 
@@ -209,7 +209,7 @@ TEST(Evmsim, ReplacesAStaleLink) {
   ASSERT_TRUE(board.wait_for_link(stale));
   LineClient line;
   ASSERT_TRUE(line.open_terminal(stale));
-  EXPECT_EQ(line.exchange("rd\r", kPrompt), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>");
+  EXPECT_EQ(line.exchange("rd\r", kPrompt), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>");
 }
 
 TEST(Evmsim, LoadsAFileBeforeTheMonitorStarts) {
@@ -223,8 +223,8 @@ TEST(Evmsim, LoadsAFileBeforeTheMonitorStarts) {
   LineClient line;
   ASSERT_TRUE(line.open_terminal(link));
   EXPECT_EQ(line.exchange("md 100 109\r", kPrompt),
-            "md 100 109\r\n0100 AE 00 5C BF 80 A3 03 26 F9 83\r\n\r\n>");
-  EXPECT_EQ(line.exchange("g\r", kPrompt), "g\r\nSWI\r\nPC=010A A=00 X=03 SP=00FF CC=EA\r\n\r\n>");
+            "md 100 109\r\n0100 AE 00 5C BF 80 A3 03 26 F9 83\r\n>");
+  EXPECT_EQ(line.exchange("g\r", kPrompt), "g\r\nSWI\r\nPC=010A A=00 X=03 SP=00FF CC=EA\r\n>");
 }
 
 TEST(Evmsim, RefusesABadCommandLine) {
@@ -249,13 +249,13 @@ TEST(Evmsim, ServesOnTcpOneConnectionAtATime) {
   {
     LineClient first;
     ASSERT_TRUE(first.connect_tcp(address));
-    EXPECT_EQ(first.exchange("bf 80 80 42\r\n", kPrompt), "bf 80 80 42\r\n\r\n>");
+    EXPECT_EQ(first.exchange("bf 80 80 42\r\n", kPrompt), "bf 80 80 42\r\n>");
     LineClient waiting;
     ASSERT_TRUE(waiting.connect_tcp(address));
     waiting.send("md 80 80\r");
-    EXPECT_EQ(first.exchange("rd\r", kPrompt), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>");
+    EXPECT_EQ(first.exchange("rd\r", kPrompt), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>");
     first.close_line();
-    EXPECT_EQ(waiting.read_until(kPrompt), "md 80 80\r\n0080 42\r\n\r\n>")
+    EXPECT_EQ(waiting.read_until(kPrompt), "md 80 80\r\n0080 42\r\n>")
         << "served once the first connection closed, with the board's state";
   }
   EXPECT_EQ(board.stop(SIGTERM), 0);
@@ -269,9 +269,9 @@ TEST(Evmsim, PacesTheLine) {
   const auto start = std::chrono::steady_clock::now();
   const std::string reply = line.exchange("rd\r", kPrompt);
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(reply, "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>");
-  // 40 bytes out at 10/4800 s each: 39 byte times at least between the first and the last.
-  EXPECT_GE(took, std::chrono::microseconds(39 * 10'000'000 / 4800));
+  EXPECT_EQ(reply, "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>");
+  // 38 bytes out at 10/4800 s each: 37 byte times at least between the first and the last.
+  EXPECT_GE(took, std::chrono::microseconds(37 * 10'000'000 / 4800));
   EXPECT_LT(took, std::chrono::milliseconds(2000));
 }
 

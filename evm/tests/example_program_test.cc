@@ -71,7 +71,7 @@ TEST(ExampleProgram, LoadsAndDoublesOnePointFiveThreeTimes) {
   for (char c : "md " + hex4(symbols.at("VALUE")) + " " + hex4(symbols.at("COUNT")) + "\r") {
     monitor.receive(static_cast<uint8_t>(c), now);
   }
-  EXPECT_EQ(drain(monitor), "md 0080 0088\r\n0080 3F C0 00 00 41 40 00 00 03\r\n\r\n>")
+  EXPECT_EQ(drain(monitor), "md 0080 0088\r\n0080 3F C0 00 00 41 40 00 00 03\r\n>")
       << "VALUE 1.5, RESULT 12.0, COUNT 3";
 }
 

@@ -57,34 +57,34 @@ TEST(Monitor, CommandLevel) {
   expect_replies(
       board,
       {
-          {"\r", "\r\n\r\n>", "an empty line gives the prompt"},
+          {"\r", "\r\n>", "an empty line gives the prompt"},
           {"\n", "", "LF is ignored"},
-          {"   \r", "   \r\n\r\n>", "blanks alone are an empty line"},
-          {"rd\r", "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "power-up registers"},
-          {"RD\r", "RD\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "commands in either case"},
-          {"xyz\r", "xyz\r\nILLEGAL COMMAND\r\n\r\n>", "unknown command"},
-          {"rd 5\r", "rd 5\r\nILLEGAL OPERAND\r\n\r\n>", "rd takes no argument"},
+          {"   \r", "   \r\n>", "blanks alone are an empty line"},
+          {"rd\r", "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>", "power-up registers"},
+          {"RD\r", "RD\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>", "commands in either case"},
+          {"xyz\r", "xyz\r\nILLEGAL COMMAND\r\n>", "unknown command"},
+          {"rd 5\r", "rd 5\r\nILLEGAL OPERAND\r\n>", "rd takes no argument"},
           {"rx\x7f"
            "d\r",
-           "rx\b \bd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "DEL erases"},
-          {"\x08\r", "\r\n\r\n>", "erasing an empty line sends nothing"},
+           "rx\b \bd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>", "DEL erases"},
+          {"\x08\r", "\r\n>", "erasing an empty line sends nothing"},
           {"r\x01\x1b"
            "d\r",
-           "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "control bytes ignored"},
-          {"r>d\r", "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>", "'>' is never echoed"},
-          {"bulk\r", "bulk\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>", "bulk"},
-          {"chck\r", "chck\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>", "chck"},
-          {"prog\r", "prog\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>", "prog"},
-          {"verf\r", "verf\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n\r\n>", "verf"},
-          {"speed\r", "speed\r\nCOMMAND DOES NOT APPLY TO THE SIMULATED BOARD\r\n\r\n>", "speed"},
-          {"tm\r", "tm\r\nCOMMAND DOES NOT APPLY TO THE SIMULATED BOARD\r\n\r\n>", "tm"},
+           "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>", "control bytes ignored"},
+          {"r>d\r", "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>", "'>' is never echoed"},
+          {"bulk\r", "bulk\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n>", "bulk"},
+          {"chck\r", "chck\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n>", "chck"},
+          {"prog\r", "prog\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n>", "prog"},
+          {"verf\r", "verf\r\nNO EPROM PROGRAMMER ON THE SIMULATED BOARD\r\n>", "verf"},
+          {"speed\r", "speed\r\nCOMMAND DOES NOT APPLY TO THE SIMULATED BOARD\r\n>", "speed"},
+          {"tm\r", "tm\r\nCOMMAND DOES NOT APPLY TO THE SIMULATED BOARD\r\n>", "tm"},
       });
 }
 
 TEST(Monitor, LineHoldsEightyCharacters) {
   MonitorFixture board;
   const std::string typed(85, 'a');
-  EXPECT_EQ(board.send(typed + "\r"), std::string(80, 'a') + "\r\nILLEGAL COMMAND\r\n\r\n>");
+  EXPECT_EQ(board.send(typed + "\r"), std::string(80, 'a') + "\r\nILLEGAL COMMAND\r\n>");
 }
 
 TEST(Monitor, HelpListsEveryCommandWithoutPromptCharacter) {
@@ -108,18 +108,18 @@ TEST(Monitor, MemoryDisplay) {
   expect_replies(
       board,
       {
-          {"md 100\r", "md 100\r\n0100 3F C0 00 00 81 00 00 00 00 00 00 00 00 00 00 00\r\n\r\n>",
+          {"md 100\r", "md 100\r\n0100 3F C0 00 00 81 00 00 00 00 00 00 00 00 00 00 00\r\n>",
            "one line of 16 from A"},
           {"md $0102 0112\r",
            "md $0102 0112\r\n0102 00 00 81 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n"
-           "0112 00\r\n\r\n>",
+           "0112 00\r\n>",
            "the first line starts at A exactly, B inclusive"},
-          {"md fffc\r", "md fffc\r\nFFFC 00 00 00 5A\r\n\r\n>", "stops at the end of memory"},
-          {"md 110 100\r", "md 110 100\r\nILLEGAL ADDRESS\r\n\r\n>", "B before A"},
-          {"md 1g\r", "md 1g\r\nILLEGAL ADDRESS\r\n\r\n>", "bad digit"},
-          {"md 12345\r", "md 12345\r\nILLEGAL ADDRESS\r\n\r\n>", "five digits"},
-          {"md\r", "md\r\nILLEGAL ADDRESS\r\n\r\n>", "missing address"},
-          {"md 1 2 3\r", "md 1 2 3\r\nILLEGAL OPERAND\r\n\r\n>", "too many arguments"},
+          {"md fffc\r", "md fffc\r\nFFFC 00 00 00 5A\r\n>", "stops at the end of memory"},
+          {"md 110 100\r", "md 110 100\r\nILLEGAL ADDRESS\r\n>", "B before A"},
+          {"md 1g\r", "md 1g\r\nILLEGAL ADDRESS\r\n>", "bad digit"},
+          {"md 12345\r", "md 12345\r\nILLEGAL ADDRESS\r\n>", "five digits"},
+          {"md\r", "md\r\nILLEGAL ADDRESS\r\n>", "missing address"},
+          {"md 1 2 3\r", "md 1 2 3\r\nILLEGAL OPERAND\r\n>", "too many arguments"},
       });
 }
 
@@ -129,15 +129,15 @@ TEST(Monitor, FillAndCopy) {
   expect_replies(
       board,
       {
-          {"bf 80 83 aa\r", "bf 80 83 aa\r\n\r\n>", "fill"},
-          {"md 7f 84\r", "md 7f 84\r\n007F 00 AA AA AA AA 00\r\n\r\n>", "A to B inclusive"},
-          {"bf 80 83 1aa\r", "bf 80 83 1aa\r\nILLEGAL OPERAND\r\n\r\n>", "data above $FF"},
-          {"bf 80 83\r", "bf 80 83\r\nILLEGAL OPERAND\r\n\r\n>", "data missing"},
-          {"bf 83 80 aa\r", "bf 83 80 aa\r\nILLEGAL ADDRESS\r\n\r\n>", "B before A"},
-          {"copy 100 103 102\r", "copy 100 103 102\r\n\r\n>", "overlapping copy"},
-          {"md 100 105\r", "md 100 105\r\n0100 01 02 01 02 03 04\r\n\r\n>", "copied as it was"},
-          {"copy 100 103 fffe\r", "copy 100 103 fffe\r\nILLEGAL ADDRESS\r\n\r\n>", "past $FFFF"},
-          {"copy 100 103\r", "copy 100 103\r\nILLEGAL ADDRESS\r\n\r\n>", "target missing"},
+          {"bf 80 83 aa\r", "bf 80 83 aa\r\n>", "fill"},
+          {"md 7f 84\r", "md 7f 84\r\n007F 00 AA AA AA AA 00\r\n>", "A to B inclusive"},
+          {"bf 80 83 1aa\r", "bf 80 83 1aa\r\nILLEGAL OPERAND\r\n>", "data above $FF"},
+          {"bf 80 83\r", "bf 80 83\r\nILLEGAL OPERAND\r\n>", "data missing"},
+          {"bf 83 80 aa\r", "bf 83 80 aa\r\nILLEGAL ADDRESS\r\n>", "B before A"},
+          {"copy 100 103 102\r", "copy 100 103 102\r\n>", "overlapping copy"},
+          {"md 100 105\r", "md 100 105\r\n0100 01 02 01 02 03 04\r\n>", "copied as it was"},
+          {"copy 100 103 fffe\r", "copy 100 103 fffe\r\nILLEGAL ADDRESS\r\n>", "past $FFFF"},
+          {"copy 100 103\r", "copy 100 103\r\nILLEGAL ADDRESS\r\n>", "target missing"},
       });
 }
 
@@ -146,18 +146,18 @@ TEST(Monitor, Breakpoints) {
   expect_replies(
       board,
       {
-          {"br\r", "br\r\nBR\r\n\r\n>", "none set"},
-          {"br 100 $200\r", "br 100 $200\r\nBR 0100 0200\r\n\r\n>", "add two"},
-          {"br 100\r", "br 100\r\nBR 0100 0200\r\n\r\n>", "a breakpoint is set once"},
-          {"br 300 xyz\r", "br 300 xyz\r\nILLEGAL ADDRESS\r\n\r\n>", "a bad address adds none"},
-          {"br 300 400 500 600\r", "br 300 400 500 600\r\nILLEGAL OPERAND\r\n\r\n>", "a sixth"},
-          {"br\r", "br\r\nBR 0100 0200 0300 0400 0500\r\n\r\n>", "the first five stay"},
-          {"nobr\r", "nobr\r\n\r\n>", "clear"},
-          {"br\r", "br\r\nBR\r\n\r\n>", "cleared"},
+          {"br\r", "br\r\nBR\r\n>", "none set"},
+          {"br 100 $200\r", "br 100 $200\r\nBR 0100 0200\r\n>", "add two"},
+          {"br 100\r", "br 100\r\nBR 0100 0200\r\n>", "a breakpoint is set once"},
+          {"br 300 xyz\r", "br 300 xyz\r\nILLEGAL ADDRESS\r\n>", "a bad address adds none"},
+          {"br 300 400 500 600\r", "br 300 400 500 600\r\nILLEGAL OPERAND\r\n>", "a sixth"},
+          {"br\r", "br\r\nBR 0100 0200 0300 0400 0500\r\n>", "the first five stay"},
+          {"nobr\r", "nobr\r\n>", "clear"},
+          {"br\r", "br\r\nBR\r\n>", "cleared"},
       });
 }
 
-constexpr const char* kSwiStop = "SWI\r\nPC=0104 A=00 X=00 SP=00FF CC=E8\r\n\r\n>";
+constexpr const char* kSwiStop = "SWI\r\nPC=0104 A=00 X=00 SP=00FF CC=E8\r\n>";
 
 TEST(Monitor, GoStopsAndReports) {
   struct Case {
@@ -169,16 +169,16 @@ TEST(Monitor, GoStopsAndReports) {
   const Case cases[] = {
       {{0x9D, 0x9D, 0x9D, 0x83},
        "g\r",
-       "g\r\nSWI\r\nPC=0104 A=00 X=00 SP=00FF CC=E8\r\n\r\n>",
+       "g\r\nSWI\r\nPC=0104 A=00 X=00 SP=00FF CC=E8\r\n>",
        "SWI: PC after it, registers as before it"},
       {{0x9D, 0x31},
        "g 100\r",
-       "g 100\r\nILLEGAL OPCODE 31\r\nPC=0101 A=00 X=00 SP=00FF CC=E8\r\n\r\n>",
+       "g 100\r\nILLEGAL OPCODE 31\r\nPC=0101 A=00 X=00 SP=00FF CC=E8\r\n>",
        "illegal opcode: PC on it"},
-      {{0x8E}, "g\r", "g\r\nSTOP\r\nPC=0101 A=00 X=00 SP=00FF CC=E0\r\n\r\n>", "STOP clears I"},
-      {{0x8F}, "g\r", "g\r\nWAIT\r\nPC=0101 A=00 X=00 SP=00FF CC=E0\r\n\r\n>", "WAIT"},
-      {{0x9D, 0x9D, 0x9D, 0x83}, "g 10g\r", "g 10g\r\nILLEGAL ADDRESS\r\n\r\n>", "bad address"},
-      {{0x9D, 0x9D, 0x9D, 0x83}, "g 1 2\r", "g 1 2\r\nILLEGAL OPERAND\r\n\r\n>", "two args"},
+      {{0x8E}, "g\r", "g\r\nSTOP\r\nPC=0101 A=00 X=00 SP=00FF CC=E0\r\n>", "STOP clears I"},
+      {{0x8F}, "g\r", "g\r\nWAIT\r\nPC=0101 A=00 X=00 SP=00FF CC=E0\r\n>", "WAIT"},
+      {{0x9D, 0x9D, 0x9D, 0x83}, "g 10g\r", "g 10g\r\nILLEGAL ADDRESS\r\n>", "bad address"},
+      {{0x9D, 0x9D, 0x9D, 0x83}, "g 1 2\r", "g 1 2\r\nILLEGAL OPERAND\r\n>", "two args"},
   };
   for (const Case& c : cases) {
     MonitorFixture board;
@@ -192,10 +192,10 @@ TEST(Monitor, GoFromAnAddressAndToBreakpoints) {
   board.poke(0x0200, {0xA6, 0x41, 0xB7, 0x50, 0x83});  // LDA #$41; STA $50; SWI
   expect_replies(board,
                  {
-                     {"br 202\r", "br 202\r\nBR 0202\r\n\r\n>", ""},
-                     {"g 200\r", "g 200\r\nBREAKPOINT\r\nPC=0202 A=41 X=00 SP=00FF CC=E8\r\n\r\n>",
+                     {"br 202\r", "br 202\r\nBR 0202\r\n>", ""},
+                     {"g 200\r", "g 200\r\nBREAKPOINT\r\nPC=0202 A=41 X=00 SP=00FF CC=E8\r\n>",
                       "stops before the breakpoint's instruction"},
-                     {"g\r", "g\r\nSWI\r\nPC=0205 A=41 X=00 SP=00FF CC=E8\r\n\r\n>",
+                     {"g\r", "g\r\nSWI\r\nPC=0205 A=41 X=00 SP=00FF CC=E8\r\n>",
                       "the first instruction is never a hit"},
                  });
   EXPECT_EQ(board.bus.peek(0x0050), 0x41);
@@ -207,13 +207,13 @@ TEST(Monitor, ProceedPassesBreakpointHits) {
   board.poke(0x0100, {0x4C, 0x20, 0xFD});
   expect_replies(
       board, {
-                 {"br 100\r", "br 100\r\nBR 0100\r\n\r\n>", ""},
-                 {"g 100\r", "g 100\r\nBREAKPOINT\r\nPC=0100 A=01 X=00 SP=00FF CC=E8\r\n\r\n>", ""},
-                 {"p\r", "p\r\nBREAKPOINT\r\nPC=0100 A=02 X=00 SP=00FF CC=E8\r\n\r\n>",
+                 {"br 100\r", "br 100\r\nBR 0100\r\n>", ""},
+                 {"g 100\r", "g 100\r\nBREAKPOINT\r\nPC=0100 A=01 X=00 SP=00FF CC=E8\r\n>", ""},
+                 {"p\r", "p\r\nBREAKPOINT\r\nPC=0100 A=02 X=00 SP=00FF CC=E8\r\n>",
                   "p passes the breakpoint it starts from"},
-                 {"p 3\r", "p 3\r\nBREAKPOINT\r\nPC=0100 A=05 X=00 SP=00FF CC=E8\r\n\r\n>",
+                 {"p 3\r", "p 3\r\nBREAKPOINT\r\nPC=0100 A=05 X=00 SP=00FF CC=E8\r\n>",
                   "p 3 stops at the third hit"},
-                 {"p 0\r", "p 0\r\nILLEGAL OPERAND\r\n\r\n>", "no zero count"},
+                 {"p 0\r", "p 0\r\nILLEGAL OPERAND\r\n>", "no zero count"},
              });
 }
 
@@ -224,14 +224,14 @@ TEST(Monitor, Trace) {
   expect_replies(
       board,
       {
-          {"t\r", "t\r\nPC=0102 A=05 X=00 SP=00FF CC=E8\r\n\r\n>", "one by default"},
+          {"t\r", "t\r\nPC=0102 A=05 X=00 SP=00FF CC=E8\r\n>", "one by default"},
           {"t 2\r",
-           "t 2\r\nPC=0103 A=06 X=00 SP=00FF CC=E8\r\nPC=0104 A=07 X=00 SP=00FF CC=E8\r\n\r\n>",
+           "t 2\r\nPC=0103 A=06 X=00 SP=00FF CC=E8\r\nPC=0104 A=07 X=00 SP=00FF CC=E8\r\n>",
            "breakpoints do not stop a trace"},
-          {"t a\r", "t a\r\nSWI\r\nPC=0105 A=07 X=00 SP=00FF CC=E8\r\n\r\n>",
+          {"t a\r", "t a\r\nSWI\r\nPC=0105 A=07 X=00 SP=00FF CC=E8\r\n>",
            "a trace stops at SWI"},
-          {"t 0\r", "t 0\r\nILLEGAL OPERAND\r\n\r\n>", "no zero count"},
-          {"t x\r", "t x\r\nILLEGAL OPERAND\r\n\r\n>", "count not hex"},
+          {"t 0\r", "t 0\r\nILLEGAL OPERAND\r\n>", "no zero count"},
+          {"t x\r", "t x\r\nILLEGAL OPERAND\r\n>", "count not hex"},
       });
 }
 
@@ -241,8 +241,8 @@ TEST(Monitor, AnyByteButLineEndsAbortsARun) {
   EXPECT_EQ(board.send("g\r", 3), "g\r\n");
   EXPECT_EQ(board.send("\r\n\r\n", 3), "") << "CR and LF do not abort";
   EXPECT_TRUE(board.monitor.wants_to_run());
-  EXPECT_EQ(board.send("x"), "ABORTED\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>");
-  EXPECT_EQ(board.send("rd\r"), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>")
+  EXPECT_EQ(board.send("x"), "ABORTED\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>");
+  EXPECT_EQ(board.send("rd\r"), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>")
       << "the aborting byte is dropped";
 }
 
@@ -270,17 +270,17 @@ TEST(Monitor, MemoryModify) {
                             {"3f\r", "3f\r\n0081 22 >", "store and go on"},
                             {"\r", "\r\n0082 33 >", "CR alone goes on"},
                             {"5\r", "5\r\n0083 44 >", "one digit"},
-                            {"00.", "00\r\n\r\n>", "digits before '.' are stored first"},
-                            {"md 80 83\r", "md 80 83\r\n0080 3F 22 05 00\r\n\r\n>", ""},
+                            {"00.", "00\r\n>", "digits before '.' are stored first"},
+                            {"md 80 83\r", "md 80 83\r\n0080 3F 22 05 00\r\n>", ""},
                             {"mm 80\r", "mm 80\r\n0080 3F >", ""},
-                            {".", "\r\n\r\n>", "'.' alone ends the mode"},
+                            {".", "\r\n>", "'.' alone ends the mode"},
                             {"mm 80\r", "mm 80\r\n0080 3F >", ""},
-                            {"123\r", "123\r\nILLEGAL OPERAND\r\n\r\n>", "three digits"},
+                            {"123\r", "123\r\nILLEGAL OPERAND\r\n>", "three digits"},
                             {"mm 80\r", "mm 80\r\n0080 3F >", ""},
-                            {"zz.", "zz\r\nILLEGAL OPERAND\r\n\r\n>", "not hex, ended by '.'"},
+                            {"zz.", "zz\r\nILLEGAL OPERAND\r\n>", "not hex, ended by '.'"},
                             {"mm ffff\r", "mm ffff\r\nFFFF 00 >", ""},
-                            {"\r.", "\r\n0000 00 >\r\n\r\n>", "wraps to $0000"},
-                            {"mm\r", "mm\r\nILLEGAL ADDRESS\r\n\r\n>", "address missing"},
+                            {"\r.", "\r\n0000 00 >\r\n>", "wraps to $0000"},
+                            {"mm\r", "mm\r\nILLEGAL ADDRESS\r\n>", "address missing"},
                         });
 }
 
@@ -293,15 +293,15 @@ TEST(Monitor, RegisterModify) {
                  {"\r", "\r\nX=00 >", "A unchanged"},
                  {"7f\r", "7f\r\nSP=00FF >", ""},
                  {"c0\r", "c0\r\nCC=E8 >", ""},
-                 {"1\r", "1\r\n\r\n>", "the mode ends after CC"},
-                 {"rd\r", "rd\r\nPC=0200 A=00 X=7F SP=00C0 CC=E1\r\n\r\n>", "CC keeps bits 7-5"},
+                 {"1\r", "1\r\n>", "the mode ends after CC"},
+                 {"rd\r", "rd\r\nPC=0200 A=00 X=7F SP=00C0 CC=E1\r\n>", "CC keeps bits 7-5"},
                  {"rm\r", "rm\r\nPC=0200 >", ""},
-                 {"300.", "300\r\n\r\n>", "'.' ends, storing first"},
+                 {"300.", "300\r\n>", "'.' ends, storing first"},
                  {"rm\r", "rm\r\nPC=0300 >", ""},
                  {"\r\r\r", "\r\nA=00 >\r\nX=7F >\r\nSP=00C0 >", ""},
-                 {"80\r", "80\r\nILLEGAL OPERAND\r\n\r\n>", "SP outside $00C0-$00FF"},
+                 {"80\r", "80\r\nILLEGAL OPERAND\r\n>", "SP outside $00C0-$00FF"},
                  {"rm\r", "rm\r\nPC=0300 >", ""},
-                 {"\r123\r", "\r\nA=00 >123\r\nILLEGAL OPERAND\r\n\r\n>", "three digits for A"},
+                 {"\r123\r", "\r\nA=00 >123\r\nILLEGAL OPERAND\r\n>", "three digits for A"},
              });
 }
 
@@ -314,11 +314,11 @@ TEST(Monitor, Assembler) {
                  {"lda #$41\r", "lda #$41\r\n0202 9D        NOP >", "assembled, on to the next"},
                  {"brset 3,$80,$200\r", "brset 3,$80,$200\r\n0205 9D        NOP >", ""},
                  {"\r", "\r\n0206 00 00 00  BRSET 0,$00,$0209 >", "CR alone steps over"},
-                 {".", "\r\n\r\n>", "'.' ends"},
+                 {".", "\r\n>", "'.' ends"},
                  {"asm 200\r", "asm 200\r\n0200 A6 41     LDA #$41 >", ""},
                  {"\r\r", "\r\n0202 06 80 FB  BRSET 3,$80,$0200 >\r\n0205 9D        NOP >", ""},
-                 {"lda #$123\r", "lda #$123\r\nILLEGAL OPERAND\r\n\r\n>", "does not assemble"},
-                 {"asm\r", "asm\r\nILLEGAL ADDRESS\r\n\r\n>", "address missing"},
+                 {"lda #$123\r", "lda #$123\r\nILLEGAL OPERAND\r\n>", "does not assemble"},
+                 {"asm\r", "asm\r\nILLEGAL ADDRESS\r\n>", "address missing"},
              });
 }
 
@@ -345,8 +345,8 @@ TEST(Monitor, LoadFromTheTerminal) {
   EXPECT_EQ(board.send("load t\r\n" + records),
             "load t\r\n\n" + records.substr(0, records.size() - 1) + "\r\n>")
       << "every byte echoed; S9 ends the load and sets PC";
-  EXPECT_EQ(board.send("rd\r"), "rd\r\nPC=0200 A=00 X=00 SP=00FF CC=E8\r\n\r\n>");
-  EXPECT_EQ(board.send("md 200 205\r"), "md 200 205\r\n0200 A6 41 B7 50 20 FE\r\n\r\n>");
+  EXPECT_EQ(board.send("rd\r"), "rd\r\nPC=0200 A=00 X=00 SP=00FF CC=E8\r\n>");
+  EXPECT_EQ(board.send("md 200 205\r"), "md 200 205\r\n0200 A6 41 B7 50 20 FE\r\n>");
 }
 
 TEST(Monitor, LoadWithoutStartAddressKeepsPc) {
@@ -355,14 +355,14 @@ TEST(Monitor, LoadWithoutStartAddressKeepsPc) {
       "load T\r"
       "S1050080123434\r"
       "S9030000FC\r");
-  EXPECT_EQ(board.send("rd\r"), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>");
-  EXPECT_EQ(board.send("md 80 81\r"), "md 80 81\r\n0080 12 34\r\n\r\n>");
+  EXPECT_EQ(board.send("rd\r"), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>");
+  EXPECT_EQ(board.send("md 80 81\r"), "md 80 81\r\n0080 12 34\r\n>");
 }
 
 TEST(Monitor, LoadNeedsT) {
   MonitorFixture board;
-  EXPECT_EQ(board.send("load\r"), "load\r\nILLEGAL OPERAND\r\n\r\n>");
-  EXPECT_EQ(board.send("load x\r"), "load x\r\nILLEGAL OPERAND\r\n\r\n>");
+  EXPECT_EQ(board.send("load\r"), "load\r\nILLEGAL OPERAND\r\n>");
+  EXPECT_EQ(board.send("load x\r"), "load x\r\nILLEGAL OPERAND\r\n>");
 }
 
 TEST(Monitor, LoadErrorDropsInputUntilTheLineIsQuiet) {
@@ -391,9 +391,9 @@ TEST(Monitor, LoadErrorDropsInputUntilTheLineIsQuiet) {
     EXPECT_EQ(board.take(), "") << "still within the quiet time: " << c.why;
     board.now += milliseconds(1);
     board.monitor.on_time(board.now);
-    EXPECT_EQ(board.take(), "\r\n>") << c.why;
+    EXPECT_EQ(board.take(), ">") << c.why;
     EXPECT_FALSE(board.monitor.deadline());
-    EXPECT_EQ(board.send("rd\r"), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n\r\n>") << c.why;
+    EXPECT_EQ(board.send("rd\r"), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>") << c.why;
   }
 }
 
