@@ -143,7 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fakes.responder = [](FakeSerialDevice& device, uint8_t byte) {
     if (script) script->answer(device, byte);
   };
-  reset_breakpoint_table();
   for (const char* symbol : kSymbolLines) parse_symbol_line(symbol);
 
   link_open();

@@ -9,6 +9,7 @@
 #include "fuzz_support.h"
 #include "settings/settings_file.h"
 #include "support/fake_seams.h"
+#include "terminal/program_reset.h"
 #include "terminal/program_state.h"
 
 namespace {
@@ -57,14 +58,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeSeams fakes;  // the program state as at start
-  reset_breakpoint_table();
   write_whole_file("vok.prf", data, size);
   settings_load();
   Settings loaded = current_settings();
 
   settings_save();
   reset_program_state();
-  reset_breakpoint_table();
   settings_load();
   Settings reloaded = current_settings();
   if (!(loaded == reloaded))

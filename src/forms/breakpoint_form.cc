@@ -142,6 +142,8 @@ void show_active_breaks() {
 
 int accept_form(BreakpointEntry*) { return 1; }
 
+void reset_breakpoint_form() { active_breaks = 0; }
+
 int edit_breakpoint_row(char* expression_copy, char* address_copy, char* on_off_copy, int row,
                         int start_column, KeyFilter key_filter) {
   FieldVisit visit(expression_copy, row, start_column, true);

@@ -29,3 +29,5 @@ int edit_breakpoint_row(char* expression_copy, char* address_copy, char* on_off_
 void show_active_breaks();
 // The form check of the Break Point Table: accepts whatever the table holds.
 int accept_form(BreakpointEntry* table);
+// Puts active_breaks back to 0 (start of a run, and tests).
+void reset_breakpoint_form();

@@ -163,6 +163,11 @@ void parse_settings_line(const char* line) {
   }
 }
 
+void reset_settings_file() {
+  next_break_row = nullptr;
+  break_lines_loaded = 0;
+}
+
 void settings_load() {
   DosTextReader reader;
   if (!reader.open(kSettingsFileName)) return;

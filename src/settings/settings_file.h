@@ -8,3 +8,6 @@ void settings_load();
 void settings_save();
 // One line of the file as read, with its newline if it has one.
 void parse_settings_line(const char* line);
+// Forgets a load that is under way: the next line read starts a new one (start of a
+// run, and tests).
+void reset_settings_file();

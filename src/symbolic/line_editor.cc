@@ -26,6 +26,11 @@ void accept_line_char(int key) {
   console_put_char(key);
 }
 
+void reset_line_editor() {
+  std::memset(command_line, 0, sizeof command_line);
+  line_cursor = 0;
+}
+
 void erase_line_char() {
   if (line_cursor == 0) return;
   --line_cursor;

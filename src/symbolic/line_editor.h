@@ -13,3 +13,5 @@ bool is_line_char(int key);
 // The erase step: one character back (never before the start of the line), blanked on
 // the screen.
 void erase_line_char();
+// Empties command_line and puts line_cursor at its start (start of a run, and tests).
+void reset_line_editor();

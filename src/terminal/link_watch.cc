@@ -54,8 +54,4 @@ void link_watch_dropped_send() {
   w.bell_rung = true;
 }
 
-void link_watch_reset() {
-  Watch& w = watch();
-  w.loss_shown = false;
-  w.bell_rung = false;
-}
+void link_watch_reset() { watch() = Watch{}; }

@@ -14,7 +14,7 @@ char browse_file_name[256] = "t.sym";
 char symbol_file_name[256] = "t.sym";
 char symbol_format[4] = "A";
 
-void reset_program_state() {
+void reset_program_variables() {
   delete evm_port;
   evm_port = nullptr;
   link_is_open = 0;
@@ -25,5 +25,4 @@ void reset_program_state() {
   std::strcpy(browse_file_name, "t.sym");
   std::strcpy(symbol_file_name, "t.sym");
   std::strcpy(symbol_format, "A");
-  clear_termination_request();
 }

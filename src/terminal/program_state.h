@@ -31,5 +31,6 @@ constexpr int kDelete = 0x7F;  // what the Backspace key of a Linux terminal sen
 constexpr int CR = 0x0D;
 constexpr int LF = 0x0A;
 
-// Puts every program-wide value back to its initial value (start of a run, and tests).
-void reset_program_state();
+// Puts every program-wide value above back to its initial value, releasing the port;
+// reset_program_state does this and resets every module's own state too.
+void reset_program_variables();

@@ -57,10 +57,15 @@ class AbsentDevice : public SerialDevice {
   int descriptor() const override { return -1; }
 };
 
-// The name of the device of the latest opening, for the messages about it.
-char device_name[256] = "";
-// Set by link_close: the next opening brings the link back after another program ran.
-bool reopen_due = false;
+// What the link keeps between its calls besides evm_port and link_is_open.
+struct LinkState {
+  // The name of the device of the latest opening, for the messages about it.
+  char device_name[256] = "";
+  // Set by link_close: the next opening brings the link back after another program ran.
+  bool reopen_due = false;
+};
+
+LinkState state;
 
 SerialKit* new_port(std::unique_ptr<SerialDevice> device) {
   SerialKit* port = new (std::nothrow) SerialKit(std::move(device));
@@ -74,7 +79,7 @@ SerialKit* new_port(std::unique_ptr<SerialDevice> device) {
 // Opens the device of comm_port_number; null with *code when it cannot be opened.
 SerialKit* open_port(int* code) {
   std::unique_ptr<SerialDevice> device =
-      seams().open_port(comm_port_number, code, device_name, sizeof device_name);
+      seams().open_port(comm_port_number, code, state.device_name, sizeof state.device_name);
   return device ? new_port(std::move(device)) : nullptr;
 }
 
@@ -98,15 +103,15 @@ void drop_send(SerialKit* port) {
 
 void link_open() {
   if (evm_port) return;
-  bool reopening = reopen_due;
-  reopen_due = false;
+  bool reopening = state.reopen_due;
+  state.reopen_due = false;
   int code = kSerialOtherFailure;
   SerialKit* port = open_port(&code);
   if (port) {
     start_link(port);
     return;
   }
-  if (!reopening) fail_open(code, device_name);
+  if (!reopening) fail_open(code, state.device_name);
   // The device did not come back after another program ran: the session goes on with
   // the link lost, and the link watch brings it back when it can.
   link_release_device();
@@ -128,11 +133,11 @@ void link_release_device() {
   link_is_open = 1;
 }
 
-const char* link_device_name() { return device_name; }
+const char* link_device_name() { return state.device_name; }
 
 void link_close() {
   link_is_open = 0;
-  reopen_due = true;
+  state.reopen_due = true;
   link_watch_reset();
   if (!evm_port) return;
   evm_port->flush_transmit();
@@ -178,6 +183,8 @@ int link_send_text(SerialKit* port, const char* text, size_t length) {
   }
   return port->block_send(text, length);
 }
+
+void reset_link_state() { state = LinkState{}; }
 
 bool link_tx_idle(SerialKit* port) { return !port || port->transmitter_idle(); }
 

@@ -22,6 +22,9 @@ bool link_reopen();
 void link_release_device();
 // The name of the device of the latest opening or attempt (VOK_COM1, /dev/ttyS0, ...).
 const char* link_device_name();
+// Forgets the device name and a pending reopening (start of a run, and tests); evm_port
+// and link_is_open are reset with the program-wide state.
+void reset_link_state();
 // Waits while the transmit ring is full and shows waiting bytes while 10 or more wait,
 // then queues the byte. A byte for a lost device is dropped (the bell rings, see
 // link_watch_dropped_send) and the port is marked stalled.

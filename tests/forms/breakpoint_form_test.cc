@@ -21,12 +21,10 @@ struct BreakpointRun {
   TestSymbols symbols{{{"main", "01ff"}, {"data", "80"}, {"big", "12345"}, {"none", ""}}};
 
   BreakpointRun() {
-    reset_breakpoint_table();
     link_open();
     link_tx_idle(evm_port);
     fakes.device()->sent().clear();
   }
-  ~BreakpointRun() { reset_breakpoint_table(); }
 
   void run(const KeyScript& keys) {
     press(fakes.keys, keys);

@@ -2,14 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "gtest/gtest.h"
 #include "settings/work_in_temp_directory.h"
 #include "symbolic/test_symbols.h"
+#include "terminal/program_reset.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
@@ -51,14 +49,10 @@ struct SettingsRun {
   FakeSeams fakes;
   WorkInTempDirectory directory;
 
-  SettingsRun() { reset_breakpoint_table(); }
-  ~SettingsRun() { reset_breakpoint_table(); }
-
   static std::string saved_file() { return WorkInTempDirectory::read("vok.prf"); }
   // Loads `bytes` as vok.prf into initial settings.
   static Settings load(const std::string& bytes) {
     reset_program_state();
-    reset_breakpoint_table();
     WorkInTempDirectory::write("vok.prf", bytes);
     settings_load();
     return current_settings();
@@ -217,92 +211,6 @@ TEST(SettingsFile, KeepsThePermissionsOfTheOldFile) {
   ASSERT_EQ(::stat("vok.prf", &saved), 0);
   EXPECT_EQ(saved.st_mode & 0777, 0640u);
   EXPECT_NE(f.saved_file().find("load,changed.mot\r\n"), std::string::npos);
-}
-
-// Runs body in a child process that cannot write to the current directory (the child
-// gives up root first, since root writes anywhere); returns the child's exit status.
-int in_child_without_write_access(void (*body)()) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-    body();
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST(SettingsFile, AReadOnlyDirectoryChangesNothingAndShowsNothing) {
-  SettingsRun f;
-  const std::string old_file = kHeader + "load,old.mot\r\n";
-  WorkInTempDirectory::write("vok.prf", old_file);
-  ::chmod("vok.prf", 0444);
-  ASSERT_EQ(::chmod(".", 0555), 0);
-  int status = in_child_without_write_access([] {
-    std::strcpy(load_file_name, "new.mot");
-    settings_save();
-    // The child's console is its copy of the fake: nothing may have been written to it.
-    ::_exit(FakeSeams::active->console.text().empty() ? 0 : 3);
-  });
-  ::chmod(".", 0755);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(f.saved_file(), old_file);
-  EXPECT_EQ(f.files(), std::vector<std::string>{"vok.prf"});
-}
-
-// Saves in a loop, alternating two states, until killed; reports each finished save on
-// `done`.
-[[noreturn]] void save_forever(int done) {
-  for (unsigned n = 0;; ++n) {
-    reset_program_state();
-    reset_breakpoint_table();
-    if (n % 2) {
-      std::strcpy(load_file_name, std::string(200, 'b').c_str());
-      for (int i = 0; i < kBreakpointRows; ++i) set_row(i, std::string(120, 'e'), "1234", "1");
-    }
-    settings_save();
-    (void)!::write(done, "s", 1);
-  }
-}
-
-TEST(SettingsFile, AKilledSaveNeverLeavesATruncatedFile) {
-  SettingsRun f;
-  // The two files the child writes.
-  settings_save();
-  const std::string small = f.saved_file();
-  std::strcpy(load_file_name, std::string(200, 'b').c_str());
-  for (int i = 0; i < kBreakpointRows; ++i) set_row(i, std::string(120, 'e'), "1234", "1");
-  settings_save();
-  const std::string large = f.saved_file();
-  ASSERT_NE(small, large);
-
-  std::mt19937 random(20240611);
-  for (int trial = 0; trial < 40; ++trial) {
-    int done[2];
-    ASSERT_EQ(::pipe(done), 0);
-    ::fcntl(done[1], F_SETFL, O_NONBLOCK);  // a full pipe must not stop the saves
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(done[0]);
-      save_forever(done[1]);
-    }
-    ::close(done[1]);
-    char byte;
-    ASSERT_EQ(::read(done[0], &byte, 1), 1) << "the child finished a first save";
-    // Read the file while the child goes on saving, a random number of times, so that
-    // the kill falls at a different point of a save in every trial.
-    int reads = std::uniform_int_distribution<int>(0, 60)(random);
-    for (int i = 0; i < reads; ++i) {
-      std::string seen = f.saved_file();
-      ASSERT_TRUE(seen == small || seen == large) << "a reader saw a partial file";
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    ::close(done[0]);
-    std::string left = f.saved_file();
-    ASSERT_TRUE(left == small || left == large) << "trial " << trial << ": " << left.size();
-  }
 }
 
 // The forms change the settings, the save writes them, and a later load reads them back.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/break_signal.h"
+#include "terminal/program_reset.h"
 #include "terminal/program_state.h"
 
 FakeSeams* FakeSeams::active = nullptr;
@@ -79,7 +80,7 @@ int FakeProgramRunner::run(const std::string& program,
   return result;
 }
 
-FakeSeams::FakeSeams() : saved_(seams()) {
+FakeSeams::FakeSeams() : saved_(seams()), saved_active_(active) {
   active = this;
   reset_program_state();
   Seams& s = seams();
@@ -93,5 +94,5 @@ FakeSeams::FakeSeams() : saved_(seams()) {
 FakeSeams::~FakeSeams() {
   reset_program_state();
   seams() = saved_;
-  active = nullptr;
+  active = saved_active_;
 }

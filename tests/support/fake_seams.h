@@ -91,8 +91,9 @@ class FakeProgramRunner : public ProgramRunner {
   std::function<void()> during;  // runs while the "program" runs
 };
 
-// Puts fakes into every seam for the life of the fixture, resets the program state,
-// and gives back the previous seams afterwards. The serial opener hands out `serial`
+// Puts fakes into every seam for the life of the fixture, resets the program state (every
+// module's own state with it) at both ends, and gives back the previous seams and the
+// previous active fixture afterwards. The serial opener hands out `serial`
 // (a fresh FakeSerialDevice for each open; the latest is device()).
 struct FakeSeams {
   FakeSeams();
@@ -112,4 +113,5 @@ struct FakeSeams {
 
  private:
   Seams saved_;
+  FakeSeams* saved_active_;
 };

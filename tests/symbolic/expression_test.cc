@@ -121,10 +121,7 @@ TEST_F(ExpressionTest, OverlongFieldsAreCutAndNeverOverrun) {
 
 // No symbols loaded; a key waits for the no-symbols screen.
 struct ExpressionNoSymbolsTest : ::testing::Test {
-  ExpressionNoSymbolsTest() {
-    symbols_discard();
-    fakes.keys.type(" ");
-  }
+  ExpressionNoSymbolsTest() { fakes.keys.type(" "); }
   FakeSeams fakes;
   char out[kAddressTextSize];
   char error[kErrorTextSize];

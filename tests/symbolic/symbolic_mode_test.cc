@@ -57,7 +57,6 @@ TEST_F(SymbolicModeTest, LineEditorTakesOnlyItsCharacters) {
 }
 
 TEST_F(SymbolicModeTest, AFullLineRefusesMoreWithABell) {
-  line_cursor = 0;
   for (int i = 0; i < kCommandLineLength; ++i) accept_line_char('a');
   fakes.console.clear();
   accept_line_char('b');

@@ -21,9 +21,6 @@ using Symbols = std::vector<std::pair<std::string, std::string>>;
 constexpr char kNoRecord[] = "(no record)";
 
 struct SymbolFileTest : ::testing::Test {
-  SymbolFileTest() { symbols_discard(); }
-  ~SymbolFileTest() override { symbols_discard(); }
-
   // Every symbol in name order, after checking the tree.
   Symbols table() {
     Symbols result;

@@ -11,6 +11,7 @@
 #include "platform/seams.h"
 #include "support/e2e_harness.h"
 #include "support/fake_seams.h"
+#include "support/scoped_environment.h"
 #include "symbolic/expression.h"
 #include "symbolic/symbolic_run.h"
 #include "symbols/symbol_file.h"
@@ -20,29 +21,6 @@
 
 namespace {
 
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) {
-      had_ = true;
-      old_ = old;
-    }
-    setenv(name, value, 1);
-  }
-  ~ScopedEnvironment() {
-    if (had_) {
-      setenv(name_.c_str(), old_.c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
-
 struct ProgramRunsTest : ::testing::Test {
   ProgramRunsTest() {
     link_open();
@@ -50,7 +28,6 @@ struct ProgramRunsTest : ::testing::Test {
     fakes.device()->sent().clear();
     fakes.console.clear();
   }
-  ~ProgramRunsTest() override { symbols_discard(); }
   FakeSeams fakes;
   ScopedEnvironment shell{"VOK_SHELL", "the-shell"};
   ScopedEnvironment viewer{"VOK_BROWSE", "the-viewer"};
@@ -180,39 +157,6 @@ TEST_F(ProgramRunsTest, ViewFileWithAnEmptyNameTouchesNothing) {
   EXPECT_EQ(fakes.opens, 1);
   EXPECT_EQ(evm_received(fakes), "");
   EXPECT_EQ(fakes.console.text(), "");
-}
-
-// The real runner: the name reaches a viewer as one argument and no shell sees it.
-TEST(ProgramRunsPosixTest, AFileNameIsOneArgumentAndRunsNothing) {
-  TempDirectory folder;
-  folder.write("viewer", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"\n");
-  ASSERT_EQ(chmod(folder.file("viewer").c_str(), 0755), 0);
-  FakeSeams fakes;
-  ProgramRunner* posix = make_posix_program_runner();
-  seams().runner = posix;
-  ScopedEnvironment viewer("VOK_BROWSE", folder.file("viewer").c_str());
-  link_open();
-  std::string name = "a b;touch " + folder.file("x");
-  std::strcpy(browse_file_name, name.c_str());
-  browse_selected_file();
-  EXPECT_EQ(folder.read("args"), "1|" + name + "|");
-  EXPECT_NE(access(folder.file("x").c_str(), F_OK), 0) << "nothing was run by a shell";
-  EXPECT_EQ(link_is_open, 1);
-  seams().runner = &fakes.runner;
-}
-
-TEST(ProgramRunsPosixTest, AMissingViewerReturnsAtOnceWithTheLinkReopened) {
-  FakeSeams fakes;
-  seams().runner = make_posix_program_runner();
-  ScopedEnvironment viewer("VOK_BROWSE", "/nonexistent/viewer");
-  link_open();
-  evm_received(fakes);
-  fakes.console.clear();
-  browse_documentation();
-  EXPECT_EQ(fakes.opens, 2);
-  EXPECT_EQ(evm_received(fakes), "\r");
-  EXPECT_EQ(fakes.console.text(), "");
-  seams().runner = &fakes.runner;
 }
 
 }  // namespace

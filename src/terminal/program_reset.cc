@@ -1,0 +1,23 @@
+#include "terminal/program_reset.h"
+
+#include "forms/breakpoint_form.h"
+#include "forms/breakpoint_table.h"
+#include "platform/break_signal.h"
+#include "settings/settings_file.h"
+#include "symbolic/line_editor.h"
+#include "symbols/symbol_file.h"
+#include "terminal/link_watch.h"
+#include "terminal/program_state.h"
+#include "terminal/serial_link.h"
+
+void reset_program_state() {
+  reset_program_variables();
+  clear_termination_request();
+  reset_link_state();
+  link_watch_reset();
+  symbols_discard();
+  reset_line_editor();
+  reset_breakpoint_table();
+  reset_breakpoint_form();
+  reset_settings_file();
+}
