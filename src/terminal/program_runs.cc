@@ -7,12 +7,11 @@
 #include "platform/program_runner.h"
 #include "platform/seams.h"
 #include "symbols/symbol_file.h"
+#include "terminal/documentation_file.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
 namespace {
-
-constexpr char kDocumentationFile[] = "vok.doc";
 
 // The link is closed while another program has the console, so nothing of the EVM's
 // is taken from the line meanwhile; reopening sends the EVM a fresh CR.
@@ -53,7 +52,7 @@ void browse_selected_file() {
   link_open();
 }
 
-void browse_documentation() { run_viewer(kDocumentationFile); }
+void browse_documentation() { run_viewer(documentation_file().c_str()); }
 
 void view_file(const char* name) {
   if (name[0] == '\0') return;
