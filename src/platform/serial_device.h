@@ -41,5 +41,13 @@ class SerialDevice {
 std::unique_ptr<SerialDevice> open_serial_port(int port_number, int* code, char* name,
                                                size_t size);
 
-// The device name that COM port `port_number` uses.
+// The device name that COM port `port_number` uses: the one set for this run, else
+// VOK_COM1/VOK_COM2, else the default.
 const char* serial_port_name(int port_number);
+// The name of COM port `port_number` when nothing names another: /dev/ttyS0, /dev/ttyS1.
+const char* default_serial_port_name(int port_number);
+// Gives COM port `port_number` the device name for this run (the device given on the
+// command line), in the place of what the environment names.
+void set_serial_port_name(int port_number, const char* name);
+// Forgets the names set with set_serial_port_name.
+void reset_serial_port_names();

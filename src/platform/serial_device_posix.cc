@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/serial_device.h"
 #include "platform/tcp_serial_device.h"
@@ -144,10 +145,32 @@ const char* serial_open_reason(int code) {
   }
 }
 
+namespace {
+
+// The device names given for this run, by COM port (empty: none given).
+struct SerialPortNames {
+  std::string given[2];
+};
+SerialPortNames port_names;
+
+std::string& given_name(int port_number) { return port_names.given[port_number == 2 ? 1 : 0]; }
+
+}  // namespace
+
+const char* default_serial_port_name(int port_number) {
+  return port_number == 2 ? "/dev/ttyS1" : "/dev/ttyS0";
+}
+
+void set_serial_port_name(int port_number, const char* name) { given_name(port_number) = name; }
+
+void reset_serial_port_names() { port_names = SerialPortNames(); }
+
 const char* serial_port_name(int port_number) {
+  const std::string& given = given_name(port_number);
+  if (!given.empty()) return given.c_str();
   const char* name = std::getenv(port_number == 2 ? "VOK_COM2" : "VOK_COM1");
   if (name && *name) return name;
-  return port_number == 2 ? "/dev/ttyS1" : "/dev/ttyS0";
+  return default_serial_port_name(port_number);
 }
 
 std::unique_ptr<SerialDevice> open_serial_port(int port_number, int* code, char* name,

@@ -1,8 +1,5 @@
 #include "terminal/program_entry.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "platform/break_signal.h"
@@ -13,23 +10,10 @@
 #include "symbolic/symbolic_mode.h"
 #include "symbols/symbol_file.h"
 #include "terminal/native_loop.h"
+#include "terminal/program_options.h"
 #include "terminal/program_state.h"
 #include "terminal/screens.h"
 #include "terminal/serial_link.h"
-
-bool read_port_argument(int argc, char** argv) {
-  if (argc < 2) return true;
-  int value = 0;
-  if (std::sscanf(argv[1], "%d", &value) == 1) {
-    if (value != 1 && value != 2) {
-      console_write("\nCom Line must be 1 or 2.");
-      console_flush();
-      return false;
-    }
-    comm_port_number = static_cast<int16_t>(value);
-  }
-  return true;
-}
 
 namespace {
 
@@ -38,44 +22,6 @@ constexpr int kScreenColumns = 80;
 // How long the size notice stays before the first screen replaces it (a key cuts it
 // short).
 constexpr int kSizeNoticeMs = 2000;
-
-constexpr const char* kUsageLines[] = {
-    "Usage: vok [1|2]\n",
-    "       vok --help | -h | --version\n",
-    "\n",
-    "The terminal and command front-end for a 68HC05 evaluation module (EVM) on a\n",
-    "serial line at 9600 baud, 8N1. vok starts in symbolic mode.\n",
-    "\n",
-    "  1, 2          the COM port of the EVM (default 1)\n",
-    "  -h, --help    show this text and exit\n",
-    "  --version     show the version and exit\n",
-    "\n",
-    "Environment:\n",
-    "  VOK_COM1, VOK_COM2  the device of COM1 and COM2 (default /dev/ttyS0 and\n",
-    "                      /dev/ttyS1); tcp:HOST:PORT reaches a serial server in\n",
-    "                      raw mode, such as ser2net\n",
-    "  VOK_SHELL           the program CNTL_D runs (default $SHELL, else /bin/sh)\n",
-    "  VOK_BROWSE          the viewer of CNTL_B and CNTL_H (default $PAGER, else\n",
-    "                      less, else more)\n",
-    "\n",
-    "Keys:\n",
-    "  CNTL_X  exit                      CNTL_N  switch native/symbolic mode\n",
-    "  ESC     help screen               CNTL_F  File Names Form\n",
-    "  CNTL_T  download the S-records    CNTL_D  shell (type exit to return)\n",
-    "  CNTL_B  view the browse file      CNTL_H  view vok.doc (symbolic mode)\n",
-    "  Ctrl-C  send CR LF to the EVM\n",
-    "\n",
-    "Files:\n",
-    "  vok.prf  the settings (file names, symbol format, breakpoints), in the\n",
-    "           current directory\n",
-    "  vok.doc  the user manual, shown by CNTL_H from the current directory\n",
-    "\n",
-    "See vok(1).\n",
-};
-
-void print_usage() {
-  for (const char* line : kUsageLines) console_write(line);
-}
 
 // The screens are laid out for 80 by 25; a smaller terminal is told so once, and the
 // notice stays long enough to be read before the first screen clears it.
@@ -110,23 +56,34 @@ void shut_down() {
 
 }  // namespace
 
-bool handle_information_option(int argc, char** argv) {
-  if (argc < 2) return false;
-  const char* option = argv[1];
-  if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
-    print_usage();
-  } else if (std::strcmp(option, "--version") == 0) {
-    console_write("vok " VOK_VERSION "\n");
-  } else {
-    return false;
+namespace {
+
+// Acts on what the command line asks for when it is not a session: the exit status,
+// or -1 to go on. Neither the terminal nor a port nor vok.prf has been touched.
+int answer_without_session(ProgramRequest request) {
+  switch (request) {
+    case ProgramRequest::kShowHelp:
+      print_usage();
+      break;
+    case ProgramRequest::kShowVersion:
+      console_write("vok " VOK_VERSION "\n");
+      break;
+    case ProgramRequest::kBadArguments:
+      return kBadArgumentsStatus;
+    case ProgramRequest::kBadPort:
+      return kBadPortStatus;
+    case ProgramRequest::kRun:
+      return -1;
   }
   console_flush();
-  return true;
+  return 0;
 }
 
+}  // namespace
+
 int run_vok(int argc, char** argv) {
-  if (handle_information_option(argc, argv)) return 0;
-  if (!read_port_argument(argc, argv)) return 1;
+  int status = answer_without_session(read_program_options(argc, argv));
+  if (status >= 0) return status;
   install_signal_handlers(&break_pending);
   terminal_enter_raw();
   notice_small_terminal();

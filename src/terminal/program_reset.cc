@@ -3,10 +3,12 @@
 #include "forms/breakpoint_form.h"
 #include "forms/breakpoint_table.h"
 #include "platform/break_signal.h"
+#include "platform/serial_device.h"
 #include "settings/settings_file.h"
 #include "symbolic/line_editor.h"
 #include "symbols/symbol_file.h"
 #include "terminal/link_watch.h"
+#include "terminal/program_options.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
@@ -20,4 +22,6 @@ void reset_program_state() {
   reset_breakpoint_table();
   reset_breakpoint_form();
   reset_settings_file();
+  reset_program_options();
+  reset_serial_port_names();
 }

@@ -1,6 +1,10 @@
 #include "terminal/screens.h"
 
+#include <cstring>
+#include <string>
+
 #include "console/screen.h"
+#include "platform/serial_device.h"
 #include "terminal/program_state.h"
 
 namespace {
@@ -33,6 +37,26 @@ constexpr NoticeLine kNotice[] = {
     {14, "Report faults and wishes to the Zavex, Inc. support desk."},
 };
 
+// Room for a device's name on row 22 beside the rest of the line, within 80 columns.
+constexpr size_t kDeviceNameRoom = 22;
+constexpr char kCutMark[] = "...";
+
+// Row 22 names the COM port, or its device when that is not the port's usual one (a
+// USB adapter, a pseudo-terminal, a serial server); a long name keeps its end.
+void show_port_line() {
+  const char* device = serial_port_name(comm_port_number);
+  if (std::strcmp(device, default_serial_port_name(comm_port_number)) == 0) {
+    print_at(22, 11, "  Comm Port is COM%d:  If you want a different port,", comm_port_number);
+    return;
+  }
+  size_t length = std::strlen(device);
+  std::string shown = device;
+  if (length > kDeviceNameRoom) {
+    shown = kCutMark + shown.substr(length - (kDeviceNameRoom - (sizeof kCutMark - 1)));
+  }
+  print_at(22, 11, "  Comm Port is %s:  If you want a different port,", shown.c_str());
+}
+
 }  // namespace
 
 void show_help_screen() {
@@ -49,7 +73,7 @@ void show_help_screen() {
   }
   print_at(18, 11, "  CNTL_H browses the documentation file, VOK.DOC.");
   print_at(20, 11, "  ESC Shows you this Screen.");
-  print_at(22, 11, "  Comm Port is COM%d:  If you want a different port,", comm_port_number);
+  show_port_line();
   print_at(23, 11, "  exit and enter 1 or 2 as an argument after typing VOK.");
 }
 

@@ -1,5 +1,6 @@
 // The command line as a shell user meets it first: --help, -h, --version, the manual
 // page, `make install`, and a terminal that is too small.
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,9 +9,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/tcp_test_listener.h"
 #include "support/e2e_harness.h"
 
 namespace {
@@ -44,8 +48,8 @@ TEST(CommandLine, InformationOptionsPrintAndEndWithoutTouchingTerminalOrPort) {
     const char* why;
   };
   const Case cases[] = {
-      {"--help", "Usage: vok [1|2]", "the usage"},
-      {"-h", "Usage: vok [1|2]", "the short form"},
+      {"--help", "Usage: vok [OPTIONS] [PORT]", "the usage"},
+      {"-h", "Usage: vok [OPTIONS] [PORT]", "the short form"},
       {"--version", "vok " VOK_VERSION "\r\n", "the version from the build"},
   };
   for (const Case& c : cases) {
@@ -83,15 +87,96 @@ TEST(CommandLine, UsageNamesThePortTheVariablesTheKeysAndTheFiles) {
   EXPECT_LE(widest, 79u) << "every line fits an 80-column terminal";
 }
 
-TEST(CommandLine, OtherArgumentsKeepTheComPortRules) {
-  // An option that is not one of the three is read as the port argument: "-2" is a
-  // number other than 1 or 2.
-  VokOptions options;
-  options.arguments = {"-2"};
-  VokSession vok(options);
-  EXPECT_EQ(vok.wait_exit(), 1);
-  vok.settle(50);
-  EXPECT_NE(vok.output().find("Com Line must be 1 or 2."), std::string::npos);
+TEST(CommandLine, AFaultyCommandLineEndsWithStatusTwoBeforeTouchingAnything) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string first_line;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "vok: unknown option '--bogus'", "an unknown long option"},
+      {{"-x", "2"}, "vok: unknown option '-x'", "an unknown short option, whatever follows"},
+      {{"--help=now"}, "vok: option '--help' takes no argument", "an argument it does not take"},
+      {{"1", "2"}, "vok: only one PORT may be given, and '2' is a second", "a second PORT"},
+      {{"/dev/ttyUSB0", "-2"}, "vok: only one PORT may be given, and '-2' is a second",
+       "a second PORT that is a negative number"},
+      {{"tcp:h:99999"}, "vok: 'tcp:h:99999' is not tcp:HOST:PORT with a PORT of 1 to 65535",
+       "a network port past 65535"},
+      {{"tcp:h:0"}, "vok: 'tcp:h:0' is not tcp:HOST:PORT with a PORT of 1 to 65535",
+       "network port 0"},
+      {{"tcp:h"}, "vok: 'tcp:h' is not tcp:HOST:PORT with a PORT of 1 to 65535", "no port at all"},
+  };
+  for (const Case& c : cases) {
+    VokOptions options;
+    options.arguments = c.arguments;
+    VokSession vok(options);
+    EXPECT_EQ(vok.wait_exit(), 2) << c.why;
+    vok.settle(50);
+    EXPECT_EQ(vok.output(), c.first_line + "\r\nUsage: vok [OPTIONS] [PORT]\r\n") << c.why;
+    struct termios now = vok.terminal_mode();
+    const struct termios& before = vok.initial_mode();
+    EXPECT_TRUE(now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
+                now.c_lflag == before.c_lflag && now.c_cflag == before.c_cflag)
+        << c.why << ": the terminal's mode is as it was";
+    EXPECT_EQ(vok.evm_received(), "") << c.why << ": the port was not opened";
+    EXPECT_FALSE(std::filesystem::exists(vok.directory() + "/vok.prf")) << c.why;
+  }
+}
+
+TEST(CommandLine, ANumberIsStillTheComPortAsTheComRulesRead) {
+  // "-2" looks like an option but is a number other than 1 or 2, as is "-5" after "--".
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"-2"}, {"--", "-5"}}) {
+    VokOptions options;
+    options.arguments = arguments;
+    VokSession vok(options);
+    EXPECT_EQ(vok.wait_exit(), 1) << arguments.back();
+    vok.settle(50);
+    EXPECT_EQ(vok.output(), "\r\nCom Line must be 1 or 2.") << arguments.back();
+  }
+}
+
+// Reads the master side of a pseudo-terminal until wanted has come or timeout_ms passed.
+bool wait_for_bytes(int master, const std::string& wanted, int timeout_ms = 5000) {
+  std::string seen;
+  for (int waited = 0; waited < timeout_ms && seen.find(wanted) == std::string::npos;
+       waited += 50) {
+    struct pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 50) <= 0) continue;
+    char buffer[256];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n > 0) seen.append(buffer, static_cast<size_t>(n));
+  }
+  return seen.find(wanted) != std::string::npos;
+}
+
+TEST(CommandLine, ADeviceOrServerGivenAsPortTakesThePlaceOfComOne) {
+  PseudoTerminal evm;
+  evm.hold_slave_raw();
+  TcpTestListener server;
+  struct Case {
+    std::string port;
+    std::function<bool()> received_cr;  // the opening CR reached that device
+  };
+  const Case cases[] = {
+      {evm.slave_path(), [&] { return wait_for_bytes(evm.master(), "\r"); }},
+      {server.name(), [&] {
+         return server.accept_one() &&
+                wait_for_bytes(server.connection(), "\r");
+       }},
+  };
+  for (const Case& c : cases) {
+    VokOptions options;
+    options.arguments = {c.port};
+    options.evm_port = false;
+    options.environment["VOK_COM1"] = "/dev/vok-missing";
+    VokSession vok(options);
+    if (vok.wait_for_text("Strike any key", 3000)) vok.type(" ");
+    EXPECT_TRUE(c.received_cr()) << c.port;
+    EXPECT_TRUE(vok.wait_for_text("  Comm Port is " + c.port + ":  If you want a different port,"))
+        << c.port << "\n" << vok.screen_text();
+    vok.type("\x18");
+    EXPECT_EQ(vok.wait_exit(), 0) << c.port;
+  }
 }
 
 TEST(CommandLine, ManualPageRendersWithoutWarnings) {

@@ -1,0 +1,109 @@
+#include "terminal/program_options.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/serial_device.h"
+#include "support/fake_seams.h"
+#include "terminal/program_state.h"
+
+namespace {
+
+constexpr char kUsageLine[] = "Usage: vok [OPTIONS] [PORT]\n";
+
+struct Parsed {
+  ProgramRequest request;
+  int port;
+  std::string device;  // COM1's device when the command line gave one, else ""
+  std::string out;
+  std::string err;
+};
+
+Parsed parse(std::vector<std::string> arguments) {
+  FakeSeams fakes;
+  arguments.insert(arguments.begin(), "vok");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  ProgramRequest request = read_program_options(static_cast<int>(arguments.size()), argv.data());
+  std::string device = serial_port_name(1);
+  if (device == default_serial_port_name(1) || device == "/dev/vok-test-com1") device.clear();
+  return {request, comm_port_number, device, fakes.console.out(), fakes.console.err()};
+}
+
+TEST(ProgramOptions, TheCommandLineIsReadAsOptionsAndOnePort) {
+  setenv("VOK_COM1", "/dev/vok-test-com1", 1);
+  const std::string bad_tcp = " is not tcp:HOST:PORT with a PORT of 1 to 65535\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    Parsed expected;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{}, {ProgramRequest::kRun, 1, "", "", ""}, "no PORT: COM1"},
+      {{"2"}, {ProgramRequest::kRun, 2, "", "", ""}, "COM2"},
+      {{"2x"}, {ProgramRequest::kRun, 2, "", "", ""}, "\"%d\" stops at the first non-digit"},
+      {{"+2"}, {ProgramRequest::kRun, 2, "", "", ""}, "\"%d\" takes a sign"},
+      {{"x"}, {ProgramRequest::kRun, 1, "", "", ""}, "not a number: COM1 without a word"},
+      {{"3"}, {ProgramRequest::kBadPort, 1, "", "\nCom Line must be 1 or 2.", ""}, "no COM3"},
+      {{"-1"}, {ProgramRequest::kBadPort, 1, "", "\nCom Line must be 1 or 2.", ""},
+       "a negative number is a PORT, not an option"},
+      {{"/dev/ttyUSB0"}, {ProgramRequest::kRun, 1, "/dev/ttyUSB0", "", ""}, "a device path"},
+      {{"./evm"}, {ProgramRequest::kRun, 1, "./evm", "", ""}, "a relative device path"},
+      {{"tcp:lab:3001"}, {ProgramRequest::kRun, 1, "tcp:lab:3001", "", ""}, "a serial server"},
+      {{"tcp:[::1]:65535"}, {ProgramRequest::kRun, 1, "tcp:[::1]:65535", "", ""},
+       "the highest port, IPv6"},
+      {{"tcp:lab:65536"},
+       {ProgramRequest::kBadArguments, 1, "", "", "vok: 'tcp:lab:65536'" + bad_tcp + kUsageLine},
+       "past the highest port"},
+      {{"tcp:lab:telnet"},
+       {ProgramRequest::kBadArguments, 1, "", "", "vok: 'tcp:lab:telnet'" + bad_tcp + kUsageLine},
+       "a port is a number"},
+      {{"tcp::3001"},
+       {ProgramRequest::kBadArguments, 1, "", "", "vok: 'tcp::3001'" + bad_tcp + kUsageLine},
+       "no host"},
+      {{"2", "--help"}, {ProgramRequest::kShowHelp, 1, "", "", ""},
+       "an option after the PORT; the port is not taken"},
+      {{"--ver"}, {ProgramRequest::kShowVersion, 1, "", "", ""}, "a long option's unique start"},
+      {{"-h", "--version"}, {ProgramRequest::kShowHelp, 1, "", "", ""}, "help comes first"},
+      {{"--", "--help"}, {ProgramRequest::kRun, 1, "", "", ""}, "after -- a PORT, not a number"},
+      {{"--bogus", "--help"},
+       {ProgramRequest::kBadArguments, 1, "", "",
+        std::string("vok: unknown option '--bogus'\n") + kUsageLine},
+       "a fault wins over help"},
+      {{"-hz"},
+       {ProgramRequest::kBadArguments, 1, "", "",
+        std::string("vok: unknown option '-z'\n") + kUsageLine},
+       "an unknown letter among short options"},
+      {{"1", "/dev/ttyUSB0", "2"},
+       {ProgramRequest::kBadArguments, 1, "", "",
+        std::string("vok: only one PORT may be given, and '/dev/ttyUSB0' is a second\n") +
+            kUsageLine},
+       "the second PORT is named"},
+      {{"3", "3"},
+       {ProgramRequest::kBadArguments, 1, "", "",
+        std::string("vok: only one PORT may be given, and '3' is a second\n") + kUsageLine},
+       "two PORTs before the COM rules"},
+  };
+  for (const Case& c : cases) {
+    Parsed got = parse(c.arguments);
+    EXPECT_EQ(got.request, c.expected.request) << c.why;
+    EXPECT_EQ(got.port, c.expected.port) << c.why;
+    EXPECT_EQ(got.device, c.expected.device) << c.why;
+    EXPECT_EQ(got.out, c.expected.out) << c.why;
+    EXPECT_EQ(got.err, c.expected.err) << c.why;
+  }
+  unsetenv("VOK_COM1");
+}
+
+TEST(ProgramOptions, TheUsageListsEveryOptionOfTheTable) {
+  FakeSeams fakes;
+  print_usage();
+  const std::string& text = fakes.console.out();
+  EXPECT_EQ(text.rfind(kUsageLine, 0), 0u) << text;
+  EXPECT_NE(text.find("\n  -h, --help        show this text and exit\n"), std::string::npos);
+  EXPECT_NE(text.find("\n      --version     show the version and exit\n"), std::string::npos);
+}
+
+}  // namespace

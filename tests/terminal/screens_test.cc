@@ -1,0 +1,45 @@
+#include "terminal/screens.h"
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/serial_device.h"
+#include "support/fake_seams.h"
+#include "terminal/program_state.h"
+
+namespace {
+
+TEST(HelpScreen, ThePortLineNamesTheDeviceWhenItIsNotThePortsUsualOne) {
+  const std::string rest = ":  If you want a different port,";
+  struct Case {
+    int port;
+    std::string device;  // given for this run, or "" for none
+    std::string line;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1, "", "  Comm Port is COM1" + rest, "COM1 on its usual device"},
+      {2, "", "  Comm Port is COM2" + rest, "COM2 on its usual device"},
+      {1, "/dev/ttyS0", "  Comm Port is COM1" + rest, "the usual device, named"},
+      {1, "/dev/ttyUSB0", "  Comm Port is /dev/ttyUSB0" + rest, "another device"},
+      {1, "tcp:lab:3001", "  Comm Port is tcp:lab:3001" + rest, "a serial server"},
+      {1, "/dev/serial/by-id/usb-FTDI_FT232R_A1B2C3-if00-port0",
+       "  Comm Port is ...R_A1B2C3-if00-port0" + rest, "a long name keeps its end within 80 columns"},
+  };
+  for (const Case& c : cases) {
+    FakeSeams fakes;
+    unsetenv("VOK_COM1");
+    unsetenv("VOK_COM2");
+    comm_port_number = static_cast<int16_t>(c.port);
+    if (!c.device.empty()) set_serial_port_name(c.port, c.device.c_str());
+    show_help_screen();
+    const std::string& text = fakes.console.text();
+    size_t row = text.find("\x1b[22;11H");
+    ASSERT_NE(row, std::string::npos) << c.why;
+    std::string shown = text.substr(row + 8, text.find('\x1b', row + 1) - row - 8);
+    EXPECT_EQ(shown, c.line) << c.why;
+    EXPECT_LE(10 + shown.size(), 80u) << c.why;
+  }
+}
+
+}  // namespace
