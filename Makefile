@@ -4,39 +4,49 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all check demo bench fuzz install clean
+.PHONY: all programs check demo bench fuzz install clean
 
+# Everything, the tests too when their packages are there (one line says when not).
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-check:
-	scripts/install-deps
-	$(MAKE) all
-	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+# vok and evmsim only: what the demo and the installation need.
+programs:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vok evmsim
 
+# Installs what the tests need (only that), then builds and runs every test.
+check:
+	scripts/install-deps build test
+	$(MAKE) all CMAKE_FLAGS="-DVOK_TESTS=ON $(CMAKE_FLAGS)"
+	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --no-tests=error
+
+# Needs cmake, a C++ compiler and make only.
 demo:
-	scripts/install-deps --build-only
-	$(MAKE) all
-	BUILD_DIR=$(BUILD) scripts/demo
+	scripts/install-deps build
+	$(MAKE) programs
+	scripts/demo $(BUILD)
 
 bench:
-	scripts/install-deps
-	$(MAKE) all BUILD=$(BUILD)-bench CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release -DVOK_BENCH=ON"
+	scripts/install-deps build bench
+	$(MAKE) all BUILD=$(BUILD)-bench CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release -DVOK_BENCH=ON -DVOK_TESTS=OFF"
 	scripts/run-benchmarks $(BUILD)-bench
 
 # The libFuzzer targets of fuzz/, built with clang, each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
 fuzz:
-	scripts/install-deps
+	scripts/install-deps build fuzz
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= -DVOK_FUZZ=ON -DVOK_TESTS=OFF
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
 	fuzz/run_fuzzers.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 # vok, evmsim, the manual page and vok.doc under PREFIX; DESTDIR, when given, is put in
-# front of every path (for packaging). Only the two programs are built for it.
+# front of every path (for packaging). vok looks for vok.doc under PREFIX, so the build
+# folder is set to that prefix first; only the two programs are built for it.
 install:
 	test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target vok evmsim
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
