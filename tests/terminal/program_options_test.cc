@@ -6,6 +6,7 @@
 #include "gtest/gtest.h"
 #include "platform/serial_device.h"
 #include "support/fake_seams.h"
+#include "support/scoped_environment.h"
 #include "terminal/program_state.h"
 
 namespace {
@@ -28,12 +29,12 @@ Parsed parse(std::vector<std::string> arguments) {
   argv.push_back(nullptr);
   ProgramRequest request = read_program_options(static_cast<int>(arguments.size()), argv.data());
   std::string device = serial_port_name(1);
-  if (device == default_serial_port_name(1) || device == "/dev/vok-test-com1") device.clear();
+  if (device == default_serial_port_name(1)) device.clear();
   return {request, comm_port_number, device, fakes.console.out(), fakes.console.err()};
 }
 
 TEST(ProgramOptions, TheCommandLineIsReadAsOptionsAndOnePort) {
-  setenv("VOK_COM1", "/dev/vok-test-com1", 1);
+  ScopedEnvironment no_com1("VOK_COM1", "");  // empty: COM1 keeps its usual device
   const std::string bad_tcp = " is not tcp:HOST:PORT with a PORT of 1 to 65535\n";
   struct Case {
     std::vector<std::string> arguments;
@@ -94,7 +95,6 @@ TEST(ProgramOptions, TheCommandLineIsReadAsOptionsAndOnePort) {
     EXPECT_EQ(got.out, c.expected.out) << c.why;
     EXPECT_EQ(got.err, c.expected.err) << c.why;
   }
-  unsetenv("VOK_COM1");
 }
 
 TEST(ProgramOptions, TheUsageListsEveryOptionOfTheTable) {

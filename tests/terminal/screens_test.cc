@@ -5,6 +5,7 @@
 #include "gtest/gtest.h"
 #include "platform/serial_device.h"
 #include "support/fake_seams.h"
+#include "support/scoped_environment.h"
 #include "terminal/program_state.h"
 
 namespace {
@@ -28,8 +29,8 @@ TEST(HelpScreen, ThePortLineNamesTheDeviceWhenItIsNotThePortsUsualOne) {
   };
   for (const Case& c : cases) {
     FakeSeams fakes;
-    unsetenv("VOK_COM1");
-    unsetenv("VOK_COM2");
+    ScopedEnvironment no_com1("VOK_COM1", "");  // empty: the ports keep their usual devices
+    ScopedEnvironment no_com2("VOK_COM2", "");
     comm_port_number = static_cast<int16_t>(c.port);
     if (!c.device.empty()) set_serial_port_name(c.port, c.device.c_str());
     show_help_screen();
