@@ -7,6 +7,7 @@
 
 #include "core/bus.h"
 #include "fuzz_support.h"
+#include "host/load_file.h"
 #include "monitor/srecord.h"
 
 namespace {
@@ -59,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto bus = std::make_unique<evm::Bus>();
   std::optional<uint16_t> start;
   std::string error;
-  evm::load_srecord_file("fuzz.mot", *bus, &start, &error);
+  std::string file_text;
+  fuzz_check(evm::read_load_file("fuzz.mot", &file_text, &error), "a small file is refused");
+  fuzz_check(file_text == text, "the file read back differs from the one written");
+  evm::load_srecord_text(file_text, *bus, &start, &error);
   return 0;
 }

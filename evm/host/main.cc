@@ -9,6 +9,7 @@
 #include "core/bus.h"
 #include "core/cpu05.h"
 #include "host/line_server.h"
+#include "host/load_file.h"
 #include "host/options.h"
 #include "host/pty_link.h"
 #include "host/stop_signals.h"
@@ -72,8 +73,12 @@ int main(int argc, char** argv) {
   auto board = std::make_unique<Board>();
   board->cpu.power_up();
   if (!options.load_file.empty()) {
+    std::string text;
     std::optional<uint16_t> start;
-    if (!evm::load_srecord_file(options.load_file, board->bus, &start, &error)) return fail(error);
+    if (!evm::read_load_file(options.load_file, &text, &error)) return fail(error);
+    if (!evm::load_srecord_text(text, board->bus, &start, &error)) {
+      return fail(options.load_file + ": " + error);
+    }
     if (start) {
       evm::Registers regs = board->cpu.registers();
       regs.pc = *start;

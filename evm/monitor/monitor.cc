@@ -110,7 +110,7 @@ void Monitor::receive_load_byte(uint8_t byte, Clock::time_point now) {
   if (record.empty()) return;
   const SrecordLoader::Status status = loader_->take_line(record);
   load_line_.clear();
-  if (status == SrecordLoader::Status::kError) {
+  if (load_refused(status)) {
     load_error(now);
   } else if (status == SrecordLoader::Status::kDone) {
     if (loader_->start()) {

@@ -1,8 +1,5 @@
 #include "monitor/srecord.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "core/hex_text.h"
 
 namespace evm {
@@ -43,9 +40,11 @@ std::optional<SRecord> parse_srecord(std::string_view line) {
 
 SrecordLoader::Status SrecordLoader::take_line(std::string_view line) {
   const std::optional<SRecord> record = parse_srecord(line);
-  if (!record) return Status::kError;
+  if (!record) return Status::kBadRecord;
   switch (record->type) {
     case '1': {
+      // The address does not wrap: a record that would go on at $0000 is refused whole.
+      if (record->address + record->data.size() > Bus::kSize) return Status::kPastTop;
       uint16_t address = record->address;
       for (uint8_t value : record->data) bus_.write(address++, value);
       return Status::kMore;
@@ -58,19 +57,12 @@ SrecordLoader::Status SrecordLoader::take_line(std::string_view line) {
   }
 }
 
-bool load_srecord_file(const std::string& path, Bus& bus, std::optional<uint16_t>* start,
+bool load_srecord_text(std::string_view text, Bus& bus, std::optional<uint16_t>* start,
                        std::string* error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    *error = path + ": cannot be read";
-    return false;
-  }
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   SrecordLoader loader(bus);
   size_t line_number = 0;
   size_t begin = 0;
-  const size_t end_of_text = text.find('\x1A');
-  const std::string_view contents = std::string_view(text).substr(0, end_of_text);
+  const std::string_view contents = text.substr(0, text.find('\x1A'));
   while (begin < contents.size()) {
     size_t end = contents.find('\n', begin);
     if (end == std::string_view::npos) end = contents.size();
@@ -80,8 +72,10 @@ bool load_srecord_file(const std::string& path, Bus& bus, std::optional<uint16_t
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
     if (line.empty()) continue;
     const SrecordLoader::Status status = loader.take_line(line);
-    if (status == SrecordLoader::Status::kError) {
-      *error = path + ": line " + std::to_string(line_number) + ": not a good S-record";
+    if (load_refused(status)) {
+      *error = "line " + std::to_string(line_number) +
+               (status == SrecordLoader::Status::kPastTop ? ": the record runs past $FFFF"
+                                                          : ": not a good S-record");
       return false;
     }
     if (status == SrecordLoader::Status::kDone) break;

@@ -24,12 +24,18 @@ std::optional<SRecord> parse_srecord(std::string_view line);
 // Stores the records of one load, line by line.
 class SrecordLoader {
  public:
-  enum class Status { kMore, kDone, kError };
+  enum class Status {
+    kMore,
+    kDone,
+    kBadRecord,  // not a good record: bad digit, count or checksum, or another type
+    kPastTop,    // an S1 record whose data would run past $FFFF
+  };
 
   explicit SrecordLoader(Bus& bus) : bus_(bus) {}
 
   // Takes one record line: S1 data is written to memory, S0 and S5 are skipped, S9 ends the
-  // load (kDone). kError for a line that is not a good record.
+  // load (kDone). kBadRecord or kPastTop, with nothing written, for a record the board
+  // cannot take.
   Status take_line(std::string_view line);
 
   // The start address of the S9 record when it was not 0.
@@ -40,10 +46,15 @@ class SrecordLoader {
   std::optional<uint16_t> start_;
 };
 
-// Loads an S-record file (lines ending in LF or CR LF; Ctrl-Z ends it) into memory and sets
-// start from its S9 record. False with error filled when the file cannot be read or holds a
-// bad record.
-bool load_srecord_file(const std::string& path, Bus& bus, std::optional<uint16_t>* start,
+// True for the statuses that end a load with an error.
+constexpr bool load_refused(SrecordLoader::Status status) {
+  return status == SrecordLoader::Status::kBadRecord || status == SrecordLoader::Status::kPastTop;
+}
+
+// Loads the text of an S-record file (lines ending in LF or CR LF; Ctrl-Z ends it) into
+// memory and sets start from its S9 record. False with error filled ("line N: ...") at the
+// first record the board cannot take.
+bool load_srecord_text(std::string_view text, Bus& bus, std::optional<uint16_t>* start,
                        std::string* error);
 
 }  // namespace evm

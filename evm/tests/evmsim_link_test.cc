@@ -213,18 +213,42 @@ TEST(Evmsim, ReplacesAStaleLink) {
 }
 
 TEST(Evmsim, LoadsAFileBeforeTheMonitorStarts) {
-  EvmsimProcess maker({"--link", "LINK", "--baud", "0"});
-  ASSERT_TRUE(maker.wait_for_link());
-  const std::string file = maker.folder() + "/loop.mot";
+  TempFolder folder;
+  const std::string file = folder.path() + "/loop.mot";
   std::ofstream(file) << kLoopRecords;
-  const std::string link = maker.folder() + "/second";
-  EvmsimProcess board({"--link", link, "--baud", "0", "--load", file});
-  ASSERT_TRUE(board.wait_for_link(link));
+  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--load", file});
+  ASSERT_TRUE(board.wait_for_link());
   LineClient line;
-  ASSERT_TRUE(line.open_terminal(link));
+  ASSERT_TRUE(line.open_terminal(board.link_path()));
   EXPECT_EQ(line.exchange("md 100 109\r", kPrompt),
             "md 100 109\r\n0100 AE 00 5C BF 80 A3 03 26 F9 83\r\n>");
   EXPECT_EQ(line.exchange("g\r", kPrompt), "g\r\nSWI\r\nPC=010A A=00 X=03 SP=00FF CC=EA\r\n>");
+}
+
+TEST(Evmsim, LoadTakesOnlyARegularFileOfGoodRecords) {
+  TempFolder folder;
+  const std::string fifo = folder.path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string past_top = folder.path() + "/top.mot";
+  std::ofstream(past_top) << "S105FFFE0102FA\r\nS107FFFE01020304F1\r\nS9030000FC\r\n";
+  const struct {
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {fifo, "evmsim: " + fifo + ": not a regular file"},
+      {"/dev/zero", "evmsim: /dev/zero: not a regular file"},
+      {folder.path(), "evmsim: " + folder.path() + ": not a regular file"},
+      {past_top, "evmsim: " + past_top + ": line 2: the record runs past $FFFF"},
+      {"/nonexistent.mot", "evmsim: /nonexistent.mot: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    EvmsimProcess board({"--link", "LINK", "--load", c.file});
+    EXPECT_EQ(board.first_error_line(), c.message);
+    EXPECT_EQ(board.stop(0), 1) << c.file;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+        << c.file << " is refused at once";
+  }
 }
 
 TEST(Evmsim, RefusesABadCommandLine) {
@@ -236,8 +260,6 @@ TEST(Evmsim, RefusesABadCommandLine) {
     EvmsimProcess board(args);
     EXPECT_EQ(board.stop(0), 2);
   }
-  EvmsimProcess missing({"--link", "LINK", "--load", "/nonexistent.mot"});
-  EXPECT_EQ(missing.stop(0), 1);
 }
 
 TEST(Evmsim, ServesOnTcpOneConnectionAtATime) {

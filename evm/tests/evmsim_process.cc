@@ -36,11 +36,20 @@ bool wait_readable(int fd, Clock::time_point deadline) {
 
 }  // namespace
 
-EvmsimProcess::EvmsimProcess(std::vector<std::string> args) {
+TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "evmsim-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return;
-  folder_ = pattern;
-  link_path_ = folder_ + "/evm";
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+EvmsimProcess::EvmsimProcess(std::vector<std::string> args) {
+  if (folder_.path().empty()) return;
+  link_path_ = folder_.path() + "/evm";
   std::vector<std::string> words = {EVMSIM_BINARY};
   for (const std::string& arg : args) words.push_back(arg == "LINK" ? link_path_ : arg);
   std::vector<char*> argv;
@@ -62,10 +71,6 @@ EvmsimProcess::~EvmsimProcess() {
   if (pid_ > 0) stop(SIGKILL);
   if (pidfd_ >= 0) close(pidfd_);
   if (error_pipe_ >= 0) close(error_pipe_);
-  if (!folder_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
 }
 
 bool EvmsimProcess::wait_for_link(const std::string& path) {

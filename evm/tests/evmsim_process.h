@@ -16,6 +16,19 @@ using std::chrono::milliseconds;
 
 inline constexpr milliseconds kReplyTimeout{5000};
 
+// A temporary folder, removed with everything in it when the object goes.
+class TempFolder {
+ public:
+  TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 class EvmsimProcess {
  public:
   // Starts evmsim with args; "LINK" among them is replaced by the link's path in the
@@ -35,11 +48,11 @@ class EvmsimProcess {
   int stop(int signal);
 
   const std::string& link_path() const { return link_path_; }
-  const std::string& folder() const { return folder_; }
+  const std::string& folder() const { return folder_.path(); }
   pid_t pid() const { return pid_; }
 
  private:
-  std::string folder_;
+  TempFolder folder_;
   std::string link_path_;
   pid_t pid_ = -1;
   int pidfd_ = -1;

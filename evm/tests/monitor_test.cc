@@ -375,6 +375,7 @@ TEST(Monitor, LoadErrorDropsInputUntilTheLineIsQuiet) {
       {"S1080200A641B75020FEE8", "count does not match"},
       {"S2080002004142434445", "not a 16-bit record"},
       {"load", "not a record"},
+      {"S107FFFE01020304F1", "runs past $FFFF"},
   };
   for (const auto& c : cases) {
     MonitorFixture board;
@@ -395,6 +396,20 @@ TEST(Monitor, LoadErrorDropsInputUntilTheLineIsQuiet) {
     EXPECT_FALSE(board.monitor.deadline());
     EXPECT_EQ(board.send("rd\r"), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>") << c.why;
   }
+}
+
+TEST(Monitor, LoadStopsAtTheTopOfMemoryWithoutWrapping) {
+  MonitorFixture board;
+  board.poke(0x0000, {0xAA, 0xBB});
+  EXPECT_EQ(board.send("load t\rS105FFFE0102FA\r"), "load t\r\nS105FFFE0102FA\r")
+      << "a record that ends at $FFFF is taken";
+  board.send("S107FFFE01020304F1\r");
+  board.now += milliseconds(200);
+  board.monitor.on_time(board.now);
+  board.take();
+  EXPECT_EQ(board.send("md fffe ffff\r"), "md fffe ffff\r\nFFFE 01 02\r\n>");
+  EXPECT_EQ(board.send("md 0 1\r"), "md 0 1\r\n0000 AA BB\r\n>")
+      << "nothing of the refused record reached $0000";
 }
 
 TEST(Monitor, OverlongRecordIsALoadError) {
