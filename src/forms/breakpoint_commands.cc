@@ -14,14 +14,9 @@ namespace {
 
 void send_text(const char* text) { link_send_text(evm_port, text, std::strlen(text)); }
 
-void send_line_end() {
-  link_send_char(evm_port, CR);
-  link_send_char(evm_port, LF);
-}
-
 void send_nobr() {
   send_text("nobr");
-  send_line_end();
+  link_send_line_end();
 }
 
 // The monitor needs time to take each piece; the piece must have left the transmit ring
@@ -48,7 +43,7 @@ void send_breakpoints(BreakpointEntry* table) {
     send_text(entry->address_text);
     pause_for_monitor(kBreakpointPieceMs);
   }
-  send_line_end();
+  link_send_line_end();
 }
 
 void clear_breakpoints() {

@@ -1,6 +1,13 @@
 // Ending the program from anywhere with the terminal given back.
 #pragma once
 
-// Flushes the console, restores the terminal and the signal handlers, and exits with
-// status.
+// A shut-down step of the program's own, run by exit_program before anything else: it
+// gives back what the program holds, as the normal shut-down does.
+using ExitStep = void (*)();
+
+// Makes step the one exit_program runs first; null for none (the start of a run).
+void set_exit_step(ExitStep step);
+
+// Runs the exit step, flushes the console, restores the terminal and the signal
+// handlers, and exits with status.
 [[noreturn]] void exit_program(int status);

@@ -39,6 +39,5 @@ void dispatch_command_line() {
   } else {
     console_printf("\nIllegal Command (%s).", word);
   }
-  link_send_char(evm_port, CR);
-  link_send_char(evm_port, LF);
+  link_send_line_end();
 }

@@ -20,8 +20,7 @@ constexpr size_t kValueWordSize = 128;
 // Sends text, then CR and LF, and waits for the monitor's prompt.
 bool send_line(const char* text) {
   link_send_text(evm_port, text, std::strlen(text));
-  link_send_char(evm_port, CR);
-  link_send_char(evm_port, LF);
+  link_send_line_end();
   return wait_for_prompt();
 }
 

@@ -129,8 +129,7 @@ bool read_memory_bytes(const char* rest, MemoryBytes* bytes) {
   MemoryRange range;
   if (!gather_memory_range(rest, &range)) return false;
   send_memory_display(range);
-  link_send_char(evm_port, CR);
-  link_send_char(evm_port, LF);
+  link_send_line_end();
 
   // A long dump is read to its prompt but kept only as far as the buffer holds.
   char reply[kReplySize];

@@ -34,11 +34,6 @@ void send_command_text(const char* word, const char* argument) {
   link_send_text(evm_port, text, length);
 }
 
-void send_line_end() {
-  link_send_char(evm_port, CR);
-  link_send_char(evm_port, LF);
-}
-
 // asm, g and mm: the rest of the line is one address expression.
 int send_with_address(char* word, char* rest, bool then_dialogue) {
   char address[kAddressTextSize];
@@ -49,7 +44,7 @@ int send_with_address(char* word, char* rest, bool then_dialogue) {
   }
   console_write(kEightBlanks);
   send_command_text(word, address);
-  send_line_end();
+  link_send_line_end();
   if (then_dialogue) monitor_dialogue();
   return 1;
 }
@@ -88,13 +83,13 @@ int command_help(char* word, char*) {
 
 int command_rd(char* word, char*) {
   send_word_alone(word);
-  send_line_end();
+  link_send_line_end();
   return 1;
 }
 
 int command_rm(char* word, char*) {
   send_word_alone(word);
-  send_line_end();
+  link_send_line_end();
   monitor_dialogue();
   return 1;
 }

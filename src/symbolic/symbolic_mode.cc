@@ -15,7 +15,7 @@ namespace {
 void end_line() {
   command_line[line_cursor] = '\0';
   if (line_cursor == 0) {
-    send_line_end();
+    link_send_line_end();
     return;
   }
   dispatch_command_line();
@@ -31,7 +31,7 @@ bool act_on_key(int key) {
       return false;
     case CNTL_H:
       browse_documentation();
-      send_line_end();
+      link_send_line_end();
       return true;
     case kDelete:  // the Backspace key of a Linux terminal; 8 stays CNTL_H
       erase_line_char();

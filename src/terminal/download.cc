@@ -104,8 +104,7 @@ bool send_file(Download& d, DosTextReader& file) {
 
 void send_command(SerialKit* port, const char* command) {
   link_send_text(port, command, std::strlen(command));
-  link_send_char(port, CR);
-  link_send_char(port, LF);
+  link_send_line_end();
 }
 
 void report_not_taking_data() {

@@ -23,14 +23,9 @@ constexpr int kNothingTaken = -1;
 constexpr int kIdleWakeMs = 1000;
 }  // namespace
 
-void send_line_end() {
-  link_send_char(evm_port, CR);
-  link_send_char(evm_port, LF);
-}
-
 void help_and_line_end() {
   show_help_screen();
-  send_line_end();
+  link_send_line_end();
 }
 
 bool run_side_function(int key) {
@@ -41,7 +36,7 @@ bool run_side_function(int key) {
       return true;
     case CNTL_T:
       download_srecords();
-      send_line_end();
+      link_send_line_end();
       return true;
     case CNTL_D:
       shell_to_dos();
@@ -49,7 +44,7 @@ bool run_side_function(int key) {
       return true;
     case CNTL_B:
       browse_selected_file();
-      send_line_end();
+      link_send_line_end();
       return true;
     case ESC:
       help_and_line_end();
@@ -80,7 +75,7 @@ size_t show_received_run(bool prompt_as_dollar, int* last_taken) {
 void run_mode_loop(bool prompt_as_dollar, bool (*act_on_key)(int key)) {
   show_help_screen();
   if (!link_is_open) link_open();
-  send_line_end();
+  link_send_line_end();
 
   int last_taken = kNothingTaken;
   for (;;) {
@@ -89,7 +84,7 @@ void run_mode_loop(bool prompt_as_dollar, bool (*act_on_key)(int key)) {
     bool found = show_received_run(prompt_as_dollar, &last_taken) > 0;
     if (break_pending) {
       break_pending = 0;
-      send_line_end();
+      link_send_line_end();
     }
     if (!key_available()) {
       if (!found) wait_for_activity(evm_port, kIdleWakeMs);

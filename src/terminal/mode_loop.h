@@ -1,11 +1,9 @@
 // What the native and symbolic loops share: the polling loop itself, the side functions
-// behind the control keys, the line end sent to the EVM, and showing what the EVM sent.
+// behind the control keys, and showing what the EVM sent.
 #pragma once
 
 #include <cstddef>
 
-// Sends CR and LF to the EVM.
-void send_line_end();
 // Redraws the help screen, then sends CR and LF.
 void help_and_line_end();
 // Runs the side function of CNTL_F, CNTL_T, CNTL_D, CNTL_B or ESC with what follows it

@@ -3,6 +3,7 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "platform/break_signal.h"
+#include "platform/process_exit.h"
 #include "platform/seams.h"
 #include "platform/terminal_mode.h"
 #include "platform/wait.h"
@@ -84,6 +85,8 @@ int answer_without_session(ProgramRequest request) {
 int run_vok(int argc, char** argv) {
   int status = answer_without_session(read_program_options(argc, argv));
   if (status >= 0) return status;
+  // Whatever way the program ends, the symbols it holds go back, as at shut-down.
+  set_exit_step(symbols_discard);
   install_signal_handlers(&break_pending);
   terminal_enter_raw();
   notice_small_terminal();

@@ -3,11 +3,11 @@
 #include "forms/breakpoint_form.h"
 #include "forms/breakpoint_table.h"
 #include "platform/break_signal.h"
+#include "platform/process_exit.h"
 #include "platform/serial_device.h"
 #include "settings/settings_file.h"
 #include "symbolic/line_editor.h"
 #include "symbols/symbol_file.h"
-#include "terminal/link_watch.h"
 #include "terminal/program_options.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
@@ -15,8 +15,8 @@
 void reset_program_state() {
   reset_program_variables();
   clear_termination_request();
+  set_exit_step(nullptr);
   reset_link_state();
-  link_watch_reset();
   symbols_discard();
   reset_line_editor();
   reset_breakpoint_table();

@@ -57,6 +57,5 @@ void browse_documentation() { run_viewer(documentation_file().c_str()); }
 void view_file(const char* name) {
   if (name[0] == '\0') return;
   run_viewer(name);
-  link_send_char(evm_port, CR);
-  link_send_char(evm_port, LF);
+  link_send_line_end();
 }

@@ -9,8 +9,6 @@
 #include "platform/process_exit.h"
 #include "platform/seams.h"
 #include "platform/wait.h"
-#include "symbols/symbol_file.h"
-#include "terminal/link_watch.h"
 #include "terminal/program_state.h"
 
 namespace {
@@ -19,11 +17,13 @@ namespace {
 // or the cable is out): no wait on the EVM may last for ever.
 constexpr int kSendStallMs = 5000;
 constexpr size_t kEchoThreshold = 10;
+// How often a link that is down tries its device again.
+constexpr int kRetryMs = 1000;
+constexpr int kBell = 7;
 
 [[noreturn]] void fail_open(int code, const char* device_name) {
   console_printf("\n Port didn't open, code %d.", code);
   console_printf("\n%s: %s.\n", device_name, serial_open_reason(code));
-  symbols_discard();  // the program ends here: what it holds goes back, as at shut-down
   exit_program(code);
 }
 
@@ -63,6 +63,12 @@ struct LinkState {
   char device_name[256] = "";
   // Set by link_close: the next opening brings the link back after another program ran.
   bool reopen_due = false;
+  // Set by link_go_down: the user has been told that the link is lost, and the device
+  // is tried again from next_try_ms on. Cleared when the link is opened or closed.
+  bool down = false;
+  int64_t next_try_ms = 0;
+  // A dropped send has rung the bell in this pass of the main loop.
+  bool bell_rung = false;
 };
 
 LinkState state;
@@ -83,20 +89,39 @@ SerialKit* open_port(int* code) {
   return device ? new_port(std::move(device)) : nullptr;
 }
 
+// Forgets a loss: the link has just been opened or closed.
+void forget_loss() {
+  state.down = false;
+  state.bell_rung = false;
+}
+
 // The link is up on port, in the place of a lost one; the EVM gets CR.
 void start_link(SerialKit* port) {
   delete evm_port;
   evm_port = port;
   link_is_open = 1;
-  link_watch_reset();
+  forget_loss();
   link_send_char(evm_port, CR);
 }
 
 // A byte for a device that is gone is dropped, never kept to go out later; an
-// operation that is sending stops as it does when the line takes nothing.
+// operation that is sending stops as it does when the line takes nothing. Once the
+// user knows that the link is down, the bell says so, at most once per pass.
 void drop_send(SerialKit* port) {
   port->mark_stalled();
-  link_watch_dropped_send();
+  if (!state.down || state.bell_rung) return;
+  console_put_char(kBell);
+  state.bell_rung = true;
+}
+
+// Closes the device of a lost link: evm_port stays, with no device behind it
+// (device_lost() is true), and link_is_open stays 1 until link_close or link_reopen.
+void release_device() {
+  SerialKit* absent = new_port(std::make_unique<AbsentDevice>());
+  absent->mark_lost();
+  delete evm_port;
+  evm_port = absent;
+  link_is_open = 1;
 }
 
 }  // namespace
@@ -114,7 +139,7 @@ void link_open() {
   if (!reopening) fail_open(code, state.device_name);
   // The device did not come back after another program ran: the session goes on with
   // the link lost, and the link watch brings it back when it can.
-  link_release_device();
+  release_device();
 }
 
 bool link_reopen() {
@@ -125,20 +150,34 @@ bool link_reopen() {
   return true;
 }
 
-void link_release_device() {
-  SerialKit* absent = new_port(std::make_unique<AbsentDevice>());
-  absent->mark_lost();
-  delete evm_port;
-  evm_port = absent;
-  link_is_open = 1;
+LinkHealth link_health() {
+  if (evm_port == nullptr || !evm_port->device_lost()) return LinkHealth::kUp;
+  return state.down ? LinkHealth::kDown : LinkHealth::kLost;
 }
+
+void link_go_down() {
+  // The device is closed at once: a USB adapter plugged in again then gets its old name
+  // back instead of the next free one.
+  release_device();
+  state.down = true;
+  state.next_try_ms = seams().clock->now_ms() + kRetryMs;
+}
+
+bool link_retry_due() {
+  int64_t now = seams().clock->now_ms();
+  if (now < state.next_try_ms) return false;
+  state.next_try_ms = now + kRetryMs;
+  return true;
+}
+
+void link_begin_pass() { state.bell_rung = false; }
 
 const char* link_device_name() { return state.device_name; }
 
 void link_close() {
   link_is_open = 0;
   state.reopen_due = true;
-  link_watch_reset();
+  forget_loss();
   if (!evm_port) return;
   evm_port->flush_transmit();
   delete evm_port;
@@ -185,6 +224,11 @@ int link_send_text(SerialKit* port, const char* text, size_t length) {
 }
 
 void reset_link_state() { state = LinkState{}; }
+
+void link_send_line_end() {
+  link_send_char(evm_port, CR);
+  link_send_char(evm_port, LF);
+}
 
 bool link_tx_idle(SerialKit* port) { return !port || port->transmitter_idle(); }
 

@@ -10,24 +10,38 @@
 // port cannot be opened the program ends: "\n Port didn't open, code %d." and a line
 // naming the device and the reason, with the code as exit status. The opening after a
 // link_close (around another program's run) does not end the program: a device that
-// does not open then leaves the link lost (link_release_device) for the link watch.
+// does not open then leaves the link lost (LinkHealth::kLost) for the link watch.
 void link_open();
 // Clears link_is_open and releases the port.
 void link_close();
-// Opens the link's device once more in place of a lost one; on success the new port is
-// evm_port and the EVM has been sent CR, as by link_open. Never ends the program.
-bool link_reopen();
-// Closes the device of a lost link: evm_port stays, with no device behind it
-// (device_lost() is true), and link_is_open stays 1 until link_close or link_reopen.
-void link_release_device();
 // The name of the device of the latest opening or attempt (VOK_COM1, /dev/ttyS0, ...).
 const char* link_device_name();
-// Forgets the device name and a pending reopening (start of a run, and tests); evm_port
-// and link_is_open are reset with the program-wide state.
+// Forgets the device name, a pending reopening and a loss (start of a run, and tests);
+// evm_port and link_is_open are reset with the program-wide state.
 void reset_link_state();
+
+// A link whose device goes away: kUp while the device is there (or the link is closed),
+// kLost once the device has reported that it is gone, kDown after link_go_down, until
+// the link is opened again or closed.
+enum class LinkHealth { kUp, kLost, kDown };
+LinkHealth link_health();
+// Closes the device of a lost link and counts it down: evm_port stays, with no device
+// behind it (device_lost() is true), link_is_open stays 1, every byte sent is dropped
+// and rings the bell (at most once per link_begin_pass), and a try at reopening is due
+// in about a second.
+void link_go_down();
+// True when a try at reopening a link that is down is due; the next one is then due a
+// second later.
+bool link_retry_due();
+// Opens the link's device once more in place of a lost one; on success the new port is
+// evm_port, the link is up and the EVM has been sent CR, as by link_open. Never ends the
+// program.
+bool link_reopen();
+// A new pass of a main loop: a dropped send may ring the bell once more.
+void link_begin_pass();
 // Waits while the transmit ring is full and shows waiting bytes while 10 or more wait,
-// then queues the byte. A byte for a lost device is dropped (the bell rings, see
-// link_watch_dropped_send) and the port is marked stalled.
+// then queues the byte. A byte for a lost device is dropped (the bell rings once the link
+// is down, see link_go_down) and the port is marked stalled.
 void link_send_char(SerialKit* port, int byte);
 // The kit's receive word: bit 0x4000 set when nothing came, else the byte.
 uint16_t link_poll_char(SerialKit* port);
@@ -39,6 +53,8 @@ void link_echo_one(SerialKit* port);
 // Queues all of text or nothing; callers pass the length without the terminator. On a
 // lost device nothing is queued, as for link_send_char, and the result is -1.
 int link_send_text(SerialKit* port, const char* text, size_t length);
+// Sends the line end, CR and LF, to the EVM on evm_port.
+void link_send_line_end();
 // The transmitter-idle bit.
 bool link_tx_idle(SerialKit* port);
 

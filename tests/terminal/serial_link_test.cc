@@ -1,9 +1,14 @@
 #include "terminal/serial_link.h"
 
+#include <cstdio>
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/process_exit.h"
 #include "support/fake_seams.h"
+#include "symbolic/test_symbols.h"
+#include "symbols/symbol_file.h"
+#include "symbols/symbol_table.h"
 #include "terminal/program_state.h"
 
 namespace {
@@ -74,6 +79,23 @@ TEST(SerialLink, FailedOpenEndsWithTheCodeAndTheReason) {
         link_open();
       },
       testing::ExitedWithCode(kSerialInUse), "");
+}
+
+// A failed open at start with symbols loaded and the program's exit step in place.
+void fail_open_holding_symbols() {
+  FakeSeams fakes;
+  TestSymbols symbols{{{"start", "0100"}}};
+  set_exit_step([] {
+    symbols_discard();
+    if (symbol_table == nullptr) std::fputs("symbols given back", stderr);
+  });
+  fakes.open_code = kSerialInUse;
+  link_open();
+}
+
+TEST(SerialLink, AFailedOpenRunsTheExitStepBeforeTheProgramEnds) {
+  EXPECT_EXIT(fail_open_holding_symbols(), testing::ExitedWithCode(kSerialInUse),
+              "symbols given back");
 }
 
 }  // namespace
