@@ -7,9 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "console/keys.h"
 #include "platform/serial_kit.h"
 #include "support/fake_seams.h"
+#include "symbolic/command_dispatch.h"
 #include "symbolic/expression.h"
+#include "symbolic/line_editor.h"
 #include "symbolic/symbolic_mode.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"

@@ -10,7 +10,7 @@
 #include "fuzz_support.h"
 #include "support/fake_seams.h"
 #include "symbolic/expression.h"
-#include "symbolic/symbolic_mode.h"
+#include "symbolic/split_field.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
 

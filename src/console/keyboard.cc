@@ -1,10 +1,10 @@
 #include "console/keyboard.h"
 
 #include "console/console_output.h"
+#include "console/keys.h"
 #include "platform/break_signal.h"
 #include "platform/seams.h"
 #include "platform/wait.h"
-#include "terminal/program_state.h"
 
 int key_available() { return seams().keys->key_available() ? 1 : 0; }
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/keys.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
 #include "forms/breakpoint_commands.h"
 #include "forms/form_layout.h"
 #include "symbolic/expression.h"
-#include "terminal/program_state.h"
 
 int16_t active_breaks = 0;
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kBell = 7;
 // The console's "^C" and what may follow it fit in this many columns.
 constexpr size_t kBreakWipeColumns = 14;
 

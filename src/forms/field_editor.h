@@ -4,16 +4,7 @@
 
 #include <cstddef>
 
-#include "terminal/program_state.h"
-
-// Form key codes: a key the console delivers as one character is that character
-// (Backspace kBackspace or kDelete, Enter CR, ESC); an extended key (0, then the scan
-// code) is the scan code shifted left by 8.
-constexpr int kKeyF1 = 0x3B00;
-constexpr int kKeyUp = 0x4800;
-constexpr int kKeyLeft = 0x4B00;
-constexpr int kKeyDown = 0x5000;
-constexpr int kKeyDel = 0x5300;
+#include "console/keys.h"
 
 // Size of a field's working copy: 79 characters and the terminator.
 constexpr size_t kEditCopySize = 80;

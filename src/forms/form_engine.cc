@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/keys.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
 #include "forms/form_layout.h"

@@ -4,8 +4,8 @@
 
 #include "console/console_output.h"
 #include "console/text_helpers.h"
-#include "symbolic/symbolic_mode.h"
-#include "terminal/program_state.h"
+#include "symbolic/line_editor.h"
+#include "symbolic/split_field.h"
 #include "terminal/serial_link.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "console/screen.h"
 #include "console/text_helpers.h"
-#include "symbolic/symbolic_mode.h"
+#include "symbolic/split_field.h"
 #include "symbols/symbol_table.h"
 #include "symbols/symbol_tree.h"
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "console/console_output.h"
+#include "console/keys.h"
 #include "console/screen.h"
-#include "symbolic/symbolic_mode.h"
 
-char command_line[256];
+char command_line[kCommandLineLength + 1];
 int line_cursor = 0;
 
 bool is_line_char(int key) {

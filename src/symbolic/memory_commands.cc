@@ -10,7 +10,6 @@
 #include "symbolic/float_commands.h"
 #include "symbolic/memory_reader.h"
 #include "terminal/program_runs.h"
-#include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
 namespace {

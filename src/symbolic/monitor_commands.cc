@@ -6,7 +6,7 @@
 #include "symbolic/command_handlers.h"
 #include "symbolic/expression.h"
 #include "symbolic/monitor_dialogue.h"
-#include "symbolic/symbolic_mode.h"
+#include "symbolic/split_field.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 

@@ -4,6 +4,7 @@
 
 #include "console/console_output.h"
 #include "console/keyboard.h"
+#include "console/keys.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
 #include "platform/break_signal.h"

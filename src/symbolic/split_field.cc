@@ -1,6 +1,4 @@
-#include <cstddef>
-
-#include "symbolic/symbolic_mode.h"
+#include "symbolic/split_field.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include "symbolic/symbolic_mode.h"
 
 #include "console/console_output.h"
+#include "console/keys.h"
+#include "symbolic/command_dispatch.h"
 #include "symbolic/line_editor.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"

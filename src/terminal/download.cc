@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/console_output.h"
+#include "console/keys.h"
 #include "console/screen.h"
 #include "platform/break_signal.h"
 #include "platform/seams.h"

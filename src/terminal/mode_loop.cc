@@ -4,6 +4,7 @@
 
 #include "console/console_output.h"
 #include "console/keyboard.h"
+#include "console/keys.h"
 #include "platform/break_signal.h"
 #include "platform/wait.h"
 #include "forms/file_names_form.h"

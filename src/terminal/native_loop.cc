@@ -1,6 +1,7 @@
 #include "terminal/native_loop.h"
 
 #include "console/console_output.h"
+#include "console/keys.h"
 #include "console/screen.h"
 #include "symbolic/symbolic_mode.h"
 #include "terminal/mode_loop.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/screen.h"
 #include "platform/program_runner.h"
 #include "platform/seams.h"

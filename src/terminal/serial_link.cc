@@ -5,6 +5,7 @@
 
 #include "console/console_output.h"
 #include "console/keyboard.h"
+#include "console/keys.h"
 #include "platform/break_signal.h"
 #include "platform/process_exit.h"
 #include "platform/seams.h"
@@ -19,7 +20,6 @@ constexpr int kSendStallMs = 5000;
 constexpr size_t kEchoThreshold = 10;
 // How often a link that is down tries its device again.
 constexpr int kRetryMs = 1000;
-constexpr int kBell = 7;
 
 [[noreturn]] void fail_open(int code, const char* device_name) {
   console_printf("\n Port didn't open, code %d.", code);

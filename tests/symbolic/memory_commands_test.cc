@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "symbolic/command_handlers.h"
 #include "symbolic/memory_reader.h"
 #include "symbolic/memory_test_link.h"
-#include "symbolic/symbolic_mode.h"
+#include "symbolic/command_dispatch.h"
+#include "symbolic/line_editor.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include "symbolic/command_handlers.h"
 #include "symbolic/number_commands.h"
 #include "symbolic/number_handler_run.h"
-#include "symbolic/symbolic_mode.h"
+#include "symbolic/command_dispatch.h"
+#include "symbolic/line_editor.h"
 #include "symbolic/test_symbols.h"
 
 namespace {

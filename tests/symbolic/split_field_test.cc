@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "symbolic/symbolic_mode.h"
+#include "symbolic/split_field.h"
 
 namespace {
 

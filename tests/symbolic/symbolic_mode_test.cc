@@ -1,3 +1,4 @@
+#include "console/keys.h"
 #include "symbolic/symbolic_mode.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "console/keys.h"
 #include "symbolic/symbolic_run.h"
 
 #include "platform/break_signal.h"

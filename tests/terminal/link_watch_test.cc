@@ -1,3 +1,4 @@
+#include "console/keys.h"
 #include "terminal/link_watch.h"
 
 #include <gtest/gtest.h>

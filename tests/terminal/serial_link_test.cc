@@ -1,3 +1,4 @@
+#include "console/keys.h"
 #include "terminal/serial_link.h"
 
 #include <cstdio>
