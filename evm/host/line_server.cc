@@ -5,71 +5,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 namespace evm {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::nanoseconds;
 
 constexpr auto kHangupRetry = std::chrono::milliseconds(100);
 constexpr size_t kReadChunk = 4096;
 
-// One direction of the line: at most one byte every 10/baud seconds (start bit, 8 data
-// bits, stop bit), or no limit at all.
-class Pacer {
- public:
-  explicit Pacer(unsigned baud)
-      : byte_time_(baud == 0 ? nanoseconds(0) : nanoseconds(10'000'000'000LL / baud)) {}
-
-  bool paced() const { return byte_time_.count() > 0; }
-  bool ready(Clock::time_point now) const { return !paced() || now >= next_; }
-  Clock::time_point next() const { return next_; }
-
-  // A byte went at now. A byte sent a little late keeps the schedule, so that the wake-up
-  // latency does not slow the line; after a pause the schedule starts again from now, so an
-  // idle line never saves up time for a burst.
-  void passed(Clock::time_point now) {
-    if (!paced()) return;
-    next_ = (now - next_ < byte_time_ ? next_ : now) + byte_time_;
-  }
-
- private:
-  nanoseconds byte_time_;
-  Clock::time_point next_{};
-};
-
-enum class SendResult { kDone, kBlocked, kFailed };
-
-SendResult send_output(int fd, Monitor& monitor, Pacer& pace, Clock::time_point now) {
-  while (!monitor.pending_output().empty() && pace.ready(now)) {
-    const std::string_view pending = monitor.pending_output();
-    const ssize_t sent = write(fd, pending.data(), pace.paced() ? 1 : pending.size());
-    if (sent > 0) {
-      monitor.consume_output(static_cast<size_t>(sent));
-      pace.passed(now);
-      continue;
-    }
-    if (sent < 0 && (errno == EAGAIN || errno == EINTR)) return SendResult::kBlocked;
-    return SendResult::kFailed;
-  }
-  return SendResult::kDone;
-}
-
-// Reads what the pace allows and hands it to the monitor; false when the line has gone.
-bool receive_input(int fd, Monitor& monitor, Pacer& pace, Clock::time_point now) {
-  char buffer[kReadChunk];
-  const ssize_t count = read(fd, buffer, pace.paced() ? 1 : sizeof buffer);
-  if (count < 0) return errno == EAGAIN || errno == EINTR;
-  if (count == 0) return false;
-  for (ssize_t i = 0; i < count; ++i) monitor.receive(static_cast<uint8_t>(buffer[i]), now);
-  pace.passed(now);
-  return true;
-}
-
-timespec time_until(Clock::time_point when, Clock::time_point now) {
+timespec time_until(LineServer::Clock::time_point when, LineServer::Clock::time_point now) {
   const auto wait = std::max(std::chrono::duration_cast<nanoseconds>(when - now), nanoseconds(0));
   return timespec{static_cast<time_t>(wait.count() / 1'000'000'000),
                   static_cast<long>(wait.count() % 1'000'000'000)};
@@ -77,62 +23,156 @@ timespec time_until(Clock::time_point when, Clock::time_point now) {
 
 }  // namespace
 
-ServeEnd serve_line(int fd, bool terminal, Monitor& monitor, unsigned baud, int stop_fd) {
-  constexpr Clock::time_point kNever = Clock::time_point::max();
-  Pacer receive_pace(baud);
-  Pacer send_pace(baud);
-  bool blocked = false;               // the last write found no room: wait for POLLOUT
-  Clock::time_point hung_up_until{};  // a terminal without a reader is left alone until then
+// What the next ppoll waits for on the line, and until when at the latest.
+struct LineServer::Wait {
+  Clock::time_point wake = Clock::time_point::max();
+  short events = 0;
+  void by(Clock::time_point when) { wake = std::min(wake, when); }
+};
+
+LineServer::LineServer(Monitor& monitor, const Cpu05& cpu, const LineSettings& settings,
+                       int stop_fd)
+    : monitor_(monitor),
+      cpu_(cpu),
+      clock_(settings.clock_hz),
+      receive_pace_(settings.baud),
+      send_pace_(settings.baud),
+      stop_fd_(stop_fd) {}
+
+void LineServer::serve_terminal(int fd) {
+  fd_ = fd;
+  terminal_ = true;
+  serve();
+}
+
+void LineServer::serve_connections(const TcpListener& listener) {
+  listener_ = &listener;
+  serve();
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool LineServer::line_usable(Clock::time_point now) const {
+  return fd_ >= 0 && now >= hung_up_until_;
+}
+
+void LineServer::serve() {
   for (;;) {
     Clock::time_point now = Clock::now();
-    monitor.on_time(now);
-    const auto hang_up = [&](Clock::time_point at) { hung_up_until = at + kHangupRetry; };
-    bool hung_up = now < hung_up_until;
-    if (!hung_up && !blocked) {
-      const SendResult sent = send_output(fd, monitor, send_pace, now);
-      if (sent == SendResult::kFailed) {
-        if (!terminal) return ServeEnd::kClosed;
-        hang_up(now);
-        hung_up = true;
-      }
-      blocked = sent == SendResult::kBlocked;
+    monitor_.on_time(now);
+    feed_input(now);
+    if (fd_ < 0) {
+      monitor_.drop_line();  // nobody is there: what the board sends goes nowhere
+    } else if (line_usable(now) && !blocked_) {
+      send_output(now);
     }
-    if (monitor.wants_to_run()) monitor.run_slice();
+    if (monitor_.wants_to_run()) monitor_.run_slice(clock_.cycle_limit(now, cpu_.cycles()));
 
-    Clock::time_point wake = kNever;
-    const auto wake_by = [&wake](Clock::time_point when) { wake = std::min(wake, when); };
-    short events = 0;
-    if (hung_up) {
-      wake_by(hung_up_until);
-    } else {
-      if (receive_pace.ready(now)) {
-        events |= POLLIN;
-      } else {
-        wake_by(receive_pace.next());
-      }
-      if (!monitor.pending_output().empty()) {
-        if (blocked) {
-          events |= POLLOUT;
-        } else {
-          wake_by(send_pace.ready(now) ? now : send_pace.next());
-        }
-      }
-    }
-    if (const auto deadline = monitor.deadline()) wake_by(*deadline);
-    if (monitor.wants_to_run()) wake_by(now);
-
-    pollfd fds[2] = {{stop_fd, POLLIN, 0}, {hung_up ? -1 : fd, events, 0}};
-    const timespec timeout = time_until(wake, now);
-    if (ppoll(fds, 2, wake == kNever ? nullptr : &timeout, nullptr) < 0 && errno != EINTR) {
-      return ServeEnd::kStopped;
-    }
-    if (fds[0].revents != 0) return ServeEnd::kStopped;
+    Wait wait;
+    plan_line(wait, now);
+    if (const auto deadline = monitor_.deadline()) wait.by(*deadline);
+    if (monitor_.wants_to_run()) wait.by(clock_.next_slice(now));
+    pollfd fds[3] = {{stop_fd_, POLLIN, 0},
+                     {line_usable(now) ? fd_ : -1, wait.events, 0},
+                     {listener_ != nullptr ? listener_->fd() : -1, POLLIN, 0}};
+    const timespec timeout = time_until(wait.wake, now);
+    const bool forever = wait.wake == Clock::time_point::max();
+    if (ppoll(fds, 3, forever ? nullptr : &timeout, nullptr) < 0 && errno != EINTR) return;
+    if (fds[0].revents != 0) return;
     now = Clock::now();
-    if (fds[1].revents & POLLOUT) blocked = false;
-    if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) &&
-        !receive_input(fd, monitor, receive_pace, now)) {
-      if (!terminal) return ServeEnd::kClosed;
-      hang_up(now);
+    if (fds[1].revents & POLLOUT) blocked_ = false;
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) read_input(now);
+    if (fds[2].revents & POLLIN) accept_connection();
+  }
+}
+
+// The monitor takes what has arrived only while little of its output waits; the rest stays
+// here, and nothing more is read until it has gone.
+void LineServer::feed_input(Clock::time_point now) {
+  size_t taken = 0;
+  while (taken < input_.size() && monitor_.accepts_input()) {
+    monitor_.receive(static_cast<uint8_t>(input_[taken++]), now);
+  }
+  input_.erase(0, taken);
+}
+
+void LineServer::send_output(Clock::time_point now) {
+  while (!monitor_.pending_output().empty() && send_pace_.ready(now)) {
+    const std::string_view pending = monitor_.pending_output();
+    const ssize_t sent = write(fd_, pending.data(), send_pace_.paced() ? 1 : pending.size());
+    if (sent > 0) {
+      monitor_.consume_output(static_cast<size_t>(sent));
+      send_pace_.passed(now);
+      continue;
+    }
+    if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
+      blocked_ = true;
+      return;
+    }
+    line_failed(now);
+    return;
+  }
+}
+
+void LineServer::read_input(Clock::time_point now) {
+  if (!input_.empty()) {
+    // Readable while the monitor cannot take more: only a hang-up or an error is news.
+    line_failed(now);
+    return;
+  }
+  char buffer[kReadChunk];
+  const ssize_t count = read(fd_, buffer, receive_pace_.paced() ? 1 : sizeof buffer);
+  if (count < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (count <= 0) {
+    line_failed(now);
+    return;
+  }
+  input_.append(buffer, static_cast<size_t>(count));
+  receive_pace_.passed(now);
+}
+
+// A terminal stays: its other side may come back. A connection is closed, and what was
+// left for it goes with it.
+void LineServer::line_failed(Clock::time_point now) {
+  blocked_ = false;
+  if (terminal_) {
+    hung_up_until_ = now + kHangupRetry;
+    return;
+  }
+  close(fd_);
+  fd_ = -1;
+  input_.clear();
+  monitor_.drop_line();
+}
+
+void LineServer::accept_connection() {
+  const int connection = listener_->accept_connection();
+  if (connection < 0) return;
+  if (fd_ >= 0) {
+    TcpListener::turn_away(connection, kInUseLine);
+    return;
+  }
+  fd_ = connection;
+}
+
+void LineServer::plan_line(Wait& wait, Clock::time_point now) const {
+  if (fd_ < 0) return;
+  if (!line_usable(now)) {
+    wait.by(hung_up_until_);
+    return;
+  }
+  if (input_.empty() && monitor_.accepts_input()) {
+    if (receive_pace_.ready(now)) {
+      wait.events |= POLLIN;
+    } else {
+      wait.by(receive_pace_.next());
+    }
+  }
+  if (!monitor_.pending_output().empty()) {
+    if (blocked_) {
+      wait.events |= POLLOUT;
+    } else {
+      wait.by(send_pace_.ready(now) ? now : send_pace_.next());
     }
   }
 }

@@ -1,6 +1,5 @@
 // evmsim: the simulated 68HC05 EVM. A CPU05 core with 64 KB of memory and the ROM monitor,
 // served on a pseudo-terminal (--link) or a TCP port (--tcp) until SIGTERM or SIGINT.
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,27 +33,17 @@ int serve_link(const evm::Options& options, Board& board, int stop_fd) {
   evm::PtyLink link;
   std::string error;
   if (!link.open(options.link_path, &error)) return fail(error);
-  evm::serve_line(link.master_fd(), true, board.monitor, options.baud, stop_fd);
+  evm::LineServer(board.monitor, board.cpu, options.line, stop_fd).serve_terminal(link.master_fd());
   return 0;
 }
 
-// One connection at a time: the next waits in the listen queue until this one closes.
 int serve_tcp(const evm::Options& options, Board& board, int stop_fd) {
   evm::TcpListener listener;
   std::string error;
   if (!listener.open(options.tcp_host, options.tcp_port, &error)) return fail(error);
   std::fprintf(stderr, "evmsim: listening on %s\n", listener.local_address().c_str());
-  for (;;) {
-    pollfd fds[2] = {{stop_fd, POLLIN, 0}, {listener.fd(), POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;
-    if (fds[0].revents != 0) return 0;
-    const int connection = listener.accept_connection();
-    if (connection < 0) continue;
-    const evm::ServeEnd end =
-        evm::serve_line(connection, false, board.monitor, options.baud, stop_fd);
-    close(connection);
-    if (end == evm::ServeEnd::kStopped) return 0;
-  }
+  evm::LineServer(board.monitor, board.cpu, options.line, stop_fd).serve_connections(listener);
+  return 0;
 }
 
 }  // namespace

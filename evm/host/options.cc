@@ -43,7 +43,8 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
       options->help = true;
       return true;
     }
-    if (option != "--link" && option != "--tcp" && option != "--baud" && option != "--load") {
+    if (option != "--link" && option != "--tcp" && option != "--baud" && option != "--load" &&
+        option != "--clock") {
       *error = "unknown option "s + std::string(option);
       return false;
     }
@@ -57,8 +58,13 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
     } else if (option == "--load") {
       options->load_file = std::string(value);
     } else if (option == "--baud") {
-      if (!parse_unsigned(value, 10000000, &options->baud)) {
+      if (!parse_unsigned(value, 10000000, &options->line.baud)) {
         *error = "bad baud rate "s + std::string(value);
+        return false;
+      }
+    } else if (option == "--clock") {
+      if (!parse_unsigned(value, 1000000000, &options->line.clock_hz)) {
+        *error = "bad clock "s + std::string(value) + " (0 to 1000000000 Hz)";
         return false;
       }
     } else if (!parse_host_port(value, options)) {
@@ -74,10 +80,12 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
 }
 
 const char* usage_text() {
-  return "usage: evmsim (--link PATH | --tcp HOST:PORT) [--baud N] [--load FILE]\n"
+  return "usage: evmsim (--link PATH | --tcp HOST:PORT) [--baud N] [--clock HZ]\n"
+         "              [--load FILE]\n"
          "  --link PATH      serve the monitor on a pseudo-terminal; PATH links to it\n"
          "  --tcp HOST:PORT  serve the monitor on a TCP port, one connection at a time\n"
          "  --baud N         pace the line at N baud, 8N1 (default 9600; 0 does not pace)\n"
+         "  --clock HZ       run the core at HZ (default 2000000; 0 as fast as it goes)\n"
          "  --load FILE      load an S-record file before the monitor starts\n";
 }
 

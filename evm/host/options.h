@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/line_server.h"
+
 namespace evm {
 
 struct Options {
@@ -11,7 +13,8 @@ struct Options {
   std::string tcp_host;   // --tcp HOST:PORT: serve on a TCP port instead
   uint16_t tcp_port = 0;
   bool tcp = false;
-  unsigned baud = 9600;   // --baud N: 10/N seconds a byte each way; 0 does not pace
+  LineSettings line;      // --baud N: 10/N seconds a byte each way, 0 does not pace;
+                          // --clock HZ: the core's bus clock, 0 runs it as fast as it goes
   std::string load_file;  // --load FILE: S-records loaded before the monitor starts
   bool help = false;
 };

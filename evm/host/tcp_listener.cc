@@ -61,12 +61,30 @@ std::string TcpListener::local_address() const {
 
 int TcpListener::accept_connection() const {
   const int connection = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (connection >= 0) {
-    // Echoes are single bytes: send each at once.
-    const int yes = 1;
-    setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-  }
+  if (connection < 0) return -1;
+  // Echoes are single bytes: send each at once.
+  const int yes = 1;
+  setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  // Probes after 10 s of silence, 5 s apart, 3 unanswered: a client that has gone without a
+  // word (its machine or network down) frees the board within about 25 s.
+  const int idle = 10, interval = 5, count = 3;
+  setsockopt(connection, SOL_SOCKET, SO_KEEPALIVE, &yes, sizeof yes);
+  setsockopt(connection, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  setsockopt(connection, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  setsockopt(connection, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
   return connection;
+}
+
+void TcpListener::turn_away(int connection, std::string_view line) {
+  // A fresh connection has room for one line. What the client already sent is read first:
+  // closing with unread bytes would send a reset, which drops the line if it has not yet
+  // left.
+  [[maybe_unused]] const ssize_t sent = write(connection, line.data(), line.size());
+  shutdown(connection, SHUT_WR);
+  char discard[4096];
+  while (read(connection, discard, sizeof discard) > 0) {
+  }
+  close(connection);
 }
 
 }  // namespace evm

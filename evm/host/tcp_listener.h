@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace evm {
 
@@ -19,8 +20,12 @@ class TcpListener {
   int fd() const { return fd_; }
   // The address actually listened on, as HOST:PORT.
   std::string local_address() const;
-  // Accepts a waiting connection: a non-blocking socket, or -1.
+  // Accepts a waiting connection: a non-blocking socket with keep-alive (a client that
+  // vanishes without closing is noticed within about half a minute), or -1.
   int accept_connection() const;
+  // Sends line on a connection that cannot be served, and closes it: the client reads the
+  // line and then the end of the stream.
+  static void turn_away(int connection, std::string_view line);
 
  private:
   int fd_ = -1;

@@ -145,10 +145,16 @@ bool Monitor::wants_to_run() const {
   return state_ == State::kRunning && out_.size() - sent_ < kRunBacklog;
 }
 
-void Monitor::run_slice() {
+void Monitor::run_slice(uint64_t cycle_limit) {
   if (state_ != State::kRunning) return;
-  run_.run_slice(run_.tracing() ? kTraceSlice : kRunSlice, out_);
+  run_.run_slice(run_.tracing() ? kTraceSlice : kRunSlice, cycle_limit, out_);
   if (!run_.active()) prompt();
+}
+
+void Monitor::drop_line() {
+  out_.clear();
+  sent_ = 0;
+  if (state_ == State::kCommand || state_ == State::kSubMode) line_.clear();
 }
 
 void Monitor::consume_output(size_t count) {

@@ -31,10 +31,24 @@ class Monitor {
   // Takes one byte that arrived from the line at time now.
   void receive(uint8_t byte, Clock::time_point now);
 
+  // Output waiting beyond this stops the monitor taking input, as a real monitor stops
+  // while it waits for its transmitter; memory stays bounded whatever arrives.
+  static constexpr size_t kInputBacklog = 4096;
+  static constexpr uint64_t kNoCycleLimit = UINT64_MAX;
+
+  // True while at most kInputBacklog bytes of output wait: the next byte may be given.
+  bool accepts_input() const { return out_.size() - sent_ <= kInputBacklog; }
+
   // True while a run or trace has work to do and little output is waiting.
   bool wants_to_run() const;
-  // Runs the user's program for one slice (a few milliseconds at most).
-  void run_slice();
+  // Runs the user's program for one slice (a few milliseconds at most of the host's time),
+  // ending it early once the core's cycle count reaches cycle_limit.
+  void run_slice(uint64_t cycle_limit = kNoCycleLimit);
+
+  // The far end of the line has gone: the output waiting for it and a half-typed command
+  // line are dropped, so that whoever comes next starts on a clean line. The board's state
+  // (memory, registers, a run, a sub-mode) stays as it is.
+  void drop_line();
 
   // When on_time must next be called, if it must (the quiet time after a load error).
   std::optional<Clock::time_point> deadline() const;

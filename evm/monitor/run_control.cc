@@ -59,8 +59,8 @@ std::string RunControl::stop_reason(StepResult result) {
   return "";
 }
 
-void RunControl::run_slice(uint32_t budget, std::string& out) {
-  for (uint32_t done = 0; done < budget && active(); ++done) {
+void RunControl::run_slice(uint32_t budget, uint64_t cycle_limit, std::string& out) {
+  for (uint32_t done = 0; done < budget && active() && cpu_.cycles() < cycle_limit; ++done) {
     const uint16_t pc = cpu_.registers().pc;
     if (kind_ == Kind::kRun && !first_ && breakpoints_.contains(pc) && --remaining_ == 0) {
       finish("BREAKPOINT", out);

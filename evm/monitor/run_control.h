@@ -45,9 +45,10 @@ class RunControl {
   bool active() const { return kind_ != Kind::kNone; }
   bool tracing() const { return kind_ == Kind::kTrace; }
 
-  // Executes at most budget instructions, appending the lines the run sends (a trace's
-  // register lines; at the end the stop reason and the register line), each ending CR LF.
-  void run_slice(uint32_t budget, std::string& out);
+  // Executes at most budget instructions, and none once the core's cycle count has reached
+  // cycle_limit, appending the lines the run sends (a trace's register lines; at the end
+  // the stop reason and the register line), each ending CR LF.
+  void run_slice(uint32_t budget, uint64_t cycle_limit, std::string& out);
   // Ends the run because a byte came from the line: the reason line and the register line.
   void abort(std::string& out);
 

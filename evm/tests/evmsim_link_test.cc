@@ -262,24 +262,36 @@ TEST(Evmsim, RefusesABadCommandLine) {
   }
 }
 
-TEST(Evmsim, ServesOnTcpOneConnectionAtATime) {
-  EvmsimProcess board({"--tcp", "127.0.0.1:0", "--baud", "0"});
+// The address of a board started with --tcp, from its first line on standard error.
+std::string listening_address(EvmsimProcess& board) {
   const std::string line_text = board.first_error_line();
   const std::string prefix = "evmsim: listening on ";
-  ASSERT_EQ(line_text.substr(0, prefix.size()), prefix);
-  const std::string address = line_text.substr(prefix.size());
-  {
-    LineClient first;
-    ASSERT_TRUE(first.connect_tcp(address));
-    EXPECT_EQ(first.exchange("bf 80 80 42\r\n", kPrompt), "bf 80 80 42\r\n>");
-    LineClient waiting;
-    ASSERT_TRUE(waiting.connect_tcp(address));
-    waiting.send("md 80 80\r");
-    EXPECT_EQ(first.exchange("rd\r", kPrompt), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>");
-    first.close_line();
-    EXPECT_EQ(waiting.read_until(kPrompt), "md 80 80\r\n0080 42\r\n>")
-        << "served once the first connection closed, with the board's state";
+  return line_text.rfind(prefix, 0) == 0 ? line_text.substr(prefix.size()) : "";
+}
+
+TEST(Evmsim, ServesOnTcpOneConnectionAtATime) {
+  EvmsimProcess board({"--tcp", "127.0.0.1:0", "--baud", "0"});
+  const std::string address = listening_address(board);
+  ASSERT_NE(address, "");
+  LineClient first;
+  ASSERT_TRUE(first.connect_tcp(address));
+  EXPECT_EQ(first.exchange("bf 80 80 42\r\n", kPrompt), "bf 80 80 42\r\n>");
+  for (const char* typed : {"", "md 80 80\r"}) {
+    LineClient second;
+    ASSERT_TRUE(second.connect_tcp(address));
+    second.send(typed);
+    bool clean_end = false;
+    EXPECT_EQ(second.read_to_end(&clean_end), "BOARD IN USE BY ANOTHER CONNECTION\r\n");
+    EXPECT_TRUE(clean_end) << "closed with an orderly end, having typed '" << typed << "'";
   }
+  EXPECT_EQ(first.exchange("rd\r", kPrompt), "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>")
+      << "the first connection is served on";
+  first.send("md 0 ff");  // half a line, and output it will not read
+  first.close_line();
+  LineClient next;
+  ASSERT_TRUE(next.connect_tcp(address));
+  EXPECT_EQ(next.exchange("md 80 80\r", kPrompt), "md 80 80\r\n0080 42\r\n>")
+      << "served once the first connection closed, on a clean line, with the board's state";
   EXPECT_EQ(board.stop(SIGTERM), 0);
 }
 

@@ -13,8 +13,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 extern char** environ;
 
@@ -121,6 +125,35 @@ int EvmsimProcess::stop(int signal) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+long EvmsimProcess::resident_kb() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string word;
+  while (status >> word) {
+    long kb = 0;
+    if (word == "VmRSS:" && status >> kb) return kb;
+  }
+  return -1;
+}
+
+// schedstat counts nanoseconds on the processor; where the kernel keeps no such count, the
+// user and system clock ticks of stat serve.
+std::chrono::nanoseconds EvmsimProcess::cpu_time() const {
+  const std::string base = "/proc/" + std::to_string(pid_);
+  long long on_cpu = 0;
+  if (std::ifstream(base + "/schedstat") >> on_cpu && on_cpu > 0) {
+    return std::chrono::nanoseconds(on_cpu);
+  }
+  std::ifstream stat(base + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long long user = 0, system = 0;
+  for (int i = 3; i <= 13 && fields >> field; ++i) {
+  }
+  fields >> user >> system;
+  return std::chrono::nanoseconds((user + system) * 1'000'000'000LL / sysconf(_SC_CLK_TCK));
+}
+
 LineClient::~LineClient() { close_line(); }
 
 bool LineClient::open_terminal(const std::string& path) {
@@ -172,6 +205,26 @@ std::string LineClient::read_until(std::string_view ending, milliseconds timeout
     if (!wait_readable(fd_, deadline)) break;
     char buffer[4096];
     const ssize_t count = read(fd_, buffer, sizeof buffer);
+    if (count <= 0) break;
+    text.append(buffer, static_cast<size_t>(count));
+  }
+  return text;
+}
+
+size_t LineClient::offer(std::string_view bytes) {
+  const ssize_t sent = write(fd_, bytes.data(), bytes.size());
+  return sent > 0 ? static_cast<size_t>(sent) : 0;
+}
+
+std::string LineClient::read_to_end(bool* clean_end, milliseconds timeout) {
+  std::string text;
+  *clean_end = false;
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (wait_readable(fd_, deadline)) {
+    char buffer[4096];
+    const ssize_t count = read(fd_, buffer, sizeof buffer);
+    if (count < 0 && errno == EAGAIN) continue;
+    *clean_end = count == 0;
     if (count <= 0) break;
     text.append(buffer, static_cast<size_t>(count));
   }

@@ -47,6 +47,11 @@ class EvmsimProcess {
   // Sends signal and waits for the exit: the exit status, or -1 for another end or time-out.
   int stop(int signal);
 
+  // The program's resident memory in KB, from /proc; -1 when it cannot be read.
+  long resident_kb() const;
+  // The processor time the program has used so far, from /proc.
+  std::chrono::nanoseconds cpu_time() const;
+
   const std::string& link_path() const { return link_path_; }
   const std::string& folder() const { return folder_.path(); }
   pid_t pid() const { return pid_; }
@@ -72,6 +77,11 @@ class LineClient {
   void close_line();
 
   void send(std::string_view bytes);
+  // Writes what the line takes at once of bytes, without waiting; the count taken.
+  size_t offer(std::string_view bytes);
+  // Reads until the other side ends the stream or the timeout passes; clean_end tells
+  // whether it ended with an orderly end of stream (not a reset or the timeout).
+  std::string read_to_end(bool* clean_end, milliseconds timeout = kReplyTimeout);
   // Reads until what has arrived ends with ending, or the timeout passes; returns it all.
   std::string read_until(std::string_view ending, milliseconds timeout = kReplyTimeout);
   // Sends bytes and reads the reply up to ending.

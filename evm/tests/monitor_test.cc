@@ -262,6 +262,35 @@ TEST(Monitor, LongTraceWaitsForItsOutputAndCanBeAborted) {
   EXPECT_EQ(out.substr(out.size() - 3), "\r\n>");
 }
 
+TEST(Monitor, ARunStopsAtTheCycleLimitOfItsSlice) {
+  MonitorFixture board;
+  board.poke(0x0100, {0x20, 0xFE});  // BRA *, 3 cycles
+  board.send("g\r", 0);
+  board.monitor.run_slice(board.cpu.cycles() + 30);
+  EXPECT_EQ(board.cpu.cycles(), 30u);
+  board.monitor.run_slice(board.cpu.cycles());
+  EXPECT_EQ(board.cpu.cycles(), 30u) << "no time, no instruction";
+  EXPECT_TRUE(board.monitor.wants_to_run());
+}
+
+TEST(Monitor, TakesNoInputWhileMuchOutputWaits) {
+  MonitorFixture board;
+  EXPECT_TRUE(board.monitor.accepts_input());
+  for (char c : std::string("md 0 ffff\r")) board.monitor.receive(static_cast<uint8_t>(c), board.now);
+  EXPECT_FALSE(board.monitor.accepts_input()) << "4096 lines of dump wait";
+  board.monitor.consume_output(board.monitor.pending_output().size() - Monitor::kInputBacklog);
+  EXPECT_TRUE(board.monitor.accepts_input()) << "a few KB left: the monitor listens again";
+}
+
+TEST(Monitor, ADroppedLineTakesItsOutputAndHalfTypedLineButNotTheBoard) {
+  MonitorFixture board;
+  board.send("mm 80\r12\r3");
+  board.monitor.drop_line();
+  EXPECT_EQ(board.take(), "");
+  EXPECT_EQ(board.send("4\r"), "4\r\n0082 00 >") << "still in mm, without the half line";
+  EXPECT_EQ(board.send(".md 80 81\r"), "\r\n>md 80 81\r\n0080 12 04\r\n>");
+}
+
 TEST(Monitor, MemoryModify) {
   MonitorFixture board;
   board.poke(0x0080, {0x11, 0x22, 0x33, 0x44});

@@ -1,0 +1,155 @@
+// The real evmsim under load as a board is: a client that floods it and never reads, a
+// program that runs at the board's clock, a board that runs on with nobody connected. Each
+// test prints its figures.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/bus.h"
+#include "core/cpu05.h"
+#include "evmsim_process.h"
+
+namespace evm::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::duration;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr std::string_view kPrompt = "\r\n>";
+constexpr std::string_view kSubPrompt = " >";
+
+std::string hex_byte(uint8_t value) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", value);
+  return text;
+}
+
+std::string listening_address(EvmsimProcess& board) {
+  const std::string line_text = board.first_error_line();
+  const std::string prefix = "evmsim: listening on ";
+  return line_text.rfind(prefix, 0) == 0 ? line_text.substr(prefix.size()) : "";
+}
+
+// Waits for duration without a busy loop: nothing is expected on the descriptor-less poll.
+void pause_for(milliseconds span) { poll(nullptr, 0, static_cast<int>(span.count())); }
+
+TEST(EvmsimUnderLoad, AClientThatFloodsAndNeverReadsKeepsMemoryBoundedAndTheNextLineClean) {
+  EvmsimProcess board({"--tcp", "127.0.0.1:0", "--baud", "0"});
+  const std::string address = listening_address(board);
+  ASSERT_NE(address, "");
+  const long start_kb = board.resident_kb();
+  long peak_kb = start_kb;
+  size_t offered = 0;
+  {
+    LineClient flood;
+    ASSERT_TRUE(flood.connect_tcp(address));
+    // "md 0 ffff" a hundred times a second for 30 s; the board's answers are never read.
+    const std::string command = "md 0 ffff\r";
+    const Clock::time_point end = Clock::now() + seconds(30);
+    for (int tick = 0; Clock::now() < end; ++tick) {
+      offered += flood.offer(command);
+      pause_for(milliseconds(10));
+      if (tick % 100 == 0) peak_kb = std::max(peak_kb, board.resident_kb());
+    }
+    peak_kb = std::max(peak_kb, board.resident_kb());
+  }
+  std::printf("flood: %zu bytes of commands taken in 30 s; evmsim RSS %ld KB at start, %ld KB "
+              "at most (goal under 32768 KB)\n",
+              offered, start_kb, peak_kb);
+  EXPECT_GT(peak_kb, 0);
+  EXPECT_LT(peak_kb, 32 * 1024);
+  LineClient next;
+  Clock::time_point deadline = Clock::now() + seconds(5);
+  // The board may not yet have seen the flood's end; until it has, it turns callers away.
+  std::string reply;
+  while (Clock::now() < deadline) {
+    ASSERT_TRUE(next.connect_tcp(address));
+    reply = next.exchange("rd\r", kPrompt);
+    if (reply.rfind("BOARD IN USE", 0) != 0) break;
+    next.close_line();
+  }
+  EXPECT_EQ(reply, "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>")
+      << "only its own output: nothing of the flood's replies";
+  EXPECT_EQ(board.stop(SIGTERM), 0);
+}
+
+// LDA #$18; STA $90; L1: LDA #$EA; STA $91; L2: LDX #$1C; L3: DECX; BNE L3; DEC $91;
+// BNE L2; DEC $90; BNE L1; SWI -- 16 + 24 * (14 + 234 * (10 + 6 * 28)) = 1,000,000 cycles,
+// half a second at 2 MHz.
+constexpr uint8_t kDelayLoop[] = {0xA6, 0x18, 0xB7, 0x90, 0xA6, 0xEA, 0xB7, 0x91, 0xAE,
+                                  0x1C, 0x5A, 0x26, 0xFD, 0x3A, 0x91, 0x26, 0xF7, 0x3A,
+                                  0x90, 0x26, 0xEF, 0x83};
+
+TEST(EvmsimUnderLoad, ADelayLoopTakesItsTimeAtTheDefaultClockAndLittleOfTheHost) {
+  Bus bus;
+  Cpu05 cpu(bus);
+  uint16_t at = 0x0300;
+  for (uint8_t byte : kDelayLoop) bus.write(at++, byte);
+  cpu.set_registers({0x0300, 0, 0, 0xFF, 0xE8});
+  while (cpu.step() == StepResult::kOk) {
+  }
+  ASSERT_EQ(cpu.cycles(), 1'000'000u) << "the loop's own count, on the core";
+
+  EvmsimProcess board({"--link", "LINK", "--baud", "0"});
+  ASSERT_TRUE(board.wait_for_link());
+  LineClient line;
+  ASSERT_TRUE(line.open_terminal(board.link_path()));
+  ASSERT_EQ(line.exchange("mm 300\r", kSubPrompt), "mm 300\r\n0300 00 >");
+  for (uint8_t byte : kDelayLoop) line.exchange(hex_byte(byte) + "\r", kSubPrompt);
+  ASSERT_EQ(line.exchange(".", kPrompt), "\r\n>");
+  const auto cpu_before = board.cpu_time();
+  const Clock::time_point start = Clock::now();
+  const std::string reply = line.exchange("g 300\r", kPrompt);
+  const duration<double> took = Clock::now() - start;
+  const duration<double> used = board.cpu_time() - cpu_before;
+  EXPECT_EQ(reply, "g 300\r\nSWI\r\nPC=0316 A=EA X=00 SP=00FF CC=EA\r\n>");
+  std::printf("delay loop of 1000000 cycles at 2 MHz: %.4f s (goal 0.5 s +- 2 %%); evmsim used "
+              "%.1f %% of a core meanwhile (goal under 10 %%)\n",
+              took.count(), 100 * used.count() / took.count());
+  EXPECT_NEAR(took.count(), 0.5, 0.01);
+  EXPECT_LT(used.count() / took.count(), 0.10);
+}
+
+// A program left running (BRA * at $0400) with nobody at the other end of the line: the
+// board runs on, at its clock's pace, and the next comer can stop it.
+TEST(EvmsimUnderLoad, ARunningProgramGoesOnAtItsPaceWithNobodyConnected) {
+  for (const bool tcp : {false, true}) {
+    EvmsimProcess board(tcp ? std::vector<std::string>{"--tcp", "127.0.0.1:0", "--baud", "0"}
+                            : std::vector<std::string>{"--link", "LINK", "--baud", "0"});
+    const std::string address = tcp ? listening_address(board) : "";
+    ASSERT_TRUE(tcp ? !address.empty() : board.wait_for_link());
+    const auto connect = [&](LineClient& line) {
+      return tcp ? line.connect_tcp(address) : line.open_terminal(board.link_path());
+    };
+    {
+      LineClient line;
+      ASSERT_TRUE(connect(line));
+      ASSERT_EQ(line.exchange("bf 400 400 20\rbf 401 401 fe\r", "fe\r\n>"),
+                "bf 400 400 20\r\n>bf 401 401 fe\r\n>");
+      ASSERT_EQ(line.exchange("g 400\r", "\r\n"), "g 400\r\n");
+    }
+    const auto cpu_before = board.cpu_time();
+    const Clock::time_point start = Clock::now();
+    pause_for(milliseconds(1000));
+    const double share = duration<double>(board.cpu_time() - cpu_before).count() /
+                         duration<double>(Clock::now() - start).count();
+    std::printf("BRA * at 2 MHz with nobody on the %s: evmsim used %.1f %% of a core (goal "
+                "under 10 %%)\n",
+                tcp ? "TCP port" : "pseudo-terminal", 100 * share);
+    EXPECT_LT(share, 0.10);
+    LineClient next;
+    ASSERT_TRUE(connect(next));
+    EXPECT_EQ(next.exchange("x", kPrompt), "ABORTED\r\nPC=0400 A=00 X=00 SP=00FF CC=E8\r\n>")
+        << (tcp ? "TCP" : "pseudo-terminal") << ": the program was still running";
+  }
+}
+
+}  // namespace
+}  // namespace evm::testing
