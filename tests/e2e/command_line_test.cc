@@ -180,19 +180,31 @@ TEST(CommandLine, ADeviceOrServerGivenAsPortTakesThePlaceOfComOne) {
   }
 }
 
-TEST(CommandLine, ManualPageRendersWithoutWarnings) {
-  const std::string page = std::string(VOK_SOURCE_DIR) + "/docs/vok.1";
+TEST(CommandLine, ManualPagesRenderWithoutWarnings) {
   if (!on_path("groff")) GTEST_SKIP() << "groff is not installed";
-  int status = -1;
-  EXPECT_EQ(run_command("groff -man -ww -z '" + page + "'", &status), "");
-  EXPECT_EQ(status, 0);
-  if (!on_path("man")) return;
-  EXPECT_EQ(run_command("MANWIDTH=80 man --warnings -l '" + page + "' 2>&1 >/dev/null", &status),
-            "");
-  std::string shown = run_command("MANWIDTH=80 man -l '" + page + "' | col -b", &status);
-  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "COMMANDS", "ENVIRONMENT",
-                              "FILES", "EXIT STATUS"}) {
-    EXPECT_NE(shown.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+  const struct {
+    const char* page;
+    std::vector<const char*> sections;
+  } pages[] = {
+      {"vok.1", {"NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "COMMANDS", "ENVIRONMENT", "FILES",
+                 "EXIT STATUS"}},
+      {"evmsim.1", {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE BOARD", "THE LINE",
+                    "EXIT STATUS", "EXAMPLES"}},
+  };
+  for (const auto& p : pages) {
+    const std::string page = std::string(VOK_SOURCE_DIR) + "/docs/" + p.page;
+    int status = -1;
+    EXPECT_EQ(run_command("groff -man -ww -z '" + page + "'", &status), "") << p.page;
+    EXPECT_EQ(status, 0) << p.page;
+    if (!on_path("man")) continue;
+    EXPECT_EQ(run_command("MANWIDTH=80 man --warnings -l '" + page + "' 2>&1 >/dev/null", &status),
+              "")
+        << p.page;
+    std::string shown = run_command("MANWIDTH=80 man -l '" + page + "' | col -b", &status);
+    for (const char* section : p.sections) {
+      EXPECT_NE(shown.find(std::string("\n") + section + "\n"), std::string::npos)
+          << p.page << ": " << section;
+    }
   }
 }
 
@@ -223,7 +235,8 @@ TEST(CommandLine, MakeInstallPutsAWorkingVokUnderThePrefixThatFindsItsManual) {
     ASSERT_EQ(status, 0) << log;
     for (const char* file : {"bin/vok", "bin/evmsim"})
       EXPECT_EQ(access((c.root + "/" + file).c_str(), X_OK), 0) << c.root << "/" << file;
-    for (const char* file : {"share/man/man1/vok.1", "share/doc/vok/vok.doc"})
+    for (const char* file :
+         {"share/man/man1/vok.1", "share/man/man1/evmsim.1", "share/doc/vok/vok.doc"})
       EXPECT_TRUE(std::filesystem::is_regular_file(c.root + "/" + file)) << c.root << "/" << file;
     EXPECT_EQ(run_command("'" + c.root + "/bin/vok' --version", &status), "vok " VOK_VERSION "\n");
     EXPECT_EQ(status, 0);
