@@ -50,6 +50,12 @@ void cursor_left(int n) {
   write_sequence(sequence);
 }
 
+void erase_left() {
+  cursor_left(1);
+  console_put_char(' ');
+  cursor_left(1);
+}
+
 void print_at(int row, int column, const char* format, ...) {
   cursor_to(row, column);
   char line[kPrintAtSize];

@@ -4,12 +4,19 @@
 
 #include <cstddef>
 
+// The screen every drawing of the program is laid out for.
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+
 // ESC [2J, then the cursor to row 4, column 4.
 void clear_screen();
 // ESC [row;columnH. Rows and columns count from 1; column 0 is taken as column 1.
 void cursor_to(int row, int column);
 // ESC [nD; nothing at all when n is 0.
 void cursor_left(int n);
+// Blanks the character left of the cursor and leaves the cursor there: ESC [1D, a
+// space, ESC [1D.
+void erase_left();
 // The cursor to (row, column), then the formatted text (cut at 255 characters) on the
 // error stream. Nothing is added.
 void print_at(int row, int column, const char* format, ...)

@@ -6,7 +6,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
-#include "forms/breakpoint_commands.h"
+#include "forms/evm_breakpoints.h"
 #include "forms/form_layout.h"
 #include "symbolic/expression.h"
 
@@ -83,7 +83,7 @@ void draw_form(const char* title, const char* header, BreakpointEntry* table, in
     if (is_active(entry.expression_copy, entry.on_off_copy)) ++active_breaks;
     last_row = std::max(last_row, static_cast<int>(entry.row));
   }
-  show_active_breaks();
+  show_active_breaks(table);
   print_at(last_row + 2, kRuleColumn, "%s", kFormRule);
   print_at(last_row + 3, kRuleColumn, "%s", kSaveOrAbortLine);
   print_at(last_row + 4, kRuleColumn, "%s", kToggleLine);
@@ -105,7 +105,7 @@ void refuse_row(BreakpointEntry* table, int count, BreakpointEntry& entry) {
   load_copies(entry);
   show_row(entry);
   active_breaks = static_cast<int16_t>(count_active_copies(table, count));
-  show_active_breaks();
+  show_active_breaks(table);
 }
 
 void save_rows(BreakpointEntry* table, int count) {
@@ -135,8 +135,8 @@ bool toggle_mark(char* on_off_copy) {
 
 }  // namespace
 
-void show_active_breaks() {
-  print_at(title_row(breakpoint_table) + 2, static_cast<int>(std::strlen(kHeader)) + kRuleColumn,
+void show_active_breaks(const BreakpointEntry* table) {
+  print_at(title_row(table) + 2, static_cast<int>(std::strlen(kHeader)) + kRuleColumn,
            "   --   Active Breaks = %d", active_breaks);
 }
 
@@ -144,8 +144,8 @@ int accept_form(BreakpointEntry*) { return 1; }
 
 void reset_breakpoint_form() { active_breaks = 0; }
 
-int edit_breakpoint_row(char* expression_copy, char* address_copy, char* on_off_copy, int row,
-                        int start_column, KeyFilter key_filter) {
+int edit_breakpoint_row(const BreakpointEntry* table, char* expression_copy, char* address_copy,
+                        char* on_off_copy, int row, int start_column, KeyFilter key_filter) {
   FieldVisit visit(expression_copy, row, start_column, true);
   for (;;) {
     int key = visit.next_key();
@@ -160,7 +160,7 @@ int edit_breakpoint_row(char* expression_copy, char* address_copy, char* on_off_
       }
     } else if (key == CNTL_T) {
       if (is_filled(expression_copy) && toggle_mark(on_off_copy)) {
-        show_active_breaks();
+        show_active_breaks(table);
         show_on_off(row, on_off_copy);
       }
       visit.refuse();
@@ -187,8 +187,9 @@ int run_breakpoint_form(const char* title, const char* header, BreakpointEntry* 
     int current = 0;
     for (;;) {
       BreakpointEntry& entry = table[current];
-      int key = edit_breakpoint_row(entry.expression_copy, entry.address_copy, entry.on_off_copy,
-                                    entry.row, kExpressionColumn, entry.key_filter);
+      int key =
+          edit_breakpoint_row(table, entry.expression_copy, entry.address_copy, entry.on_off_copy,
+                              entry.row, kExpressionColumn, entry.key_filter);
       if (key == ESC) {
         release_copies(table, count);
         return ESC;

@@ -57,9 +57,7 @@ void FieldVisit::rub_out() {
   if (insertion_ == 0) return;
   --insertion_;
   text_[insertion_] = '\0';
-  cursor_left(1);
-  console_put_char(' ');
-  cursor_left(1);
+  erase_left();
   --column_;
   changed_ = true;
 }
@@ -94,8 +92,7 @@ void FieldVisit::blank_and_empty() {
   changed_ = true;
 }
 
-int edit_field_noting_change(char* text, int row, int start_column, KeyFilter key_filter,
-                             bool* changed) {
+int edit_field(char* text, int row, int start_column, KeyFilter key_filter, bool* changed) {
   FieldVisit visit(text, row, start_column, false);
   for (;;) {
     int key = visit.next_key();
@@ -111,8 +108,4 @@ int edit_field_noting_change(char* text, int row, int start_column, KeyFilter ke
       visit.refuse();
     }
   }
-}
-
-int edit_field(char* text, int row, int start_column, KeyFilter key_filter) {
-  return edit_field_noting_change(text, row, start_column, key_filter, nullptr);
 }

@@ -63,7 +63,5 @@ void write_spaces(size_t n);
 
 // Edits text (a field's kEditCopySize working copy) from (row, start column), offering
 // keys to key_filter; returns the key that ended the visit: ESC, Up, Down, Enter or F1.
-int edit_field(char* text, int row, int start_column, KeyFilter key_filter);
-// As edit_field; *changed tells whether the visit changed the text.
-int edit_field_noting_change(char* text, int row, int start_column, KeyFilter key_filter,
-                             bool* changed);
+// *changed (when given) tells whether the visit changed the text.
+int edit_field(char* text, int row, int start_column, KeyFilter key_filter, bool* changed);

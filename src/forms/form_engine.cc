@@ -87,8 +87,8 @@ int run_form(const char* title, FormField* fields, FormCheck form_check) {
     for (;;) {
       FormField& field = fields[current];
       bool changed = false;
-      int key = edit_field_noting_change(field.edit_copy, field.row, entry_column(field),
-                                         field.key_filter, &changed);
+      int key =
+          edit_field(field.edit_copy, field.row, entry_column(field), field.key_filter, &changed);
       if (changed) copies.edited[current] = true;
       if (key == ESC) {
         release_copies(fields, count);

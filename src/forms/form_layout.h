@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-constexpr int kScreenColumns = 80;
+#include "console/screen.h"
+
 constexpr int kRuleColumn = 4;
 constexpr char kFormRule[] =
     "-----------------------------------------------------------------------";  // 71

@@ -8,10 +8,6 @@
 #include "symbolic/split_field.h"
 #include "terminal/serial_link.h"
 
-namespace {
-constexpr size_t kWordSize = 128;  // 127 characters and the terminator, word and rest alike
-}  // namespace
-
 const CommandEntry* find_command(const char* word) {
   int low = 0;
   int high = kCommandCount - 1;

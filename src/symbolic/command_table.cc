@@ -1,6 +1,11 @@
 #include "symbolic/command_table.h"
 
-#include "symbolic/command_handlers.h"
+#include "symbolic/breakpoint_commands.h"
+#include "symbolic/float_commands.h"
+#include "symbolic/float_memory_commands.h"
+#include "symbolic/memory_commands.h"
+#include "symbolic/monitor_commands.h"
+#include "symbolic/number_commands.h"
 
 // Sorted byte-wise by name: the dispatcher's binary search depends on it.
 const CommandEntry command_table[kCommandCount] = {

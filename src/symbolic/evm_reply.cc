@@ -4,10 +4,6 @@
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
-namespace {
-constexpr int kPrompt = '>';
-}
-
 int next_evm_byte() {
   int byte = link_wait_char(evm_port, kEvmAnswerMs, true);
   if (byte >= 0) return byte;

@@ -4,7 +4,7 @@
 
 #include "console/console_output.h"
 #include "console/text_helpers.h"
-#include "symbolic/command_handlers.h"
+#include "symbolic/command_handler.h"
 #include "symbolic/decimal_format.h"
 #include "symbolic/expression.h"
 #include "symbolic/float_forms.h"
@@ -13,7 +13,6 @@ namespace {
 
 constexpr size_t kWordDigits = 8;
 constexpr size_t kShortestFunctionText = 10;
-constexpr size_t kValueWordSize = 128;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -31,7 +30,7 @@ void print_decimal_value(const char* form_name, const char* text, bool negative,
 // df and dff: the whole rest is read as the number; messages name its first word.
 int convert_decimal(char* rest, FloatForm form) {
   if (rest[0] == '\0') return 0;
-  char shown[kValueWordSize];
+  char shown[kWordSize];
   copy_value_word(rest, shown, sizeof shown);
   EncodedValue value;
   if (!encode_decimal_text(rest, shown, form, &value)) return 0;

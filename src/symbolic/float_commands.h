@@ -34,3 +34,11 @@ int show_ieee_hex(char* text);
 // and prints its value as a FUNCTION form and returns 1; "\nNot enough input
 // characters." below ten characters, nothing for an empty or non-hex text; 0 then.
 int show_function_hex(char* text);
+
+// df and dff VALUE: the decimal value shown in the IEEE or FUNCTION form; fd and ffd
+// HEX: the form's hexadecimal text shown as a decimal value. 0 when the text is empty or
+// refused, else 1.
+int command_df(char* word, char* rest);
+int command_dff(char* word, char* rest);
+int command_fd(char* word, char* rest);
+int command_ffd(char* word, char* rest);

@@ -1,21 +1,21 @@
-// dfto and dffto: a decimal number stored into EVM memory in the IEEE or FUNCTION form
-// through the monitor's memory modify, one byte per line.
+#include "symbolic/float_memory_commands.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "symbolic/command_handlers.h"
+#include "symbolic/command_handler.h"
 #include "symbolic/evm_reply.h"
 #include "symbolic/expression.h"
 #include "symbolic/float_commands.h"
 #include "symbolic/memory_reader.h"
+#include "symbolic/monitor_command.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
 namespace {
 
 constexpr int kMostBytes = 5;
-constexpr size_t kValueWordSize = 128;
 
 // Sends text, then CR and LF, and waits for the monitor's prompt.
 bool send_line(const char* text) {
@@ -37,7 +37,7 @@ int value_bytes(FloatForm form, const EncodedValue& value, uint8_t* bytes) {
 // answering part way.
 int store_value(char* rest, FloatForm form) {
   if (rest[0] == '\0') return 0;
-  char value_word[kValueWordSize];
+  char value_word[kWordSize];
   char* address_text = rest + copy_value_word(rest, value_word, sizeof value_word);
   while (*address_text == ' ') ++address_text;
 

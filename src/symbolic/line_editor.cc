@@ -34,7 +34,5 @@ void reset_line_editor() {
 void erase_line_char() {
   if (line_cursor == 0) return;
   --line_cursor;
-  cursor_left(1);
-  console_put_char(' ');
-  cursor_left(1);
+  erase_left();
 }

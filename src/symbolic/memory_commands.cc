@@ -1,16 +1,16 @@
-// The memory commands bf, md, fdat and ffdat, and b (a file in the viewer).
+#include "symbolic/memory_commands.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "console/console_output.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
-#include "symbolic/command_handlers.h"
 #include "symbolic/expression.h"
 #include "symbolic/float_commands.h"
 #include "symbolic/memory_reader.h"
+#include "symbolic/monitor_command.h"
 #include "terminal/program_runs.h"
-#include "terminal/serial_link.h"
 
 namespace {
 

@@ -6,14 +6,11 @@
 #include "console/screen.h"
 #include "console/text_helpers.h"
 #include "symbolic/evm_reply.h"
-#include "terminal/program_state.h"
+#include "symbolic/monitor_command.h"
 #include "terminal/serial_link.h"
 
 namespace {
 
-constexpr char kEightBlanks[] = "        ";
-constexpr char kPrompt = '>';
-constexpr char kShownPrompt = '$';
 // Where each byte text starts, counted from the first data digit: two digits and one
 // separator per byte.
 constexpr size_t kByteStride = 3;
@@ -76,11 +73,6 @@ bool resolve_argument(char* argument, char* address) {
   if (resolve_expression(argument, address, error)) return true;
   message_box(0, "%s", error);
   return false;
-}
-
-void send_monitor_text(const char* text) {
-  console_write(kEightBlanks);
-  link_send_text(evm_port, text, std::strlen(text));
 }
 
 bool gather_memory_range(const char* rest, MemoryRange* range) {

@@ -28,9 +28,6 @@ ScanEnd scan_address_argument(const char** cursor, char* out);
 // failure shows resolve_expression's message with message_box and returns false.
 bool resolve_argument(char* argument, char* address);
 
-// Prints eight blanks to the console and sends text to the EVM (no line end).
-void send_monitor_text(const char* text);
-
 // The one or two addresses of a memory display.
 struct MemoryRange {
   char first[kAddressTextSize];

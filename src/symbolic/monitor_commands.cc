@@ -1,23 +1,23 @@
-// The monitor commands that symbolic mode passes on to the EVM, and those it refuses.
+#include "symbolic/monitor_commands.h"
+
 #include <cstring>
 
 #include "console/console_output.h"
 #include "console/screen.h"
-#include "symbolic/command_handlers.h"
+#include "symbolic/command_handler.h"
 #include "symbolic/expression.h"
+#include "symbolic/monitor_command.h"
 #include "symbolic/monitor_dialogue.h"
 #include "symbolic/split_field.h"
-#include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
 namespace {
 
-constexpr char kEightBlanks[] = "        ";
-constexpr size_t kWordSize = 128;
 // The command word, a blank and an argument (an address text or a word of the line).
 constexpr size_t kCommandTextSize = 2 * kWordSize;
 
-// Sends word, and when argument is not empty a blank and argument, as one piece.
+// Prints eight blanks and sends word, and when argument is not empty a blank and
+// argument, as one piece.
 void send_command_text(const char* word, const char* argument) {
   char text[kCommandTextSize];
   size_t length = 0;
@@ -31,7 +31,8 @@ void send_command_text(const char* word, const char* argument) {
     append(" ");
     append(argument);
   }
-  link_send_text(evm_port, text, length);
+  text[length] = '\0';
+  send_monitor_text(text);
 }
 
 // asm, g and mm: the rest of the line is one address expression.
@@ -42,7 +43,6 @@ int send_with_address(char* word, char* rest, bool then_dialogue) {
     message_box(0, "%s", error);
     return 0;
   }
-  console_write(kEightBlanks);
   send_command_text(word, address);
   link_send_line_end();
   if (then_dialogue) monitor_dialogue();
@@ -54,15 +54,11 @@ int send_with_count(char* word, char* rest) {
   char count[kWordSize];
   char dropped[kWordSize];
   split_field(rest, count, sizeof count, dropped, sizeof dropped);
-  console_write(kEightBlanks);
   send_command_text(word, count);
   return 1;
 }
 
-void send_word_alone(const char* word) {
-  console_write(kEightBlanks);
-  send_command_text(word, "");
-}
+void send_word_alone(const char* word) { send_command_text(word, ""); }
 
 int refuse() {
   console_write("\nDue to Motorola EVM differences, this command is not implemented");

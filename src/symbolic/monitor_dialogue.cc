@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kNothingTaken = -1;
 constexpr int kEndOfMode = '.';
-constexpr int kPrompt = '>';
-constexpr int kShownPrompt = '$';
 // An idle pass sleeps in poll() until a key or a byte comes; the bound only covers a
 // signal that lands just before the poll begins.
 constexpr int kIdleWakeMs = 1000;
@@ -45,12 +43,6 @@ class ReplyWindow {
 };
 
 bool link_gone() { return evm_port == nullptr || evm_port->device_lost(); }
-
-void erase_on_screen() {
-  cursor_left(1);
-  console_put_char(' ');
-  cursor_left(1);
-}
 
 }  // namespace
 
@@ -80,7 +72,7 @@ void monitor_dialogue() {
       found = true;
       last_taken = read_key();
       if (last_taken == kBackspace || last_taken == kDelete) {
-        erase_on_screen();
+        erase_left();
       } else if (last_taken != CNTL_X) {
         link_send_char(evm_port, last_taken);
       }

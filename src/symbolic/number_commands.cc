@@ -6,7 +6,6 @@
 #include "console/console_output.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
-#include "symbolic/command_handlers.h"
 #include "symbolic/expression.h"
 #include "symbolic/float_forms.h"
 #include "symbols/symbol_table.h"

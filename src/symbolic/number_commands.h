@@ -10,3 +10,11 @@ constexpr size_t kDistanceTextSize = 5;
 // only the last four digits counting); else 0 with out empty. out holds
 // kDistanceTextSize bytes.
 int hex_distance(const char* value, const char* target, char* out);
+
+// adr EXPRESSION: its address; whr HEX: the symbol at or below it and the distance;
+// toh DECIMAL: the number in the wide hexadecimal form; tod HEX: the number in decimal.
+// 0 when the argument is missing or refused, else 1.
+int command_adr(char* word, char* rest);
+int command_whr(char* word, char* rest);
+int command_toh(char* word, char* rest);
+int command_tod(char* word, char* rest);

@@ -64,7 +64,7 @@ size_t show_received_run(bool prompt_as_dollar, int* last_taken) {
   *last_taken = received[count - 1];
   if (prompt_as_dollar) {
     for (size_t i = 0; i < count; ++i)
-      if (received[i] == '>') received[i] = '$';
+      if (received[i] == kPrompt) received[i] = kShownPrompt;
   }
   console_write(reinterpret_cast<const char*>(received), count);
   // The burst has been taken as far as it has come: on to the screen with it, as a

@@ -1,6 +1,5 @@
 #include "terminal/native_loop.h"
 
-#include "console/console_output.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "symbolic/symbolic_mode.h"
@@ -10,12 +9,6 @@
 #include "terminal/serial_link.h"
 
 namespace {
-
-void local_erase() {
-  cursor_left(1);
-  console_put_char(' ');
-  cursor_left(1);
-}
 
 // Acts on one key; returns false when the loop is to end.
 bool act_on_key(int key) {
@@ -31,7 +24,7 @@ bool act_on_key(int key) {
       return true;
     case kBackspace:
     case kDelete:
-      local_erase();
+      erase_left();
       return true;
     default:
       link_send_char(evm_port, key);

@@ -2,6 +2,7 @@
 
 #include "console/console_output.h"
 #include "console/keyboard.h"
+#include "console/screen.h"
 #include "platform/break_signal.h"
 #include "platform/process_exit.h"
 #include "platform/seams.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr int kScreenRows = 25;
-constexpr int kScreenColumns = 80;
 // How long the size notice stays before the first screen replaces it (a key cuts it
 // short).
 constexpr int kSizeNoticeMs = 2000;

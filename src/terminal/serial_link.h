@@ -58,6 +58,10 @@ void link_send_line_end();
 // The transmitter-idle bit.
 bool link_tx_idle(SerialKit* port);
 
+// The EVM monitor's prompt, and how symbolic mode shows it.
+constexpr char kPrompt = '>';
+constexpr char kShownPrompt = '$';
+
 // The result of link_wait_char when no byte came in time or the user left the wait.
 constexpr int kLinkTimedOut = -1;
 constexpr int kLinkEscaped = -2;

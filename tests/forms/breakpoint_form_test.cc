@@ -4,47 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "forms/breakpoint_commands.h"
 #include "forms/breakpoint_rows.h"
+#include "forms/breakpoint_run.h"
+#include "forms/evm_breakpoints.h"
 #include "forms/form_keys.h"
 #include "gtest/gtest.h"
-#include "symbolic/command_handlers.h"
 #include "symbolic/test_symbols.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
 namespace {
-
-// One Break Point Table with a few symbols, a fresh table and an open line to the EVM.
-struct BreakpointRun {
-  FakeSeams fakes;
-  TestSymbols symbols{{{"main", "01ff"}, {"data", "80"}, {"big", "12345"}, {"none", ""}}};
-
-  BreakpointRun() {
-    link_open();
-    link_tx_idle(evm_port);
-    fakes.device()->sent().clear();
-  }
-
-  void run(const KeyScript& keys) {
-    press(fakes.keys, keys);
-    breakpoint_form();
-  }
-  const std::string& sent() {
-    link_tx_idle(evm_port);
-    return fakes.device()->sent();
-  }
-  ScreenModel screen(const std::string& marker = "") const {
-    return screen_of(fakes.console, marker);
-  }
-  // The form as it stood when ESC left it (ESC clears the screen).
-  ScreenModel screen_before_esc() const {
-    const std::string& text = fakes.console.text();
-    ScreenModel model;
-    model.feed(text.substr(0, text.rfind("\x1b[2J")));
-    return model;
-  }
-};
 
 const std::string kRule(71, '-');
 
@@ -190,6 +159,29 @@ TEST(BreakpointForm, ARefusedRowCountsAgain) {
       << "the refusal put the mark back and counted again";
 }
 
+TEST(BreakpointForm, ATableOfItsOwnHasItsCountBesideItsOwnHeader) {
+  BreakpointRun f;
+  char expressions[2][kExpressionSize] = {"main", ""};
+  char addresses[2][kAddressSize] = {"01ff", "XXXX"};
+  char marks[2][kOnOffSize] = {"0", "0"};
+  BreakpointEntry table[] = {
+      {10, expressions[0], addresses[0], marks[0], is_expression_char, resolve_breakpoint, nullptr,
+       nullptr, nullptr},
+      {11, expressions[1], addresses[1], marks[1], is_expression_char, resolve_breakpoint, nullptr,
+       nullptr, nullptr},
+      {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  press(f.fakes.keys, {CNTL_T, ESC});
+  EXPECT_EQ(run_breakpoint_form("Two Rows", " Address - On/Off - Symbolic Expression", table,
+                                accept_form),
+            ESC);
+  ScreenModel screen = f.screen();
+  EXPECT_EQ(screen.trimmed_row(8),
+            "    Address - On/Off - Symbolic Expression   --   Active Breaks = 1")
+      << "the count stands on the header of the table drawn, as CNTL_T changed it";
+  EXPECT_EQ(screen.trimmed_row(4), "") << "nothing where the program's own table has it";
+}
+
 TEST(BreakpointForm, ShowsWhatTheRowHolds) {
   struct Case {
     Row before;
@@ -265,7 +257,7 @@ TEST(BreakpointForm, EscClearsTheScreenAndF1LeavesTheForm) {
   EXPECT_EQ(f.screen().cursor_row(), 25);
 }
 
-TEST(BreakpointCommands, SendBreakpointsPausesBetweenPieces) {
+TEST(EvmBreakpoints, SendBreakpointsPausesBetweenPieces) {
   BreakpointRun f;
   set_row(0, "main", "01ff", "1");
   set_row(2, "data", "0080", "1");
@@ -274,32 +266,6 @@ TEST(BreakpointCommands, SendBreakpointsPausesBetweenPieces) {
   send_breakpoints(breakpoint_table);
   EXPECT_EQ(f.sent(), "nobr\r\nbr 01ff 0080\r\n");
   EXPECT_EQ(f.fakes.clock.now_ms() - before, 3 * kBreakpointPieceMs);
-}
-
-TEST(BreakpointCommands, NobrSwitchesEveryFilledRowOff) {
-  BreakpointRun f;
-  set_row(0, "main", "01ff", "1");
-  set_row(1, "data", "0080", "1");
-  set_row(2, "", "0300", "1");
-  int64_t before = f.fakes.clock.now_ms();
-  char word[] = "nobr";
-  char rest[] = "whatever";
-  EXPECT_EQ(command_nobr(word, rest), 1);
-  EXPECT_EQ(f.sent(), "nobr\r\n");
-  EXPECT_EQ(f.fakes.console.text(), "        ");
-  EXPECT_EQ(table_row(0).on_off, "0");
-  EXPECT_EQ(table_row(1).on_off, "0");
-  EXPECT_EQ(table_row(2).on_off, "1") << "an unfilled row is left as it is";
-  EXPECT_GE(f.fakes.clock.now_ms() - before, kClearBreakpointsMs);
-}
-
-TEST(BreakpointCommands, BrRunsTheForm) {
-  BreakpointRun f;
-  press(f.fakes.keys, {"main", CNTL_T, kKeyF1});
-  char word[] = "br";
-  char rest[] = "";
-  EXPECT_EQ(command_br(word, rest), 1);
-  EXPECT_EQ(f.sent(), "nobr\r\nbr 01ff\r\n");
 }
 
 TEST(BreakpointTable, FifteenRowsOnScreenRows6To20) {

@@ -1,3 +1,5 @@
+#include "symbolic/float_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,10 +11,9 @@
 #include <vector>
 
 #include "support/fake_seams.h"
-#include "symbolic/command_handlers.h"
-#include "symbolic/number_handler_run.h"
 #include "symbolic/decimal_reference.h"
 #include "symbolic/float_forms.h"
+#include "symbolic/number_handler_run.h"
 
 namespace {
 

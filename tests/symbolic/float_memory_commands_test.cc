@@ -1,3 +1,5 @@
+#include "symbolic/float_memory_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,10 +7,9 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "symbolic/command_handlers.h"
-#include "symbolic/memory_test_link.h"
 #include "symbolic/command_dispatch.h"
 #include "symbolic/line_editor.h"
+#include "symbolic/memory_test_link.h"
 
 namespace {
 

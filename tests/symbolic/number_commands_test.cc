@@ -1,3 +1,5 @@
+#include "symbolic/number_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,11 +7,9 @@
 #include <vector>
 
 #include "support/fake_seams.h"
-#include "symbolic/command_handlers.h"
-#include "symbolic/number_commands.h"
-#include "symbolic/number_handler_run.h"
 #include "symbolic/command_dispatch.h"
 #include "symbolic/line_editor.h"
+#include "symbolic/number_handler_run.h"
 #include "symbolic/test_symbols.h"
 
 namespace {

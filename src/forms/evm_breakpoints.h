@@ -1,4 +1,4 @@
-// The breakpoint table's side of the EVM: the monitor's br and nobr commands.
+// The EVM's breakpoints from the table: set with the monitor's br, cleared with nobr.
 #pragma once
 
 #include "forms/breakpoint_table.h"

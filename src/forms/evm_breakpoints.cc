@@ -1,12 +1,11 @@
-#include "forms/breakpoint_commands.h"
+#include "forms/evm_breakpoints.h"
 
 #include <cstring>
 
 #include "console/console_output.h"
 #include "console/screen.h"
-#include "forms/breakpoint_form.h"
 #include "platform/seams.h"
-#include "symbolic/command_handlers.h"
+#include "symbolic/monitor_command.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
@@ -49,18 +48,8 @@ void send_breakpoints(BreakpointEntry* table) {
 void clear_breakpoints() {
   for (BreakpointEntry* entry = breakpoint_table; entry->expression; ++entry)
     if (is_filled(entry->expression)) std::strcpy(entry->on_off, "0");
-  console_write("        ");
+  console_write(kEightBlanks);
   console_flush();
   send_nobr();
   pause_for_monitor(kClearBreakpointsMs);
-}
-
-int command_br(char*, char*) {
-  breakpoint_form();
-  return 1;
-}
-
-int command_nobr(char*, char*) {
-  clear_breakpoints();
-  return 1;
 }

@@ -1,0 +1,9 @@
+// The br and nobr commands: the Break Point Table form, and the EVM's breakpoints
+// cleared.
+#pragma once
+
+// Runs the Break Point Table form (its arguments are not looked at); returns 1.
+int command_br(char* word, char* rest);
+// Switches every filled row of the table off and clears the EVM's breakpoints (its
+// arguments are not looked at); returns 1.
+int command_nobr(char* word, char* rest);
