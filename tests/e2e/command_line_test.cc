@@ -17,6 +17,8 @@
 #include "gtest/gtest.h"
 #include "platform/tcp_test_listener.h"
 #include "support/e2e_harness.h"
+#include "support/mode_steps.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -171,7 +173,7 @@ TEST(CommandLine, ADeviceOrServerGivenAsPortTakesThePlaceOfComOne) {
     options.evm_port = false;
     options.environment["VOK_COM1"] = "/dev/vok-missing";
     VokSession vok(options);
-    if (vok.wait_for_text("Strike any key", 3000)) vok.type(" ");
+    if (vok.wait_for_text(kStrikeAnyKey, 3000)) vok.type(" ");
     EXPECT_TRUE(c.received_cr()) << c.port;
     EXPECT_TRUE(vok.wait_for_text("  Comm Port is " + c.port + ":  If you want a different port,"))
         << c.port << "\n" << vok.screen_text();
@@ -214,7 +216,7 @@ constexpr char kFirstLineViewer[] =
 
 TEST(CommandLine, MakeInstallPutsAWorkingVokUnderThePrefixThatFindsItsManual) {
   if (!on_path("make")) GTEST_SKIP() << "make is not installed";
-  TempDirectory target;
+  TempFolder target;
   // A build folder of its own: the prefix is built into vok, and the tests' own vok
   // must not be built again under other tests' feet. No optimiser: it only has to run.
   const std::string build = target.file("build");
@@ -246,13 +248,13 @@ TEST(CommandLine, MakeInstallPutsAWorkingVokUnderThePrefixThatFindsItsManual) {
   const std::string manual = target.file("prefix") + "/share/doc/vok/vok.doc";
   target.write("viewer", kFirstLineViewer);
   chmod(target.file("viewer").c_str(), 0755);
-  TempDirectory elsewhere;
+  TempFolder elsewhere;
   VokOptions options;
   options.program = target.file("prefix") + "/bin/vok";
   options.working_directory = elsewhere.path();
   options.environment["VOK_BROWSE"] = target.file("viewer");
   VokSession vok(options);
-  if (vok.wait_for_text("Strike any key", 3000)) vok.type(" ");
+  if (vok.wait_for_text(kStrikeAnyKey, 3000)) vok.type(" ");
   ASSERT_TRUE(vok.wait_for_text("CNTL_X Exits This Program."));
   vok.type("\x08");
   std::ifstream installed(manual);
@@ -277,7 +279,7 @@ TEST(CommandLine, ASmallTerminalIsToldTheSizeOnceAndVokGoesOn) {
       "This terminal is 70x24; the screens of vok need 80 columns by 25 rows.";
   ASSERT_TRUE(vok.wait_until([&] { return vok.output().find(notice) != std::string::npos; }));
   vok.type(" ");  // leaves the notice at once
-  ASSERT_TRUE(vok.wait_for_text("Strike any key")) << "the missing symbol file, as always";
+  ASSERT_TRUE(vok.wait_for_text(kStrikeAnyKey)) << "the missing symbol file, as always";
   vok.type(" ");
   ASSERT_TRUE(vok.wait_for_text("CNTL_X Exits This Program."));
   vok.type("\x18");
@@ -287,7 +289,7 @@ TEST(CommandLine, ASmallTerminalIsToldTheSizeOnceAndVokGoesOn) {
 
 TEST(CommandLine, ATerminalOfTheRightSizeIsToldNothing) {
   VokSession vok;
-  ASSERT_TRUE(vok.wait_for_text("Strike any key"));
+  ASSERT_TRUE(vok.wait_for_text(kStrikeAnyKey));
   EXPECT_EQ(vok.output().find("This terminal is"), std::string::npos);
 }
 

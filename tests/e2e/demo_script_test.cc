@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool gone(pid_t pid) {
 }
 
 TEST(DemoScript, BreaksMeantForVokLeaveTheBoardRunningAndTheBoardEndsWithVok) {
-  TempDirectory demo;
+  TempFolder demo;
   VokOptions options;
   options.program = VOK_SOURCE_DIR "/scripts/demo";
   options.arguments = {std::filesystem::path(VOK_BINARY).parent_path().string()};

@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct DownloadSession {
     vok->settle(150);
     return vok->evm_received();
   }
-  TempDirectory folder;
+  TempFolder folder;
   std::unique_ptr<VokSession> vok;
 };
 

@@ -7,6 +7,8 @@
 #include "support/demo_program_steps.h"
 #include "support/e2e_harness.h"
 #include "support/evmsim_runner.h"
+#include "support/help_lines.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ struct DemoFixture {
     o.environment["VOK_COM1"] = board.link();
     return o;
   }
-  TempDirectory folder;
+  TempFolder folder;
   EvmsimRunner board;
 };
 
@@ -46,7 +48,7 @@ constexpr const char* kHelpRows[23] = {
     "",
     "CNTL_B Browses the File (t.sym) - (ESC exits browse).",
     "",
-    "CNTL_N switches PC to `native' mode.",
+    kSymbolicModeHelpLine,
     "",
     "CNTL_H browses the documentation file, VOK.DOC.",
     "",

@@ -7,6 +7,7 @@
 #include "e2e/fault_session.h"
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct FileSession {
     return fault::answers(*vok, "adr " + name + "\r", "adr " + name + " = " + value);
   }
   long peak_kb() { return fault::status_kb(vok->pid(), "VmHWM"); }
-  TempDirectory folder;
+  TempFolder folder;
   std::unique_ptr<VokSession> vok;
 };
 
@@ -38,7 +39,7 @@ TEST(FaultFiles, SymbolFileOfAMillionLines) {
     symbols += line;
   }
   FileSession s(symbols);
-  ASSERT_TRUE(fault::reach_symbolic_mode(*s.vok, 120000));
+  ASSERT_TRUE(reach_symbolic_mode(*s.vok, 120000));
   EXPECT_TRUE(s.resolves("s0", "0000"));
   EXPECT_TRUE(s.resolves("s999999", "423f"));
   EXPECT_TRUE(s.resolves("s500000+1", "A121"));
@@ -66,7 +67,7 @@ TEST(FaultFiles, SymbolFilesWithAHugeLineAndWithNulBytes) {
   };
   for (const Case& c : cases) {
     FileSession s(c.symbols);
-    ASSERT_TRUE(fault::reach_symbolic_mode(*s.vok)) << c.why;
+    ASSERT_TRUE(reach_symbolic_mode(*s.vok)) << c.why;
     EXPECT_TRUE(s.resolves("start", "0100")) << c.why;
     EXPECT_TRUE(s.resolves("gain", "0300")) << c.why;
     EXPECT_LT(s.peak_kb(), kSmallFileBoundKb) << c.why;
@@ -98,7 +99,7 @@ TEST(FaultFiles, BinaryGarbageAsTheSrecordFile) {
   garbage += std::string("\x1a") + "never sent";
   FileSession s("START 0100\r\n");
   s.folder.write("t.mot", garbage);
-  ASSERT_TRUE(fault::reach_symbolic_mode(*s.vok));
+  ASSERT_TRUE(reach_symbolic_mode(*s.vok));
   s.vok->type("\x14");  // CNTL_T
   std::string expected = "nobr\r\nload t\r\n" + sent_for(garbage);
   ASSERT_TRUE(s.vok->wait_until([&] { return s.vok->evm_received().size() >= expected.size(); },

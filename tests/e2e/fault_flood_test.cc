@@ -12,8 +12,6 @@
 
 namespace {
 
-using fault::steady_ms;
-
 constexpr size_t kFloodBytes = 4u << 20;
 constexpr size_t kKeyEvery = 256u << 10;  // a key struck after each 256 KB of flood
 constexpr long kMemoryBoundKb = 64 * 1024;
@@ -39,15 +37,6 @@ std::string flood_piece(std::mt19937& random, size_t size) {
     c = static_cast<char>(byte == 0x18 ? 0x19 : byte);
   }
   return piece;
-}
-
-// vok in native mode, where every key goes to the EVM as it is struck.
-void enter_native(VokSession& vok) {
-  ASSERT_TRUE(fault::reach_symbolic_mode(vok));
-  vok.type("\x0e");
-  ASSERT_TRUE(vok.wait_for_text(fault::kSymbolicLine));
-  vok.settle(100);
-  vok.clear_evm_received();
 }
 
 // Writes the flood as fast as the line takes it, reading the screen as a terminal
@@ -89,7 +78,7 @@ FloodResult flood(VokSession& vok) {
 
 TEST(FaultFlood, MemoryStaysBoundedAndCtrlXStillEndsTheProgram) {
   VokSession vok;
-  enter_native(vok);
+  ASSERT_TRUE(reach_native_mode(vok));  // every key goes to the EVM as it is struck
   FloodResult result = flood(vok);
   ASSERT_TRUE(vok.running()) << "the program ended during the flood";
   EXPECT_GT(result.peak_rss_kb, 0);
@@ -101,7 +90,7 @@ TEST(FaultFlood, MemoryStaysBoundedAndCtrlXStillEndsTheProgram) {
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(20000), 0);
   vok.settle(50);
-  EXPECT_TRUE(fault::same_mode(vok.terminal_mode(), vok.initial_mode()));
+  EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode()));
 }
 
 // Disabled until a key sent during a flood leaves at once: link_send_char shows waiting
@@ -109,7 +98,7 @@ TEST(FaultFlood, MemoryStaysBoundedAndCtrlXStillEndsTheProgram) {
 // full is as long as the flood lasts, and the key is held that long.
 TEST(FaultFlood, KeysReachTheEvmWhileTheFloodGoesOn) {
   VokSession vok;
-  enter_native(vok);
+  ASSERT_TRUE(reach_native_mode(vok));  // every key goes to the EVM as it is struck
   FloodResult result = flood(vok);
   std::string latencies;
   size_t on_time = 0;

@@ -1,39 +1,22 @@
-// What the fault-injection tests share: the real program on its pseudo-terminals, brought
-// into symbolic mode with a scripted monitor (or none) on the line, and a look at its
-// memory from /proc.
+// What the fault-injection tests share: the real program on its pseudo-terminals with a
+// scripted monitor (or none) on the line, a look at its memory from /proc, and the
+// commands that prove it still answers.
 #pragma once
 
 #include <sys/types.h>
 #include <termios.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
-#include "symbolic/memory_fake_monitor.h"
+#include "support/mode_steps.h"
+#include "support/monitor_session.h"
 
 namespace fault {
-
-inline constexpr char kSymbolicLine[] = "CNTL_N switches PC to `symbolic' mode.";
-inline constexpr char kHelpLine[] = "CNTL_N switches PC to `native' mode.";
-inline constexpr char kStrikeAnyKey[] = "Strike any key";
-
-inline int64_t steady_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// The parts of a terminal mode that the program changes.
-inline bool same_mode(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cc[VINTR] == b.c_cc[VINTR] && a.c_cc[VQUIT] == b.c_cc[VQUIT] &&
-         a.c_cc[VSUSP] == b.c_cc[VSUSP] && a.c_cc[VMIN] == b.c_cc[VMIN];
-}
 
 // A field of /proc/PID/status in kB (VmRSS, VmHWM), or -1 when it cannot be read.
 inline long status_kb(pid_t pid, const std::string& field) {
@@ -43,23 +26,6 @@ inline long status_kb(pid_t pid, const std::string& field) {
     if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
   }
   return -1;
-}
-
-// Waits for symbolic mode's help screen, striking the key of a missing-symbol-file
-// screen on the way; then lets the opening bytes pass.
-inline ::testing::AssertionResult reach_symbolic_mode(VokSession& vok, int timeout_ms = 10000) {
-  bool shown = vok.wait_until(
-      [&] {
-        std::string s = vok.screen_text();
-        if (s.find(kStrikeAnyKey) != std::string::npos && s.find(kHelpLine) == std::string::npos)
-          vok.type(" ");
-        return s.find(kHelpLine) != std::string::npos;
-      },
-      timeout_ms);
-  if (!shown) return ::testing::AssertionFailure() << "no help screen:\n" << vok.screen_text();
-  vok.settle(100);
-  vok.clear_evm_received();
-  return ::testing::AssertionSuccess();
 }
 
 // Types line and waits for shown in what the program writes from then on (the raw
@@ -82,22 +48,5 @@ inline ::testing::AssertionResult takes_commands(VokSession& vok, int number) {
                 static_cast<unsigned>(number & 0xFFFF));
   return answers(vok, "toh " + std::to_string(number) + "\r", shown);
 }
-
-// vok in a folder of its own with the symbols start = 0100 and gain = 0200, and the
-// scripted monitor answering on its line.
-struct MonitorSession {
-  explicit MonitorSession(VokOptions options = {}) {
-    folder.write("t.sym", "START 0100\nGAIN 0200\n");
-    if (options.working_directory.empty()) options.working_directory = folder.path();
-    vok = std::make_unique<VokSession>(options);
-    vok->evm_responder = [this](VokSession& session, unsigned char byte) {
-      std::string answer = monitor.answer(byte);
-      if (!answer.empty()) session.evm_send(answer);
-    };
-  }
-  TempDirectory folder;
-  FakeMonitor monitor;
-  std::unique_ptr<VokSession> vok;
-};
 
 }  // namespace fault

@@ -13,6 +13,7 @@
 #include "e2e/fault_session.h"
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::vector<std::string> names_in(const std::string& folder) {
 // settings it would save differ), and ends it with CNTL_X.
 void run_and_change_settings(VokOptions options) {
   VokSession vok(options);
-  ASSERT_TRUE(fault::reach_symbolic_mode(vok));
+  ASSERT_TRUE(reach_symbolic_mode(vok));
   vok.type("\x06");  // CNTL_F
   ASSERT_TRUE(vok.wait_for_text("Abort and Exit"));
   vok.type("new.mot\r");
@@ -51,7 +52,7 @@ void run_and_change_settings(VokOptions options) {
   EXPECT_EQ(vok.wait_exit(10000), 0);
   vok.settle(50);
   EXPECT_NE(vok.screen_text().find("Thank you"), std::string::npos);
-  EXPECT_TRUE(fault::same_mode(vok.terminal_mode(), vok.initial_mode()));
+  EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode()));
 }
 
 void expect_old_settings_whole(const std::string& folder, const std::string& contents) {
@@ -61,7 +62,7 @@ void expect_old_settings_whole(const std::string& folder, const std::string& con
 }
 
 TEST(FaultSettings, FolderThatCannotBeWrittenKeepsTheOldFile) {
-  TempDirectory folder;
+  TempFolder folder;
   folder.write("vok.prf", kOldSettings);
   folder.write("t.sym", "START 0100\n");
   PseudoTerminal evm;
@@ -89,19 +90,17 @@ TEST(FaultSettings, FolderThatCannotBeWrittenKeepsTheOldFile) {
 class FullDisk {
  public:
   FullDisk() {
-    char pattern[] = "/tmp/vok-full-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    path_ = pattern;
-    if (mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") != 0) return;
+    if (!mount_point_.ready()) return;
+    if (mount("tmpfs", path().c_str(), "tmpfs", 0, "size=64k") != 0) return;
     mounted_ = true;
   }
+  // Unmounted here; the folder under it goes with mount_point_.
   ~FullDisk() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-    if (!path_.empty()) rmdir(path_.c_str());
+    if (mounted_) umount2(path().c_str(), MNT_DETACH);
   }
   bool mounted() const { return mounted_; }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return mount_point_.path(); }
+  std::string file(const std::string& name) const { return mount_point_.file(name); }
 
   // Fills what is left with one file; true once a write has found no space.
   bool fill() {
@@ -119,7 +118,7 @@ class FullDisk {
   }
 
  private:
-  std::string path_;
+  TempFolder mount_point_;
   bool mounted_ = false;
 };
 
@@ -127,7 +126,7 @@ TEST(FaultSettings, FullDiskKeepsTheOldFile) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
   FullDisk disk;
   if (!disk.mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
-  TempDirectory scratch;
+  TempFolder scratch;
   scratch.write("vok.prf", kOldSettings);
   scratch.write("t.sym", "START 0100\n");
   for (const char* name : {"vok.prf", "t.sym"}) {

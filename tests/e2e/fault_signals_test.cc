@@ -13,8 +13,6 @@
 
 namespace {
 
-using fault::MonitorSession;
-
 struct Place {
   const char* name;
   std::function<void(MonitorSession&)> enter;  // brings the program there
@@ -74,13 +72,13 @@ TEST(FaultSignals, TerminalIsRestoredWhereverTheSignalFindsTheProgram) {
     for (const Signal& sig : signals) {
       std::string where = std::string(place.name) + ", signal " + std::to_string(sig.number);
       MonitorSession s;
-      ASSERT_TRUE(fault::reach_symbolic_mode(*s.vok)) << where;
+      ASSERT_TRUE(reach_symbolic_mode(*s.vok)) << where;
       place.enter(s);
       ASSERT_FALSE(::testing::Test::HasFatalFailure()) << where;
       s.vok->send_signal(sig.number);
       EXPECT_EQ(s.vok->wait_exit(10000), sig.status) << where;
       s.vok->settle(50);
-      EXPECT_TRUE(fault::same_mode(s.vok->terminal_mode(), s.vok->initial_mode())) << where;
+      EXPECT_TRUE(same_terminal_mode(s.vok->terminal_mode(), s.vok->initial_mode())) << where;
       EXPECT_EQ(s.vok->screen_text().find("Thank you") != std::string::npos, sig.shut_down)
           << where << "\n" << s.vok->screen_text();
       std::string settings = s.folder.read("vok.prf");

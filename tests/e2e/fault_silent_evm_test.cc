@@ -6,11 +6,9 @@
 #include "e2e/fault_session.h"
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/temp_folder.h"
 
 namespace {
-
-using fault::MonitorSession;
-using fault::steady_ms;
 
 constexpr char kNoAnswer[] = "No answer from the EVM.  -- Strike any key.";
 constexpr int kAnswerTimeoutMs = 3000;
@@ -39,7 +37,7 @@ TEST(FaultSilentEvm, MemoryReadsAndWritesGiveUpAfterThreeSeconds) {
   int number = 1;
   for (const Case& c : cases) {
     MonitorSession s;
-    ASSERT_TRUE(fault::reach_symbolic_mode(*s.vok)) << c.why;
+    ASSERT_TRUE(reach_symbolic_mode(*s.vok)) << c.why;
     s.monitor.answers_left = c.answers;
     s.monitor.md_reply = c.md_reply;
     int64_t started = steady_ms();
@@ -72,7 +70,7 @@ TEST(FaultSilentEvm, DialoguesAreLeftByATypedPoint) {
   int number = 100;
   for (const Case& c : cases) {
     MonitorSession s;
-    ASSERT_TRUE(fault::reach_symbolic_mode(*s.vok)) << c.why;
+    ASSERT_TRUE(reach_symbolic_mode(*s.vok)) << c.why;
     s.monitor.answers_left = c.answers;
     s.vok->type(c.line);
     s.vok->type("12\r");
@@ -87,7 +85,7 @@ TEST(FaultSilentEvm, DialoguesAreLeftByATypedPoint) {
 
 TEST(FaultSilentEvm, BreakpointsAreSentToASilentEvm) {
   MonitorSession s;
-  ASSERT_TRUE(fault::reach_symbolic_mode(*s.vok));
+  ASSERT_TRUE(reach_symbolic_mode(*s.vok));
   s.monitor.answers_left = 0;
   s.vok->type("br\r");
   ASSERT_TRUE(s.vok->wait_for_text("Break Point Table"));
@@ -103,7 +101,7 @@ TEST(FaultSilentEvm, DownloadToAnEvmThatTakesButNeverAnswers) {
   std::string records;
   for (int i = 0; i < 200; ++i) records += "S1130100FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEB\n";
   s.folder.write("t.mot", records + "S9030000FC\n");
-  ASSERT_TRUE(fault::reach_symbolic_mode(*s.vok));
+  ASSERT_TRUE(reach_symbolic_mode(*s.vok));
   s.monitor.answers_left = 0;
   s.vok->type("\x14");  // CNTL_T
   ASSERT_TRUE(s.vok->wait_for_evm("S9030000FC\r\n", 10000));
@@ -113,7 +111,7 @@ TEST(FaultSilentEvm, DownloadToAnEvmThatTakesButNeverAnswers) {
 // An EVM that takes nothing at all: the line fills up and the download stops after the
 // stall time-out with its message.
 TEST(FaultSilentEvm, DownloadToAnEvmThatTakesNothingStops) {
-  TempDirectory folder;
+  TempFolder folder;
   std::string records;
   for (int i = 0; i < 20000; ++i) records += "S1130100FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEB\n";
   folder.write("t.mot", records + "S9030000FC\n");
@@ -125,7 +123,7 @@ TEST(FaultSilentEvm, DownloadToAnEvmThatTakesNothingStops) {
   options.evm_port = false;
   options.environment["VOK_COM1"] = deaf_evm.slave_path();
   VokSession vok(options);
-  ASSERT_TRUE(fault::reach_symbolic_mode(vok));
+  ASSERT_TRUE(reach_symbolic_mode(vok));
   constexpr int kStallMs = 5000;
   int64_t started = steady_ms();
   vok.type("\x14");

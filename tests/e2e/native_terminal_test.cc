@@ -8,48 +8,18 @@
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/mode_steps.h"
 
 namespace {
 
-// Until symbolic mode is the start mode, CNTL_N takes a running vok to native mode;
-// these tests get native mode either way by waiting for its help screen line.
-constexpr char kNativeLine[] = "CNTL_N switches PC to `symbolic' mode.";
-constexpr char kSymbolicLine[] = "CNTL_N switches PC to `native' mode.";
-
-bool same_mode(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cc[VINTR] == b.c_cc[VINTR] && a.c_cc[VQUIT] == b.c_cc[VQUIT] &&
-         a.c_cc[VSUSP] == b.c_cc[VSUSP] && a.c_cc[VMIN] == b.c_cc[VMIN];
-}
-
 // Strikes the key that the missing-symbol-file screen of a fresh folder waits for.
 void pass_symbol_screen(VokSession& vok) {
-  if (vok.wait_for_text("Strike any key", 3000)) vok.type(" ");
-}
-
-// Brings a fresh session into native mode with the EVM's opening bytes consumed.
-void enter_native(VokSession& vok) {
-  // Without a symbol file symbolic mode first says so and waits for a key.
-  ASSERT_TRUE(vok.wait_until([&] {
-    std::string s = vok.screen_text();
-    return s.find("Strike any key") != std::string::npos || s.find(kSymbolicLine) != std::string::npos;
-  }));
-  if (vok.screen_text().find("Strike any key") != std::string::npos) vok.type(" ");
-  ASSERT_TRUE(vok.wait_until([&] {
-    std::string s = vok.screen_text();
-    return s.find(kNativeLine) != std::string::npos || s.find(kSymbolicLine) != std::string::npos;
-  }));
-  if (vok.screen_text().find(kSymbolicLine) != std::string::npos) {
-    vok.type("\x0e");
-    ASSERT_TRUE(vok.wait_for_text(kNativeLine));
-  }
-  vok.settle(100);
-  vok.clear_evm_received();
+  if (vok.wait_for_text(kStrikeAnyKey, 3000)) vok.type(" ");
 }
 
 TEST(NativeTerminal, HelpScreenIsLaidOutRowByRow) {
   VokSession vok;
-  enter_native(vok);
+  ASSERT_TRUE(reach_native_mode(vok));
   ASSERT_TRUE(vok.wait_for_text("Comm Port is"));
   struct Row {
     int row;
@@ -97,7 +67,7 @@ TEST(NativeTerminal, BadPortArgumentEndsWithStatusOneAndTerminalUntouched) {
     EXPECT_EQ(vok.wait_exit(), 1) << argument;
     vok.settle(50);
     EXPECT_NE(vok.output().find("Com Line must be 1 or 2."), std::string::npos) << argument;
-    EXPECT_TRUE(same_mode(vok.terminal_mode(), vok.initial_mode())) << argument;
+    EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode())) << argument;
     EXPECT_EQ(vok.evm_received(), "") << argument;
   }
 }
@@ -117,7 +87,7 @@ TEST(NativeTerminal, PortArgumentChoosesTheComPort) {
     options.environment["VOK_COM1"] = c.port == "COM1" ? evm.slave_path() : "/dev/vok-missing";
     options.environment["VOK_COM2"] = c.port == "COM2" ? evm.slave_path() : "/dev/vok-missing";
     VokSession vok(options);
-    enter_native(vok);
+    ASSERT_TRUE(reach_native_mode(vok));
     // The port opened is the one whose device is there; the help screen names it.
     ASSERT_TRUE(vok.wait_for_text("Comm Port is " + evm.slave_path() + ":"))
         << c.argument << "\n" << vok.screen_text();
@@ -129,7 +99,7 @@ TEST(NativeTerminal, PortArgumentChoosesTheComPort) {
 TEST(NativeTerminal, BackspaceErasesLocallyAndSendsNothing) {
   for (const char* key : {"\x7f", "\x08"}) {
     VokSession vok;
-    enter_native(vok);
+    ASSERT_TRUE(reach_native_mode(vok));
     vok.evm_send("abc");
     ASSERT_TRUE(vok.wait_for_text("abc"));
     int row = vok.cursor_row(), column = vok.cursor_column();
@@ -163,7 +133,7 @@ TEST(NativeTerminal, KeysReachTheEvm) {
       {"\x1c\x1a", "\x1c\x1a", "Ctrl-\\ and Ctrl-Z are ordinary keys"},
   };
   VokSession vok;
-  enter_native(vok);
+  ASSERT_TRUE(reach_native_mode(vok));
   for (const Case& c : cases) {
     vok.clear_evm_received();
     vok.type(c.keys + "q");
@@ -174,7 +144,7 @@ TEST(NativeTerminal, KeysReachTheEvm) {
 
 TEST(NativeTerminal, CtrlCSendsCrLfAndGoesOn) {
   VokSession vok;
-  enter_native(vok);
+  ASSERT_TRUE(reach_native_mode(vok));
   vok.type("\x03");
   ASSERT_TRUE(vok.wait_for_evm("\r\n"));
   EXPECT_EQ(vok.evm_received(), "\r\n");
@@ -185,33 +155,33 @@ TEST(NativeTerminal, CtrlCSendsCrLfAndGoesOn) {
 
 TEST(NativeTerminal, BytesFromTheEvmReachTheScreen) {
   VokSession vok;
-  enter_native(vok);
+  ASSERT_TRUE(reach_native_mode(vok));
   vok.evm_send("\r\n>hello");
   ASSERT_TRUE(vok.wait_for_text(">hello"));
 }
 
 TEST(NativeTerminal, ByteCtrlXFromTheEvmEndsTheProgram) {
   VokSession vok;
-  enter_native(vok);
+  ASSERT_TRUE(reach_native_mode(vok));
   vok.evm_send("\x18");
   EXPECT_EQ(vok.wait_exit(), 0);
 }
 
 TEST(NativeTerminal, CtrlXShowsSignOffAndRestoresTheTerminal) {
   VokSession vok;
-  enter_native(vok);
+  ASSERT_TRUE(reach_native_mode(vok));
   vok.type("\x18");
   ASSERT_EQ(vok.wait_exit(), 0);
   vok.settle(50);
   EXPECT_EQ(vok.screen_at(1, 20, 11), "Zavex, Inc.");
   EXPECT_NE(vok.screen_row(16).find("Thank you"), std::string::npos);
   EXPECT_EQ(vok.cursor_row(), 20);
-  EXPECT_TRUE(same_mode(vok.terminal_mode(), vok.initial_mode()));
+  EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode()));
 }
 
 TEST(NativeTerminal, EscRedrawsTheHelpScreenAndSendsCrLf) {
   VokSession vok;
-  enter_native(vok);
+  ASSERT_TRUE(reach_native_mode(vok));
   vok.evm_send("\r\njunk");
   ASSERT_TRUE(vok.wait_for_text("junk"));
   vok.type("\x1b");
@@ -229,11 +199,11 @@ TEST(NativeTerminal, SignalsEndThroughShutDownOrRestoreTheTerminal) {
   const Case cases[] = {{SIGTERM, 0, true}, {SIGHUP, 0, true}, {SIGSEGV, 128 + SIGSEGV, false}};
   for (const Case& c : cases) {
     VokSession vok;
-    enter_native(vok);
+    ASSERT_TRUE(reach_native_mode(vok));
     vok.send_signal(c.signal_number);
     EXPECT_EQ(vok.wait_exit(), c.status) << c.signal_number;
     vok.settle(50);
-    EXPECT_TRUE(same_mode(vok.terminal_mode(), vok.initial_mode())) << c.signal_number;
+    EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode())) << c.signal_number;
     EXPECT_EQ(vok.screen_text().find("Thank you") != std::string::npos, c.sign_off)
         << c.signal_number;
   }
@@ -267,7 +237,7 @@ TEST(NativeTerminal, PortThatCannotBeOpenedEndsWithItsOwnStatus) {
         << vok.output();
     EXPECT_NE(vok.output().find(c.device + ": " + c.reason + "."), std::string::npos)
         << vok.output();
-    EXPECT_TRUE(same_mode(vok.terminal_mode(), vok.initial_mode())) << c.device;
+    EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode())) << c.device;
   }
 }
 

@@ -19,10 +19,10 @@
 #include "support/demo_program_steps.h"
 #include "support/e2e_harness.h"
 #include "support/evmsim_runner.h"
+#include "support/mode_steps.h"
+#include "support/temp_folder.h"
 
 namespace {
-
-constexpr char kSymbolicLine[] = "CNTL_N switches PC to `native' mode.";
 
 // A folder with the example program and its symbols, as `make demo` sets one up.
 struct ExampleFolder {
@@ -38,7 +38,7 @@ struct ExampleFolder {
     o.environment["VOK_COM1"] = port;
     return o;
   }
-  TempDirectory folder;
+  TempFolder folder;
 };
 
 TEST(NetworkSerial, ASessionOverTcpSurvivesTheServerDroppingTheConnection) {
@@ -96,7 +96,7 @@ class Ser2net {
       if (access(path, X_OK) == 0) return path;
     return "";
   }
-  Ser2net(const TempDirectory& folder, const std::string& device)
+  Ser2net(const TempFolder& folder, const std::string& device)
       : config_(folder.file("ser2net.yaml")), port_(free_tcp_port()) {
     std::ofstream(config_) << "%YAML 1.1\n---\n"
                            << "connection: &evm\n"
@@ -164,7 +164,7 @@ TEST(NetworkSerial, DownloadAndMemoryCommandsThroughSer2netAndItsRestart) {
   Ser2net server(f.folder, board.link());
   ASSERT_TRUE(server.start());
   VokSession vok(f.options(server.name()));
-  ASSERT_TRUE(vok.wait_for_text(kSymbolicLine));
+  ASSERT_TRUE(vok.wait_for_text(kSymbolicModeHelpLine));
   ASSERT_TRUE(vok.wait_for_text("$")) << "the monitor's prompt, shown as $";
 
   ASSERT_TRUE(run_demo_program_steps(vok));

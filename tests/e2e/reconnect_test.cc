@@ -14,11 +14,10 @@
 #include "e2e/link_lines.h"
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/mode_steps.h"
+#include "support/temp_folder.h"
 
 namespace {
-
-constexpr char kNativeLine[] = "CNTL_N switches PC to `symbolic' mode.";
-constexpr char kSymbolicLine[] = "CNTL_N switches PC to `native' mode.";
 
 int64_t now_ms() {
   struct timespec t;
@@ -94,10 +93,10 @@ struct ReconnectFixture {
   }
   // Waits for the opening of the link in the mode wanted.
   void start(bool native) {
-    ASSERT_TRUE(vok->wait_for_text(kSymbolicLine));
+    ASSERT_TRUE(vok->wait_for_text(kSymbolicModeHelpLine));
     if (native) {
       vok->type("\x0e");
-      ASSERT_TRUE(vok->wait_for_text(kNativeLine));
+      ASSERT_TRUE(vok->wait_for_text(kNativeModeHelpLine));
     }
     ASSERT_TRUE(
         vok->wait_until([&] { return evm.has_received(native ? "\r\r\n\r\n" : "\r\r\n"); }));
@@ -116,7 +115,7 @@ struct ReconnectFixture {
     EXPECT_TRUE(vok->wait_until([&] { return evm.has_received("\r"); }));
     return now_ms() - start;
   }
-  TempDirectory folder;
+  TempFolder folder;
   PluggableEvm evm{folder.file("evm")};
   std::unique_ptr<VokSession> vok;
 };
@@ -190,7 +189,7 @@ TEST(Reconnect, ADeviceMissingAfterTheShellIsALostLinkNotTheEnd) {
   f.start(true);
   f.vok->type("\x04");  // CNTL_D: the shell removes the device's name
   ASSERT_TRUE(f.vok->wait_for_text(lost_line(f.evm.link()))) << f.vok->screen_text();
-  EXPECT_TRUE(f.vok->wait_for_text(kNativeLine)) << "the help screen is back";
+  EXPECT_TRUE(f.vok->wait_for_text(kNativeModeHelpLine)) << "the help screen is back";
   EXPECT_TRUE(f.vok->running());
   f.plug_in();
   f.vok->type("q");

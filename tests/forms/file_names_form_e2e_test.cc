@@ -5,19 +5,20 @@
 #include "forms/file_names_screen.h"
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/help_lines.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 constexpr char kF1[] = "\x1bOP";
-constexpr char kSymbolicLine[] = "CNTL_N switches PC to `native' mode.";
 
 TEST(FileNamesFormOnScreen, IsDrawnRowByRowAndTakesTyping) {
-  TempDirectory folder;
+  TempFolder folder;
   folder.write("t.sym", "main 0100\r\n");
   VokOptions options;
   options.working_directory = folder.path();
   VokSession vok(options);
-  ASSERT_TRUE(vok.wait_for_text(kSymbolicLine));
+  ASSERT_TRUE(vok.wait_for_text(kSymbolicModeHelpLine));
   vok.type("\x06");  // CNTL_F
   ASSERT_TRUE(vok.wait_for_text("Abort and Exit"));
   vok.settle(100);

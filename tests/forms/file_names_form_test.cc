@@ -9,16 +9,16 @@
 #include "forms/file_names_screen.h"
 #include "forms/form_keys.h"
 #include "gtest/gtest.h"
-#include "settings/work_in_temp_directory.h"
-#include "symbols/symbol_table.h"
+#include "support/temp_folder.h"
 #include "symbolic/test_symbols.h"
+#include "symbols/symbol_table.h"
 #include "terminal/program_state.h"
 
 namespace {
 
 struct FileNamesFormRun {
   FakeSeams fakes;
-  WorkInTempDirectory folder;
+  TempFolder folder{TempFolder::kWorkInIt};
 
   FileNamesFormRun() { folder.write("t.sym", "main 0100\n"); }
   ~FileNamesFormRun() { release_test_symbols(); }

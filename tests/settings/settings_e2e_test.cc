@@ -3,17 +3,18 @@
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/mode_steps.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 constexpr char kF1[] = "\x1bOP";
-constexpr char kSymbolicLine[] = "CNTL_N switches PC to `native' mode.";
 
 // Starts vok in folder and waits for symbolic mode's help screen.
-void start_in(VokSession& vok) { ASSERT_TRUE(vok.wait_for_text(kSymbolicLine)); }
+void start_in(VokSession& vok) { ASSERT_TRUE(vok.wait_for_text(kSymbolicModeHelpLine)); }
 
 TEST(SettingsAcrossRuns, WhatTheFormsChangedComesBackNextRun) {
-  TempDirectory folder;
+  TempFolder folder;
   folder.write("t.sym", "main 01ff\r\ndata 80\r\n");
   // Motorola format: the symbols follow the first form feed.
   folder.write("prog.sym", "Symbol Table\r\n\fmain 01ff\r\ndata 80\r\n");

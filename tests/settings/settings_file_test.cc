@@ -16,7 +16,7 @@
 #include "forms/file_names_form.h"
 #include "forms/form_keys.h"
 #include "gtest/gtest.h"
-#include "settings/work_in_temp_directory.h"
+#include "support/temp_folder.h"
 #include "symbolic/test_symbols.h"
 #include "terminal/program_reset.h"
 #include "terminal/program_state.h"
@@ -47,13 +47,13 @@ Settings current_settings() {
 // Fresh settings in a directory of the test's own.
 struct SettingsRun {
   FakeSeams fakes;
-  WorkInTempDirectory directory;
+  TempFolder directory{TempFolder::kWorkInIt};
 
-  static std::string saved_file() { return WorkInTempDirectory::read("vok.prf"); }
+  std::string saved_file() const { return directory.read("vok.prf"); }
   // Loads `bytes` as vok.prf into initial settings.
-  static Settings load(const std::string& bytes) {
+  Settings load(const std::string& bytes) {
     reset_program_state();
-    WorkInTempDirectory::write("vok.prf", bytes);
+    directory.write("vok.prf", bytes);
     settings_load();
     return current_settings();
   }
@@ -203,7 +203,7 @@ TEST(SettingsFile, AnEmptyFormatIsWrittenAndReadBackUnchanged) {
 
 TEST(SettingsFile, KeepsThePermissionsOfTheOldFile) {
   SettingsRun f;
-  WorkInTempDirectory::write("vok.prf", kInitialFile);
+  f.directory.write("vok.prf", kInitialFile);
   ::chmod("vok.prf", 0640);
   std::strcpy(load_file_name, "changed.mot");
   settings_save();
@@ -216,8 +216,8 @@ TEST(SettingsFile, KeepsThePermissionsOfTheOldFile) {
 // The forms change the settings, the save writes them, and a later load reads them back.
 TEST(SettingsFile, RoundTripThroughTheForms) {
   SettingsRun f;
-  WorkInTempDirectory::write("t.sym", "main 01ff\r\ndata 80\r\n");
-  WorkInTempDirectory::write("prog.sym", "main 01ff\r\ndata 80\r\n");
+  f.directory.write("t.sym", "main 01ff\r\ndata 80\r\n");
+  f.directory.write("prog.sym", "main 01ff\r\ndata 80\r\n");
   press(f.fakes.keys, {"prog.s19", CR, "notes.txt", CR, "prog.sym", CR,
                        "M", kKeyF1});
   file_names_form();

@@ -16,16 +16,14 @@
 #include "forms/breakpoint_table.h"
 #include "gtest/gtest.h"
 #include "settings/settings_file.h"
-#include "settings/work_in_temp_directory.h"
 #include "support/fake_seams.h"
+#include "support/temp_folder.h"
 #include "terminal/program_reset.h"
 #include "terminal/program_state.h"
 
 namespace {
 
 const std::string kHeader = "Data File for VOK - Zavex, Inc.\r\n";
-
-std::string saved_file() { return WorkInTempDirectory::read("vok.prf"); }
 
 std::vector<std::string> files() {
   std::vector<std::string> names;
@@ -50,9 +48,9 @@ int in_child_without_write_access(void (*body)()) {
 
 TEST(SettingsFile, AReadOnlyDirectoryChangesNothingAndShowsNothing) {
   FakeSeams fakes;
-  WorkInTempDirectory directory;
+  TempFolder directory(TempFolder::kWorkInIt);
   const std::string old_file = kHeader + "load,old.mot\r\n";
-  WorkInTempDirectory::write("vok.prf", old_file);
+  directory.write("vok.prf", old_file);
   ::chmod("vok.prf", 0444);
   ASSERT_EQ(::chmod(".", 0555), 0);
   int status = in_child_without_write_access([] {
@@ -63,7 +61,7 @@ TEST(SettingsFile, AReadOnlyDirectoryChangesNothingAndShowsNothing) {
   });
   ::chmod(".", 0755);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(saved_file(), old_file);
+  EXPECT_EQ(directory.read("vok.prf"), old_file);
   EXPECT_EQ(files(), std::vector<std::string>{"vok.prf"});
 }
 
@@ -84,14 +82,14 @@ TEST(SettingsFile, AReadOnlyDirectoryChangesNothingAndShowsNothing) {
 
 TEST(SettingsFile, AKilledSaveNeverLeavesATruncatedFile) {
   FakeSeams fakes;
-  WorkInTempDirectory directory;
+  TempFolder directory(TempFolder::kWorkInIt);
   // The two files the child writes.
   settings_save();
-  const std::string small = saved_file();
+  const std::string small = directory.read("vok.prf");
   std::strcpy(load_file_name, std::string(200, 'b').c_str());
   for (int i = 0; i < kBreakpointRows; ++i) set_row(i, std::string(120, 'e'), "1234", "1");
   settings_save();
-  const std::string large = saved_file();
+  const std::string large = directory.read("vok.prf");
   ASSERT_NE(small, large);
 
   std::mt19937 random(20240611);
@@ -111,13 +109,13 @@ TEST(SettingsFile, AKilledSaveNeverLeavesATruncatedFile) {
     // the kill falls at a different point of a save in every trial.
     int reads = std::uniform_int_distribution<int>(0, 60)(random);
     for (int i = 0; i < reads; ++i) {
-      std::string seen = saved_file();
+      std::string seen = directory.read("vok.prf");
       ASSERT_TRUE(seen == small || seen == large) << "a reader saw a partial file";
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     ::close(done[0]);
-    std::string left = saved_file();
+    std::string left = directory.read("vok.prf");
     ASSERT_TRUE(left == small || left == large) << "trial " << trial << ": " << left.size();
   }
 }

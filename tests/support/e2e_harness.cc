@@ -73,28 +73,10 @@ void PseudoTerminal::hold_slave_raw() {
   tcsetattr(held_slave_, TCSANOW, &t);
 }
 
-TempDirectory::TempDirectory() {
-  char pattern[] = "/tmp/vok-test-XXXXXX";
-  path_ = mkdtemp(pattern);
-}
-
-TempDirectory::~TempDirectory() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void TempDirectory::write(const std::string& name, const std::string& contents) const {
-  std::ofstream out(file(name), std::ios::binary);
-  out << contents;
-}
-
-std::string TempDirectory::read(const std::string& name) const {
-  std::ifstream in(file(name), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+bool same_terminal_mode(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cc[VINTR] == b.c_cc[VINTR] && a.c_cc[VQUIT] == b.c_cc[VQUIT] &&
+         a.c_cc[VSUSP] == b.c_cc[VSUSP] && a.c_cc[VMIN] == b.c_cc[VMIN];
 }
 
 VokSession::VokSession(VokOptions options) { start(options); }
@@ -105,10 +87,6 @@ VokSession::~VokSession() {
     reap(true);
   }
   if (vterm_) vterm_free(vterm_);
-  if (own_directory_) {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
 }
 
 void VokSession::start(const VokOptions& options) {
@@ -139,9 +117,8 @@ void VokSession::start(const VokOptions& options) {
 
   directory_ = options.working_directory;
   if (directory_.empty()) {
-    char pattern[] = "/tmp/vok-e2e-XXXXXX";
-    directory_ = mkdtemp(pattern);
-    own_directory_ = true;
+    own_folder_ = std::make_unique<TempFolder>();
+    directory_ = own_folder_->path();
   }
 
   pid_ = fork();

@@ -9,8 +9,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -104,23 +107,12 @@ class VokSession {
   pid_t pid_ = -1;
   int exit_status_ = -1;
   bool exited_ = false;
-  bool own_directory_ = false;
+  std::unique_ptr<TempFolder> own_folder_;  // when the test gave no working directory
   std::string directory_;
   std::string evm_received_;
   std::string output_;
   struct termios initial_mode_ = {};
 };
 
-// A temporary folder removed with everything in it when the object goes.
-class TempDirectory {
- public:
-  TempDirectory();
-  ~TempDirectory();
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  void write(const std::string& name, const std::string& contents) const;
-  std::string read(const std::string& name) const;
-
- private:
-  std::string path_;
-};
+// True when the parts of a terminal mode that vok changes are the same in a and b.
+bool same_terminal_mode(const struct termios& a, const struct termios& b);

@@ -7,33 +7,17 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "support/e2e_harness.h"
-#include "symbolic/memory_fake_monitor.h"
+#include "support/help_lines.h"
+#include "support/monitor_session.h"
 
 namespace {
 
-constexpr char kSymbolicLine[] = "CNTL_N switches PC to `native' mode.";
-
-int64_t steady_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// vok in symbolic mode with the symbols start = 0100 and gain = 0200, the monitor
-// answering on its line.
-struct MonitorSession {
-  MonitorSession() {
-    folder.write("t.sym", "START 0100\nGAIN 0200\n");
-    VokOptions options;
-    options.working_directory = folder.path();
-    vok = std::make_unique<VokSession>(options);
-    vok->evm_responder = [this](VokSession& session, unsigned char byte) {
-      std::string answer = monitor.answer(byte);
-      if (!answer.empty()) session.evm_send(answer);
-    };
-  }
+// The monitor session of the support folder, ready in symbolic mode, with a count of the
+// prompts shown.
+struct FloatSession : MonitorSession {
   ::testing::AssertionResult ready() {
-    if (!vok->wait_for_text(kSymbolicLine)) return ::testing::AssertionFailure() << "no help";
+    if (!vok->wait_for_text(kSymbolicModeHelpLine))
+      return ::testing::AssertionFailure() << "no help";
     if (!vok->wait_for_evm("\r\r\n")) return ::testing::AssertionFailure() << "no CR, CR LF";
     vok->settle(100);
     vok->clear_evm_received();
@@ -46,13 +30,10 @@ struct MonitorSession {
   bool wait_for_prompt_after(size_t before) {
     return vok->wait_until([&] { return prompts() > before; });
   }
-  TempDirectory folder;
-  FakeMonitor monitor;
-  std::unique_ptr<VokSession> vok;
 };
 
 TEST(FloatEndToEnd, ConversionsAnswerOnTheScreen) {
-  MonitorSession s;
+  FloatSession s;
   ASSERT_TRUE(s.ready());
   const struct {
     const char* line;
@@ -82,7 +63,7 @@ TEST(FloatEndToEnd, ConversionsAnswerOnTheScreen) {
 }
 
 TEST(FloatEndToEnd, FdatReadsTheValueBackThatDftoStored) {
-  MonitorSession s;
+  FloatSession s;
   ASSERT_TRUE(s.ready());
   s.vok->type("dfto -2.5 gain\r");
   ASSERT_TRUE(s.vok->wait_for_text("IEEE Hex value = c0200000."));
@@ -99,7 +80,7 @@ TEST(FloatEndToEnd, FdatReadsTheValueBackThatDftoStored) {
 }
 
 TEST(FloatEndToEnd, AnEvmThatStopsAnsweringIsLeftAndTheProgramGoesOn) {
-  MonitorSession s;
+  FloatSession s;
   ASSERT_TRUE(s.ready());
   s.monitor.answers_left = 2;  // the mm line and the first byte line
   int64_t started = steady_ms();
@@ -116,7 +97,7 @@ TEST(FloatEndToEnd, AnEvmThatStopsAnsweringIsLeftAndTheProgramGoesOn) {
 }
 
 TEST(FloatEndToEnd, EscLeavesTheWaitAtOnce) {
-  MonitorSession s;
+  FloatSession s;
   ASSERT_TRUE(s.ready());
   s.monitor.answers_left = 0;
   int64_t started = steady_ms();

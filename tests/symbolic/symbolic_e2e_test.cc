@@ -6,11 +6,10 @@
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/mode_steps.h"
+#include "support/temp_folder.h"
 
 namespace {
-
-constexpr char kSymbolicLine[] = "CNTL_N switches PC to `native' mode.";
-constexpr char kNativeLine[] = "CNTL_N switches PC to `symbolic' mode.";
 
 // A working folder with a symbol file, and a session started in it.
 struct SymbolicSession {
@@ -27,7 +26,8 @@ struct SymbolicSession {
   // Starts vok and waits for the symbolic help screen and the link's opening bytes.
   ::testing::AssertionResult ready(std::map<std::string, std::string> environment = {}) {
     start(std::move(environment));
-    if (!vok->wait_for_text(kSymbolicLine)) return ::testing::AssertionFailure() << "no help";
+    if (!vok->wait_for_text(kSymbolicModeHelpLine))
+      return ::testing::AssertionFailure() << "no help";
     if (!vok->wait_for_evm("\r\r\n")) return ::testing::AssertionFailure() << "no CR, CR LF";
     vok->clear_evm_received();
     return ::testing::AssertionSuccess();
@@ -38,7 +38,7 @@ struct SymbolicSession {
     chmod(folder.file(name).c_str(), 0755);
     return folder.file(name);
   }
-  TempDirectory folder;
+  TempFolder folder;
   std::unique_ptr<VokSession> vok;
 };
 
@@ -90,9 +90,9 @@ TEST(SymbolicEndToEnd, CntlXEndsAtOnceAndCntlNGoesToNativeAndBack) {
   SymbolicSession s;
   ASSERT_TRUE(s.ready());
   s.vok->type("\x0e");
-  ASSERT_TRUE(s.vok->wait_for_text(kNativeLine));
+  ASSERT_TRUE(s.vok->wait_for_text(kNativeModeHelpLine));
   s.vok->type("\x0e");
-  ASSERT_TRUE(s.vok->wait_for_text(kSymbolicLine));
+  ASSERT_TRUE(s.vok->wait_for_text(kSymbolicModeHelpLine));
   s.vok->type("g 5\r");
   ASSERT_TRUE(s.vok->wait_for_evm("g 0005\r\n\r\n")) << "symbolic mode parses the line again";
   s.vok->type("\x18");
@@ -105,7 +105,7 @@ TEST(SymbolicEndToEnd, ShellReturnsWithTheLinkReopenedAndTheSymbolsReloaded) {
   ASSERT_TRUE(s.ready({{"VOK_SHELL", shell}}));
   s.vok->type("\x04");
   ASSERT_TRUE(s.vok->wait_for_evm("\r\r\n")) << "the reopened link's CR, then CR LF";
-  ASSERT_TRUE(s.vok->wait_for_text(kSymbolicLine));
+  ASSERT_TRUE(s.vok->wait_for_text(kSymbolicModeHelpLine));
   s.vok->clear_evm_received();
   s.vok->type("g later\r");
   ASSERT_TRUE(s.vok->wait_for_evm("g 0200\r\n\r\n"));

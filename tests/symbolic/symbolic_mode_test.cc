@@ -1,4 +1,3 @@
-#include "console/keys.h"
 #include "symbolic/symbolic_mode.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "console/keys.h"
 #include "platform/break_signal.h"
-#include "support/e2e_harness.h"
 #include "support/fake_seams.h"
+#include "support/help_lines.h"
+#include "support/temp_folder.h"
 #include "symbolic/line_editor.h"
 #include "symbolic/symbolic_run.h"
 #include "symbolic/test_symbols.h"
@@ -128,7 +129,7 @@ TEST_F(SymbolicModeTest, EntryShowsHelpAndOpensTheLink) {
   run_symbolic(fakes, "");
   EXPECT_EQ(fakes.opens, 1);
   EXPECT_EQ(evm_received(fakes), "\r\r\n");
-  EXPECT_NE(fakes.console.text().find("CNTL_N switches PC to `native' mode."), std::string::npos);
+  EXPECT_NE(fakes.console.text().find(kSymbolicModeHelpLine), std::string::npos);
 }
 
 TEST_F(SymbolicModeTest, CntlXEndsAtOnce) {
@@ -210,7 +211,7 @@ TEST_F(SymbolicModeTest, CntlNGoesToNativeModeAndBack) {
 }
 
 TEST_F(SymbolicModeTest, CntlDRunsTheShellAndReopensTheLinkWithTheSymbolsReloaded) {
-  TempDirectory folder;
+  TempFolder folder;
   std::strcpy(symbol_file_name, folder.file("t.sym").c_str());
   fakes.runner.result = 0;
   fakes.runner.during = [&] { folder.write("t.sym", "LOOP 01a4\n"); };

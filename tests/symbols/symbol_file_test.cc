@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/fake_seams.h"
+#include "support/temp_folder.h"
 #include "symbols/symbol_table.h"
-#include "symbols/temp_folder.h"
 #include "symbols/tree_checker.h"
 #include "terminal/program_state.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "settings/work_in_temp_directory.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -22,19 +22,19 @@ TEST(DocumentationFile, TheCurrentFoldersCopyComesFirstThenTheInstalledOne) {
       {true, false, "vok.doc", "only here"},
   };
   for (const Case& c : cases) {
-    WorkInTempDirectory work;
+    TempFolder work(TempFolder::kWorkInIt);
     ASSERT_TRUE(work.ready());
     std::filesystem::create_directories("share/doc/vok");
     const std::string folder = work.path() + "/share/doc/vok";
-    if (c.here) WorkInTempDirectory::write("vok.doc", "here\n");
-    if (c.installed) WorkInTempDirectory::write(folder + "/vok.doc", "installed\n");
+    if (c.here) work.write("vok.doc", "here\n");
+    if (c.installed) work.write("share/doc/vok/vok.doc", "installed\n");
     std::string expected = c.expected == "<installed>" ? folder + "/vok.doc" : c.expected;
     EXPECT_EQ(documentation_file(folder.c_str()), expected) << c.why;
   }
 }
 
 TEST(DocumentationFile, AFolderOfThatNameIsNotTheManual) {
-  WorkInTempDirectory work;
+  TempFolder work(TempFolder::kWorkInIt);
   ASSERT_TRUE(work.ready());
   std::filesystem::create_directories("vok.doc");
   std::filesystem::create_directories("installed/vok.doc");

@@ -6,8 +6,8 @@
 
 #include "console/text_helpers.h"
 #include "gtest/gtest.h"
-#include "support/e2e_harness.h"
 #include "support/fake_seams.h"
+#include "support/temp_folder.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
@@ -28,7 +28,7 @@ struct DownloadFixture {
     return fakes.device()->sent();
   }
   FakeSeams fakes;
-  TempDirectory dir;
+  TempFolder dir;
 };
 
 TEST(Download, SendsTheFileAsTheMonitorsTerminalInput) {
@@ -106,7 +106,7 @@ TEST(Download, NameAndFileFailuresShowTheirScreenAndSendNothing) {
     std::string name;
     std::string screen;
   };
-  TempDirectory dir;
+  TempFolder dir;
   mkdir(dir.file("folder").c_str(), 0755);
   const Case cases[] = {
       {"", "\x1b[6;4HLoad File Name not specified."},

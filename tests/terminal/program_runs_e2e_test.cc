@@ -10,6 +10,7 @@
 #include "support/e2e_harness.h"
 #include "support/fake_seams.h"
 #include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 #include "symbolic/symbolic_run.h"
 #include "terminal/program_runs.h"
 #include "terminal/program_state.h"
@@ -19,7 +20,7 @@ namespace {
 
 // The real runner: the name reaches a viewer as one argument and no shell sees it.
 TEST(ProgramRunsPosixTest, AFileNameIsOneArgumentAndRunsNothing) {
-  TempDirectory folder;
+  TempFolder folder;
   folder.write("viewer", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"\n");
   ASSERT_EQ(chmod(folder.file("viewer").c_str(), 0755), 0);
   FakeSeams fakes;

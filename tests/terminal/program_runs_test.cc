@@ -9,9 +9,9 @@
 
 #include "platform/program_runner.h"
 #include "platform/seams.h"
-#include "support/e2e_harness.h"
 #include "support/fake_seams.h"
 #include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 #include "symbolic/expression.h"
 #include "symbolic/symbolic_run.h"
 #include "symbols/symbol_file.h"
@@ -65,7 +65,7 @@ TEST(ProgramRunsTableTest, ShellRunsWithTheLinkClosedAndReopensIt) {
 }
 
 TEST_F(ProgramRunsTest, ShellReloadsTheSymbolsAsTheFileNowIs) {
-  TempDirectory folder;
+  TempFolder folder;
   std::strcpy(symbol_file_name, folder.file("t.sym").c_str());
   ASSERT_EQ(symbol_table, nullptr);
   fakes.runner.during = [&] { folder.write("t.sym", "START 0100\nLoop  01A4  comment\n"); };

@@ -1,4 +1,4 @@
-#include "symbolic/memory_fake_monitor.h"
+#include "support/fake_monitor.h"
 
 #include <cstdio>
 #include <cstdlib>
