@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -307,6 +308,26 @@ TEST(Evmsim, PacesTheLine) {
   // 38 bytes out at 10/4800 s each: 37 byte times at least between the first and the last.
   EXPECT_GE(took, std::chrono::microseconds(37 * 10'000'000 / 4800));
   EXPECT_LT(took, std::chrono::milliseconds(2000));
+}
+
+TEST(Evmsim, KeysTypedWhileALongReplyGoesOutAreTakenInOrderAtNineSixHundred) {
+  EvmsimProcess board({"--link", "LINK", "--baud", "9600"});
+  ASSERT_TRUE(board.wait_for_link());
+  LineClient line;
+  ASSERT_TRUE(line.open_terminal(board.link_path()));
+  // 80 dump lines, 4320 bytes: more than the monitor lets wait before it stops reading, so
+  // the rd typed at once waits in the line until the dump has partly gone.
+  line.send("md 0 4ff\rrd\r");
+  std::string expected = "md 0 4ff\r\n";
+  for (unsigned address = 0; address <= 0x4FF; address += 16) {
+    char row[8];
+    std::snprintf(row, sizeof row, "%04X", address);
+    expected += row;
+    for (int i = 0; i < 16; ++i) expected += " 00";
+    expected += "\r\n";
+  }
+  expected += ">rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>";
+  EXPECT_EQ(line.read_until("CC=E8\r\n>", std::chrono::seconds(10)), expected);
 }
 
 }  // namespace
