@@ -263,13 +263,6 @@ TEST(Evmsim, RefusesABadCommandLine) {
   }
 }
 
-// The address of a board started with --tcp, from its first line on standard error.
-std::string listening_address(EvmsimProcess& board) {
-  const std::string line_text = board.first_error_line();
-  const std::string prefix = "evmsim: listening on ";
-  return line_text.rfind(prefix, 0) == 0 ? line_text.substr(prefix.size()) : "";
-}
-
 TEST(Evmsim, ServesOnTcpOneConnectionAtATime) {
   EvmsimProcess board({"--tcp", "127.0.0.1:0", "--baud", "0"});
   const std::string address = listening_address(board);
@@ -290,8 +283,7 @@ TEST(Evmsim, ServesOnTcpOneConnectionAtATime) {
   first.send("md 0 ff");  // half a line, and output it will not read
   first.close_line();
   LineClient next;
-  ASSERT_TRUE(next.connect_tcp(address));
-  EXPECT_EQ(next.exchange("md 80 80\r", kPrompt), "md 80 80\r\n0080 42\r\n>")
+  EXPECT_EQ(exchange_when_free(next, address, "md 80 80\r", kPrompt), "md 80 80\r\n0080 42\r\n>")
       << "served once the first connection closed, on a clean line, with the board's state";
   EXPECT_EQ(board.stop(SIGTERM), 0);
 }

@@ -236,4 +236,22 @@ std::string LineClient::exchange(std::string_view bytes, std::string_view ending
   return read_until(ending);
 }
 
+std::string listening_address(EvmsimProcess& board) {
+  const std::string line_text = board.first_error_line();
+  const std::string prefix = "evmsim: listening on ";
+  return line_text.rfind(prefix, 0) == 0 ? line_text.substr(prefix.size()) : "";
+}
+
+std::string exchange_when_free(LineClient& line, const std::string& address,
+                               std::string_view bytes, std::string_view ending) {
+  const Clock::time_point deadline = Clock::now() + kReplyTimeout;
+  std::string reply;
+  do {
+    line.close_line();
+    if (!line.connect_tcp(address)) return "";
+    reply = line.exchange(bytes, ending);
+  } while (reply.rfind("BOARD IN USE", 0) == 0 && Clock::now() < deadline);
+  return reply;
+}
+
 }  // namespace evm::testing

@@ -91,4 +91,14 @@ class LineClient {
   int fd_ = -1;
 };
 
+// The address of a board started with --tcp, from its first line on standard error; empty
+// when that line is not there.
+std::string listening_address(EvmsimProcess& board);
+
+// Connects line to the TCP board at address, sends bytes and reads the reply up to ending.
+// A board that has not yet seen its previous client go turns a newcomer away; then this
+// connects again, for at most the reply timeout.
+std::string exchange_when_free(LineClient& line, const std::string& address,
+                               std::string_view bytes, std::string_view ending);
+
 }  // namespace evm::testing

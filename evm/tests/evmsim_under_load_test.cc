@@ -31,13 +31,7 @@ std::string hex_byte(uint8_t value) {
   return text;
 }
 
-std::string listening_address(EvmsimProcess& board) {
-  const std::string line_text = board.first_error_line();
-  const std::string prefix = "evmsim: listening on ";
-  return line_text.rfind(prefix, 0) == 0 ? line_text.substr(prefix.size()) : "";
-}
-
-// Waits for duration without a busy loop: nothing is expected on the descriptor-less poll.
+// Lets a span of time pass for a measurement or the flood's pace (nothing is waited for).
 void pause_for(milliseconds span) { poll(nullptr, 0, static_cast<int>(span.count())); }
 
 TEST(EvmsimUnderLoad, AClientThatFloodsAndNeverReadsKeepsMemoryBoundedAndTheNextLineClean) {
@@ -66,16 +60,8 @@ TEST(EvmsimUnderLoad, AClientThatFloodsAndNeverReadsKeepsMemoryBoundedAndTheNext
   EXPECT_GT(peak_kb, 0);
   EXPECT_LT(peak_kb, 32 * 1024);
   LineClient next;
-  Clock::time_point deadline = Clock::now() + seconds(5);
-  // The board may not yet have seen the flood's end; until it has, it turns callers away.
-  std::string reply;
-  while (Clock::now() < deadline) {
-    ASSERT_TRUE(next.connect_tcp(address));
-    reply = next.exchange("rd\r", kPrompt);
-    if (reply.rfind("BOARD IN USE", 0) != 0) break;
-    next.close_line();
-  }
-  EXPECT_EQ(reply, "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>")
+  EXPECT_EQ(exchange_when_free(next, address, "rd\r", kPrompt),
+            "rd\r\nPC=0100 A=00 X=00 SP=00FF CC=E8\r\n>")
       << "only its own output: nothing of the flood's replies";
   EXPECT_EQ(board.stop(SIGTERM), 0);
 }
