@@ -1,14 +1,25 @@
 #include "console/keyboard.h"
 
+#include <deque>
+
 #include "console/console_output.h"
 #include "console/keys.h"
 #include "platform/break_signal.h"
 #include "platform/seams.h"
 #include "platform/wait.h"
 
-int key_available() { return seams().keys->key_available() ? 1 : 0; }
+namespace {
 
-int read_key() {
+// Keys typed while the program waited on the EVM, oldest first. Every key in it was
+// typed before any key still at the console, so serving it first keeps the order.
+struct KeyboardState {
+  std::deque<int> typed_ahead;
+};
+
+KeyboardState state;
+
+// Waits for a key at the console itself.
+int read_console_key() {
   KeySource* keys = seams().keys;
   while (!keys->key_available()) {
     if (termination_requested()) return ESC;
@@ -18,8 +29,7 @@ int read_key() {
   return keys->take_key();
 }
 
-int read_key_echo() {
-  int key = read_key();
+int echo(int key) {
   if (key > 0 && key < 256) {
     console_put_char(key);
     console_flush();
@@ -27,8 +37,39 @@ int read_key_echo() {
   return key;
 }
 
+}  // namespace
+
+int key_available() { return !state.typed_ahead.empty() || seams().keys->key_available() ? 1 : 0; }
+
+int read_key() {
+  if (state.typed_ahead.empty()) return read_console_key();
+  int key = state.typed_ahead.front();
+  state.typed_ahead.pop_front();
+  return key;
+}
+
+int read_answer_key() { return read_console_key(); }
+
+int read_answer_key_echo() { return echo(read_answer_key()); }
+
 int read_form_key() {
   int key = read_key();
   if (key == 0) return read_key() << 8;
   return key;
 }
+
+bool hold_typed_keys(bool escape_leaves) {
+  KeySource* keys = seams().keys;
+  bool extended_next = false;  // the code after a 0 is a scan code, never the ESC key
+  while (keys->key_available()) {
+    int key = keys->take_key();
+    if (escape_leaves && key == ESC && !extended_next) {
+      return true;
+    }
+    extended_next = key == 0 && !extended_next;
+    state.typed_ahead.push_back(key);
+  }
+  return false;
+}
+
+void reset_keyboard() { state = KeyboardState{}; }

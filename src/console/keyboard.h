@@ -2,13 +2,25 @@
 // the two codes 0 and the scan code.
 #pragma once
 
-// True when a key is waiting; never blocks.
+// True when a key is waiting (typed ahead or at the console); never blocks.
 int key_available();
-// Waits (without spinning) for the next key and returns it, unechoed. A Ctrl-C while
-// waiting sets break_pending and does not end the wait. When the program has been asked
-// to end (SIGTERM, SIGHUP) it returns ESC at once.
+// Waits (without spinning) for the next key and returns it, unechoed: first the keys
+// typed ahead during a wait on the EVM (see hold_typed_keys), in the order typed, then
+// the console's. A Ctrl-C while waiting sets break_pending and does not end the wait.
+// When the program has been asked to end (SIGTERM, SIGHUP) it returns ESC at once.
 int read_key();
-// As read_key, and the key is echoed to the console as a character.
-int read_key_echo();
+// The key that answers a prompt ("Strike any key"): as read_key, but the keys typed
+// ahead during a wait on the EVM are left for the loop that comes after, so a key
+// struck before the prompt stood on the screen never answers it.
+int read_answer_key();
+// As read_answer_key, and the key is echoed to the console as a character.
+int read_answer_key_echo();
 // The form editors' key read: an extended key is joined into scan << 8.
 int read_form_key();
+
+// For a wait on the EVM: the keys waiting at the console are taken into the typed-ahead
+// queue, to be read after the wait in the order typed. With escape_leaves, the first
+// ESC among them is taken out instead and true returned: the wait is left. Never blocks.
+bool hold_typed_keys(bool escape_leaves);
+// Forgets the keys typed ahead (start of a run, and tests).
+void reset_keyboard();

@@ -71,7 +71,7 @@ int wait_any_key() {
   console_flush();
   console_write_error("\n\n");
   console_write_error("Strike any key when ready\n");
-  return read_key();
+  return read_answer_key();
 }
 
 void message_box(int at_bottom, const char* format, ...) {
@@ -84,7 +84,7 @@ void message_box(int at_bottom, const char* format, ...) {
   if (n < 0) text[0] = '\0';
   std::strcat(text, kMessageSuffix);
   place_message(at_bottom, text);
-  read_key_echo();
+  read_answer_key_echo();
   std::memset(text, ' ', std::strlen(text));
   place_message(at_bottom, text);
 }

@@ -4,7 +4,6 @@
 
 #include "console/console_output.h"
 #include "console/screen.h"
-#include "platform/seams.h"
 #include "symbolic/monitor_command.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
@@ -22,7 +21,7 @@ void send_nobr() {
 // for the pause to give it that time.
 void pause_for_monitor(int ms) {
   link_tx_idle(evm_port);
-  seams().clock->pause_ms(ms);
+  link_pause(ms);
 }
 
 }  // namespace

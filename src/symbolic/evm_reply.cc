@@ -2,7 +2,21 @@
 
 #include "console/screen.h"
 #include "terminal/program_state.h"
+#include "terminal/received_bytes.h"
 #include "terminal/serial_link.h"
+
+bool show_earlier_output() {
+  switch (show_until_quiet(true, kEarlierOutputQuietMs, kEarlierOutputLimitMs)) {
+    case QuietLine::kQuiet:
+      return true;
+    case QuietLine::kStillBusy:
+      message_box(0, "The EVM is still sending: the command was not sent.");
+      return false;
+    case QuietLine::kLeft:
+      return false;
+  }
+  return false;
+}
 
 int next_evm_byte() {
   int byte = link_wait_char(evm_port, kEvmAnswerMs, true);

@@ -49,6 +49,8 @@ int store_value(char* rest, FloatForm form) {
 
   char address[kAddressTextSize];
   if (!resolve_argument(address_text, address)) return 0;
+  // The prompts counted below must be answers to these lines, not to what came before.
+  if (!show_earlier_output()) return 0;
   char command[kAddressTextSize + 4];
   std::snprintf(command, sizeof command, "mm %s", address);
   send_monitor_text(command);

@@ -120,6 +120,7 @@ bool parse_memory_dump(const char* reply, MemoryBytes* bytes) {
 bool read_memory_bytes(const char* rest, MemoryBytes* bytes) {
   MemoryRange range;
   if (!gather_memory_range(rest, &range)) return false;
+  if (!show_earlier_output()) return false;
   send_memory_display(range);
   link_send_line_end();
 

@@ -5,6 +5,7 @@
 #include "console/console_output.h"
 #include "console/screen.h"
 #include "symbolic/command_handler.h"
+#include "symbolic/evm_reply.h"
 #include "symbolic/expression.h"
 #include "symbolic/monitor_command.h"
 #include "symbolic/monitor_dialogue.h"
@@ -43,6 +44,9 @@ int send_with_address(char* word, char* rest, bool then_dialogue) {
     message_box(0, "%s", error);
     return 0;
   }
+  // The dialogue's end is read from the EVM's answers: what it still sends of an
+  // earlier command must not be taken for them.
+  if (then_dialogue && !show_earlier_output()) return 0;
   send_command_text(word, address);
   link_send_line_end();
   if (then_dialogue) monitor_dialogue();
@@ -84,6 +88,7 @@ int command_rd(char* word, char*) {
 }
 
 int command_rm(char* word, char*) {
+  if (!show_earlier_output()) return 0;
   send_word_alone(word);
   link_send_line_end();
   monitor_dialogue();

@@ -12,12 +12,11 @@
 #include "terminal/link_watch.h"
 #include "terminal/program_runs.h"
 #include "terminal/program_state.h"
+#include "terminal/received_bytes.h"
 #include "terminal/screens.h"
 #include "terminal/serial_link.h"
 
 namespace {
-// How many received bytes one pass may show at most.
-constexpr size_t kRunLength = 256;
 constexpr int kNothingTaken = -1;
 // An idle pass sleeps in poll() until something arrives; this bound only guards
 // against a signal that lands just before the poll begins.
@@ -53,24 +52,6 @@ bool run_side_function(int key) {
     default:
       return false;
   }
-}
-
-size_t show_received_run(bool prompt_as_dollar, int* last_taken) {
-  // A pass shows what waits, up to a run of bytes; a 0x18 ends the run, so it is the
-  // last value taken when no key follows.
-  uint8_t received[kRunLength];
-  size_t count = link_poll_chars(evm_port, received, sizeof received);
-  if (count == 0) return 0;
-  *last_taken = received[count - 1];
-  if (prompt_as_dollar) {
-    for (size_t i = 0; i < count; ++i)
-      if (received[i] == kPrompt) received[i] = kShownPrompt;
-  }
-  console_write(reinterpret_cast<const char*>(received), count);
-  // The burst has been taken as far as it has come: on to the screen with it, as a
-  // terminal does, so screen and line work side by side.
-  if (count < sizeof received) console_flush();
-  return count;
 }
 
 void run_mode_loop(bool prompt_as_dollar, bool (*act_on_key)(int key)) {

@@ -15,6 +15,3 @@ bool run_side_function(int key);
 // waits in poll(). Returns when act_on_key returns false, when the last value taken is
 // CNTL_X (typed, or received with no key after it), or when the program is asked to end.
 void run_mode_loop(bool prompt_as_dollar, bool (*act_on_key)(int key));
-// Shows the run of bytes that waits on the link ('>' as '$' when prompt_as_dollar) and
-// puts the last one into *last_taken; returns how many there were.
-size_t show_received_run(bool prompt_as_dollar, int* last_taken);

@@ -1,5 +1,6 @@
 #include "terminal/program_reset.h"
 
+#include "console/keyboard.h"
 #include "forms/breakpoint_form.h"
 #include "forms/breakpoint_table.h"
 #include "platform/break_signal.h"
@@ -17,6 +18,7 @@ void reset_program_state() {
   clear_termination_request();
   set_exit_step(nullptr);
   reset_link_state();
+  reset_keyboard();
   symbols_discard();
   reset_line_editor();
   reset_breakpoint_table();

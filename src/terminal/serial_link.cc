@@ -239,11 +239,24 @@ int link_wait_char(SerialKit* port, int timeout_ms, bool esc_leaves) {
     uint16_t word = link_poll_char(port);
     if (!(word & SerialKit::kNothingReceived)) return word & 0xFF;
     if (!port || port->device_lost() || termination_requested()) return kLinkTimedOut;
-    while (esc_leaves && key_available()) {
-      if (read_key() == ESC) return kLinkEscaped;
-    }
+    // Keys typed meanwhile wait for the loop, in order; only an ESC that may leave the
+    // wait is taken here.
+    if (hold_typed_keys(esc_leaves)) return kLinkEscaped;
     int64_t left = deadline - clock->now_ms();
     if (left <= 0) return kLinkTimedOut;
     wait_for_activity(port, static_cast<int>(left));
+  }
+}
+
+void link_pause(int ms) {
+  Clock* clock = seams().clock;
+  int64_t deadline = clock->now_ms() + ms;
+  for (;;) {
+    if (evm_port) evm_port->flush_transmit();
+    hold_typed_keys(false);
+    int64_t left = deadline - clock->now_ms();
+    if (left <= 0 || termination_requested()) return;
+    // Only the keyboard wakes this wait: what the EVM answers stays for the loop.
+    wait_for_key_activity(static_cast<int>(left));
   }
 }

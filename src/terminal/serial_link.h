@@ -67,6 +67,11 @@ constexpr int kLinkTimedOut = -1;
 constexpr int kLinkEscaped = -2;
 // Waits (without spinning) for one byte from the EVM: returns it, kLinkTimedOut when
 // none came within timeout_ms, or kLinkEscaped when ESC was struck (only when
-// esc_leaves is set; other keys struck meanwhile are dropped). Also ends early, as a
-// time-out, when the program has been asked to end or the device is gone.
+// esc_leaves is set). Every other key struck meanwhile is kept, in order, for the loop
+// after the command (hold_typed_keys). Also ends early, as a time-out, when the program
+// has been asked to end or the device is gone.
 int link_wait_char(SerialKit* port, int timeout_ms, bool esc_leaves);
+// Gives the EVM ms milliseconds to take what was sent: the transmit ring keeps going
+// out, nothing received is read, and keys struck meanwhile (ESC too) are kept for the
+// loop. Ends early when the program has been asked to end.
+void link_pause(int ms);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "symbolic/evm_reply.h"
 #include "symbolic/command_dispatch.h"
 #include "symbolic/line_editor.h"
 #include "symbolic/memory_test_link.h"
@@ -169,15 +170,15 @@ TEST_F(FloatMemoryCommandsTest, AQuietEvmEndsTheExchangeWhereItStopped) {
 
 TEST_F(FloatMemoryCommandsTest, EscLeavesTheExchangeAtOnce) {
   monitor.answers_left = 0;
-  fakes.keys.push(ESC);
-  fakes.keys.type(" ");
-  int64_t started = fakes.clock.now_ms();
+  KeysWhen keys([&] { return evm_has("mm 0100\r\n"); }, {ESC, ' '});
+  seams().keys = &keys;
+  int64_t sent_by = fakes.clock.now_ms() + kEarlierOutputQuietMs;
   EXPECT_EQ(run(command_dfto, "dfto", "1.5 x"),
             "\nIEEE Hex value = 3fc00000." + kBlanks + boxed("No answer from the EVM."));
   EXPECT_EQ(status, 0);
-  EXPECT_LT(fakes.clock.now_ms() - started, 100);
+  EXPECT_LT(fakes.clock.now_ms() - sent_by, 100);
   EXPECT_EQ(evm(), "mm 0100\r\n");
-  EXPECT_EQ(fakes.keys.left(), 0u);
+  EXPECT_EQ(keys.left(), 0u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "symbolic/evm_reply.h"
 #include "symbolic/command_dispatch.h"
 #include "symbolic/line_editor.h"
 #include "symbolic/memory_reader.h"
@@ -213,7 +214,8 @@ TEST_F(MemoryCommandsTest, AnEvmThatNeverAnswersIsLeftAfterThreeSeconds) {
   EXPECT_EQ(run(command_fdat, "fdat", "x"), kBlanks + boxed("No answer from the EVM."));
   EXPECT_EQ(status, 0);
   EXPECT_EQ(evm(), "md 0100\r\n");
-  int64_t waited = fakes.clock.now_ms() - started;
+  // The line was quiet before the command went; then three seconds of silence.
+  int64_t waited = fakes.clock.now_ms() - started - kEarlierOutputQuietMs;
   EXPECT_GE(waited, 3000);
   EXPECT_LT(waited, 3100);
   EXPECT_FALSE(termination_requested());
@@ -237,13 +239,26 @@ TEST_F(MemoryCommandsTest, AReplyThatStopsBeforeThePromptTimesOut) {
 
 TEST_F(MemoryCommandsTest, EscLeavesTheWaitAtOnce) {
   monitor.answers_left = 0;
-  fakes.keys.push(ESC);
-  fakes.keys.type(" ");
-  int64_t started = fakes.clock.now_ms();
+  KeysWhen keys([&] { return evm_has("md 0100\r\n"); }, {ESC, ' '});
+  seams().keys = &keys;
+  int64_t sent_by = fakes.clock.now_ms() + kEarlierOutputQuietMs;
   EXPECT_EQ(run(command_fdat, "fdat", "x"), kBlanks + boxed("No answer from the EVM."));
   EXPECT_EQ(status, 0);
-  EXPECT_LT(fakes.clock.now_ms() - started, 100);
-  EXPECT_EQ(fakes.keys.left(), 0u);
+  EXPECT_LT(fakes.clock.now_ms() - sent_by, 100);
+  EXPECT_EQ(keys.left(), 0u);
+}
+
+TEST_F(MemoryCommandsTest, EscBeforeTheCommandLeavesWithoutSendingIt) {
+  // The EVM is still sending an earlier dump when ESC is struck: fdat is abandoned.
+  fakes.device()->deliver(std::string(2000, 'a'));
+  KeysWhen keys([&] { return fakes.console.text().size() >= 1000; }, {ESC});
+  seams().keys = &keys;
+  std::string shown = run(command_fdat, "fdat", "x");
+  EXPECT_EQ(shown.find_first_not_of('a'), std::string::npos) << "only the dump is shown";
+  EXPECT_GE(shown.size(), 1000u);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(evm(), "");
+  EXPECT_EQ(keys.left(), 0u);
 }
 
 TEST_F(MemoryCommandsTest, BShowsTheFileInTheViewer) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/key_source.h"
 #include "platform/seams.h"
@@ -33,6 +36,25 @@ class KeyAfterText : public KeySource {
   const FakeConsole& console_;
   std::string text_;
   bool taken_ = false;
+};
+
+// Keys that the user strikes only once ready() holds (the EVM has received a command,
+// say), in the order given.
+class KeysWhen : public KeySource {
+ public:
+  KeysWhen(std::function<bool()> ready, std::vector<int> keys)
+      : ready_(std::move(ready)), keys_(keys.begin(), keys.end()) {}
+  bool key_available() override { return !keys_.empty() && ready_(); }
+  int take_key() override {
+    int key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  size_t left() const { return keys_.size(); }
+
+ private:
+  std::function<bool()> ready_;
+  std::deque<int> keys_;
 };
 
 struct MemoryLinkTest : ::testing::Test {
@@ -65,6 +87,9 @@ struct MemoryLinkTest : ::testing::Test {
   std::string run(CommandHandler handler, const char* word, const std::string& rest) {
     return run_handler(fakes, handler, word, rest, &status);
   }
+
+  // True once the EVM has received text (since the link opened).
+  bool evm_has(const std::string& text) { return evm().find(text) != std::string::npos; }
 
   // Everything the EVM has received since the link opened.
   std::string evm() {

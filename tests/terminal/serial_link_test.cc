@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/keyboard.h"
 #include "gtest/gtest.h"
 #include "platform/process_exit.h"
 #include "support/fake_seams.h"
@@ -69,7 +70,30 @@ TEST(SerialLink, WaitCharReturnsTheByteTheTimeOutOrEsc) {
   EXPECT_GE(f.fakes.clock.now_ms() - start, 3000);
   f.fakes.keys.push('a');
   f.fakes.keys.push(ESC);
+  f.fakes.keys.push('b');
   EXPECT_EQ(link_wait_char(evm_port, 3000, true), kLinkEscaped);
+  // The keys struck during the wait are still there for the loop, in order, without
+  // the ESC that left it.
+  EXPECT_EQ(read_key(), 'a');
+  EXPECT_EQ(read_key(), 'b');
+  EXPECT_FALSE(key_available());
+}
+
+TEST(SerialLink, KeysStruckDuringAWaitAreKeptInOrder) {
+  LinkFixture f;
+  f.fakes.keys.type("tod ff\r");
+  f.fakes.keys.push(ESC);  // a wait that cannot be left keeps ESC as well
+  EXPECT_EQ(link_wait_char(evm_port, 3000, false), kLinkTimedOut);
+  f.fakes.keys.type("x");
+  std::string keys;
+  while (key_available()) keys += static_cast<char>(read_key());
+  EXPECT_EQ(keys, "tod ff\r\x1bx");
+
+  f.fakes.keys.type("ab");
+  link_pause(20);
+  EXPECT_EQ(f.fakes.keys.left(), 0u) << "a pause on the EVM takes the keys in too";
+  EXPECT_EQ(read_key(), 'a');
+  EXPECT_EQ(read_key(), 'b');
 }
 
 TEST(SerialLink, FailedOpenEndsWithTheCodeAndTheReason) {
