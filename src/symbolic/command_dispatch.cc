@@ -29,8 +29,13 @@ void dispatch_command_line() {
   lower_case_text(command_line);
   char word[kWordSize];
   char rest[kWordSize];
-  split_field(command_line, word, sizeof word, rest, sizeof rest);
-  if (const CommandEntry* entry = find_command(word)) {
+  if (!split_field(command_line, word, sizeof word, rest, sizeof rest)) {
+    // A cut word or rest would be another command than the one typed (dfto with a long
+    // value would write to an address made of its digits): nothing of it is done.
+    console_printf("\nLine too long: the command word and the rest may have at most %zu"
+                   " characters each.",
+                   kWordSize - 1);
+  } else if (const CommandEntry* entry = find_command(word)) {
     entry->handler(word, rest);
   } else {
     console_printf("\nIllegal Command (%s).", word);

@@ -14,6 +14,9 @@ struct EncodedValue {
   uint8_t sign_byte;
 };
 
+// A value word (the number of df, dff, dfto, dffto) holds at most 127 characters.
+constexpr size_t kValueWordSize = 128;
+
 // Copies text up to its first blank into out (size bytes, cut to fit) and returns how
 // many characters of text that word took.
 size_t copy_value_word(const char* text, char* out, size_t size);

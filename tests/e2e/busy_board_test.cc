@@ -124,4 +124,23 @@ TEST(BusyBoard, ABoardThatKeepsSendingIsLeftAfterFiveSecondsWithAMessage) {
   EXPECT_EQ(b.vok->wait_exit(), 0);
 }
 
+TEST(BusyBoard, ALineTooLongForTheDispatcherIsRefusedAndSendsNothing) {
+  BusyBoard b;
+  ASSERT_TRUE(b.start()) << (b.vok ? b.vok->screen_text() : "no board");
+  const std::string kRefused = "Line too long: the command word and the rest may have at most";
+  // Cut to 127 characters the rest would end in "0 123": 1.5 stored at $0123.
+  b.vok->type("dfto 1.5" + std::string(120, '0') + " 1234\r");
+  ASSERT_TRUE(b.wrote(kRefused, 5000)) << b.vok->screen_text();
+  b.vok->type("df 0." + std::string(200, '0') + "1\r");
+  ASSERT_TRUE(b.vok->wait_until(
+      [&] { return b.at(kRefused, b.at(kRefused) + 1) != std::string::npos; }, 5000))
+      << b.vok->screen_text();
+  EXPECT_EQ(b.at("IEEE Hex value"), std::string::npos) << "nothing was converted";
+  b.vok->type("fdat 123\r");
+  ASSERT_TRUE(b.vok->wait_for_text("IEEE hex (060d141b)", 5000))
+      << "$0123 holds what it held: " << b.vok->screen_text();
+  b.vok->type("\x18");
+  EXPECT_EQ(b.vok->wait_exit(), 0);
+}
+
 }  // namespace

@@ -27,8 +27,8 @@ struct FloatCommandsTest : ::testing::Test {
 };
 
 struct CommandCase {
-  const char* rest;
-  const char* printed;
+  std::string rest;
+  std::string printed;
   int status;
   const char* why;
 };
@@ -72,6 +72,8 @@ TEST_F(FloatCommandsTest, DecimalToIeee) {
       {"-1e39", "\nValue (-1e39) is out of range.", 0, ""},
       {"1e999", "\nValue (1e999) is out of range.", 0, "beyond a double"},
       {"1e-999", "\nValue (1e-999) is out of range.", 0, "below a double, not zero"},
+      {"0." + std::string(120, '0') + "1", "\nValue (0." + std::string(120, '0') + "1) is out of range.",
+       0, "the longest numbers a rest can hold are read whole"},
   });
 }
 

@@ -37,20 +37,28 @@ TEST(SplitFieldTest, CutsWordAndRest) {
   }
 }
 
-TEST(SplitFieldTest, CutsOverlongWordAndRestToTheirBuffers) {
+TEST(SplitFieldTest, CutsOverlongWordAndRestToTheirBuffersAndSaysSo) {
   const std::string long_word(200, 'w');
   const std::string long_rest(200, 'r');
-  const SplitCase cases[] = {
-      {long_word + " x", std::string(127, 'w'), "x",
+  const struct {
+    std::string text;
+    std::string field;
+    std::string rest;
+    bool whole;
+    const char* why;
+  } cases[] = {
+      {long_word + " x", std::string(127, 'w'), "x", false,
        "the end of an over-long word is dropped, not carried into the rest"},
-      {"w " + long_rest, "w", std::string(127, 'r'), "an over-long rest is cut"},
+      {"w " + long_rest, "w", std::string(127, 'r'), false, "an over-long rest is cut"},
+      {std::string(128, 'w'), std::string(127, 'w'), "", false, "a word alone, one too long"},
       {std::string(127, 'w') + " " + std::string(127, 'r'), std::string(127, 'w'),
-       std::string(127, 'r'), "exactly 127 characters each fit"},
+       std::string(127, 'r'), true, "exactly 127 characters each fit"},
   };
-  for (const SplitCase& c : cases) {
+  for (const auto& c : cases) {
     char field[128];
     char rest[128];
-    split_field(c.text.c_str(), field, sizeof field, rest, sizeof rest);
+    EXPECT_EQ(split_field(c.text.c_str(), field, sizeof field, rest, sizeof rest), c.whole)
+        << c.why;
     EXPECT_EQ(field, c.field) << c.why;
     EXPECT_EQ(rest, c.rest) << c.why;
   }

@@ -68,11 +68,29 @@ TEST_F(SymbolicModeTest, AFullLineRefusesMoreWithABell) {
   EXPECT_EQ(command_line[kCommandLineLength - 1], 'a');
 }
 
-TEST_F(SymbolicModeTest, AFullLineDispatchesWithItsWordCut) {
-  SymbolicRun run = run_symbolic(fakes, std::string(300, 'q') + "\r");
-  EXPECT_EQ(run.evm, "\r\n");
-  EXPECT_EQ(run.screen, std::string(255, 'q') + "\x07" + std::string(44, '\x07') +
-                            "\nIllegal Command (" + std::string(127, 'q') + ").");
+TEST_F(SymbolicModeTest, ALineWhoseWordOrRestWouldBeCutIsRefused) {
+  const std::string kRefused =
+      "\nLine too long: the command word and the rest may have at most 127 characters each.";
+  const std::string rest_of_127 = "1." + std::string(125, '0');
+  const struct {
+    std::string line;
+    std::string evm;
+    std::string after_echo;
+    const char* why;
+  } cases[] = {
+      {std::string(128, 'q'), "\r\n", kRefused, "a word of 128 characters"},
+      {"dfto 1.5" + std::string(120, '0') + " 1234", "\r\n", kRefused,
+       "a cut rest would store at $0123"},
+      {"df " + rest_of_127 + "0", "\r\n", kRefused, "a rest of 128 characters"},
+      {"df " + rest_of_127, "\r\n", "\nIEEE Hex value = 3f800000.", "127 characters fit"},
+  };
+  for (const auto& c : cases) {
+    FakeSeams local;
+    TestSymbols table{{{"start", "0100"}}};
+    SymbolicRun run = run_symbolic(local, c.line + "\r");
+    EXPECT_EQ(run.evm, c.evm) << c.why;
+    EXPECT_EQ(run.screen, c.line + c.after_echo) << c.why;
+  }
 }
 
 TEST_F(SymbolicModeTest, DeleteErasesTheLastCharacter) {
