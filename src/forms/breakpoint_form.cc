@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
+#include "console/visible_text.h"
 #include "forms/evm_breakpoints.h"
 #include "forms/form_layout.h"
 #include "symbolic/expression.h"
@@ -52,7 +53,7 @@ void show_on_off(int row, const char* on_off) { print_at(row, kOnOffColumn, "%-1
 void show_row(const BreakpointEntry& entry) {
   show_address(entry.row, entry.address_copy);
   show_on_off(entry.row, entry.on_off_copy);
-  print_at(entry.row, kExpressionColumn, "%s", entry.expression_copy);
+  print_at(entry.row, kExpressionColumn, "%s", visible_text(entry.expression_copy).c_str());
 }
 
 // A longer stored expression (a hand-edited settings file) is cut to the 79 characters

@@ -2,6 +2,7 @@
 
 #include "console/dos_text_reader.h"
 #include "console/screen.h"
+#include "console/visible_text.h"
 #include "terminal/program_state.h"
 
 FormField file_name_fields[5] = {
@@ -32,7 +33,7 @@ int symbol_file_exists(const char* text) {
   // is refused here rather than after the form has closed.
   DosTextReader file;
   if (!file.open(text)) {
-    message_box(1, "Symbol File (%s) not found.", text);
+    message_box(1, "Symbol File (%s) not found.", visible_text(text).c_str());
     return 0;
   }
   return 1;

@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
+#include "console/visible_text.h"
 #include "forms/form_layout.h"
 
 namespace {
@@ -39,7 +40,7 @@ void draw_form(const char* title, FormField* fields, int count, FormCopies& copi
     copies.edited[i] = false;
     print_at(field.row, field.column, "%s", field.label);
     print_at(field.row, field.column + static_cast<int>(std::strlen(field.label)) + 2, "%s",
-             field.target);
+             visible_text(field.target).c_str());
     last_row = std::max(last_row, static_cast<int>(field.row));
   }
   print_at(last_row + 2, kRuleColumn, "%s", kFormRule);
@@ -74,7 +75,7 @@ void save_fields(FormField* fields, int count, const FormCopies& copies) {
 
 int entry_column(const FormField& field) {
   return field.column + static_cast<int>(std::strlen(field.label)) + 2 +
-         static_cast<int>(std::strlen(field.target)) + 2;
+         static_cast<int>(visible_text(field.target).size()) + 2;
 }
 
 int run_form(const char* title, FormField* fields, FormCheck form_check) {

@@ -6,6 +6,7 @@
 #include "console/console_output.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
+#include "console/visible_text.h"
 #include "symbolic/expression.h"
 #include "symbolic/float_forms.h"
 #include "symbols/symbol_table.h"
@@ -40,7 +41,7 @@ int command_adr(char*, char* rest) {
     message_box(0, "%s", error);
     return 0;
   }
-  console_printf(" = %s", address);
+  console_printf(" = %s", visible_text(address).c_str());  // a symbol's value, as the file had it
   return 1;
 }
 
@@ -66,7 +67,7 @@ int command_whr(char*, char* rest) {
       }
     }
   }
-  if (candidate) console_printf(" = %s + %s", candidate->name, distance);
+  if (candidate) console_printf(" = %s + %s", visible_text(candidate->name).c_str(), distance);
   return 1;
 }
 

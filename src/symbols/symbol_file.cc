@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "console/text_helpers.h"
 #include "console/dos_text_reader.h"
+#include "console/visible_text.h"
 #include "symbols/symbol_table.h"
 #include "terminal/program_state.h"
 
@@ -62,7 +63,7 @@ void read_avocet_symbols() {
 
 void show_missing_file() {
   clear_screen();
-  print_at(4, 20, "Symbol File (%s) not found.", symbol_file_name);
+  print_at(4, 20, "Symbol File (%s) not found.", visible_text(symbol_file_name).c_str());
   print_at(6, 20, "Change File Form to valid symbol file.");
   wait_any_key();
 }

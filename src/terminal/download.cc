@@ -5,6 +5,7 @@
 #include "console/console_output.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "console/visible_text.h"
 #include "platform/break_signal.h"
 #include "platform/seams.h"
 #include "platform/wait.h"
@@ -125,7 +126,7 @@ void download_srecords() {
   DosTextReader file;
   if (!file.open(load_file_name)) {
     clear_screen();
-    print_at(10, 10, "Can't open file (%s).", load_file_name);
+    print_at(10, 10, "Can't open file (%s).", visible_text(load_file_name).c_str());
     wait_any_key();
     return;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "console/visible_text.h"
 #include "platform/serial_device.h"
 #include "terminal/program_state.h"
 
@@ -49,8 +50,8 @@ void show_port_line() {
     print_at(22, 11, "  Comm Port is COM%d:  If you want a different port,", comm_port_number);
     return;
   }
-  size_t length = std::strlen(device);
-  std::string shown = device;
+  std::string shown = visible_text(device);
+  size_t length = shown.size();
   if (length > kDeviceNameRoom) {
     shown = kCutMark + shown.substr(length - (kDeviceNameRoom - (sizeof kCutMark - 1)));
   }
@@ -63,9 +64,10 @@ void show_help_screen() {
   draw_heading();
   print_at(6, 11, "  CNTL_X Exits This Program.");
   print_at(8, 11, "  CNTL_F Change the File Names Form. ");
-  print_at(10, 11, "  CNTL_T Downloads the File (%s).", load_file_name);
+  print_at(10, 11, "  CNTL_T Downloads the File (%s).", visible_text(load_file_name).c_str());
   print_at(12, 11, "  CNTL_D Calls DOS -- Type Exit to Return.");
-  print_at(14, 11, "  CNTL_B Browses the File (%s) - (ESC exits browse).", browse_file_name);
+  print_at(14, 11, "  CNTL_B Browses the File (%s) - (ESC exits browse).",
+           visible_text(browse_file_name).c_str());
   if (native_requested == 0) {
     print_at(16, 11, "  CNTL_N switches PC to `native' mode.");
   } else {

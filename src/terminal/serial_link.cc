@@ -6,6 +6,7 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/keys.h"
+#include "console/visible_text.h"
 #include "platform/break_signal.h"
 #include "platform/process_exit.h"
 #include "platform/seams.h"
@@ -23,7 +24,7 @@ constexpr int kRetryMs = 1000;
 
 [[noreturn]] void fail_open(int code, const char* device_name) {
   console_printf("\n Port didn't open, code %d.", code);
-  console_printf("\n%s: %s.\n", device_name, serial_open_reason(code));
+  console_printf("\n%s: %s.\n", visible_text(device_name).c_str(), serial_open_reason(code));
   exit_program(code);
 }
 

@@ -134,6 +134,17 @@ TEST(FormEngine, DrawsTitleRulesLabelsValuesAndFooter) {
   EXPECT_EQ(screen.cursor_column(), 19) << "two columns after the stored value";
 }
 
+TEST(FormEngine, AStoredValueWithControlCharactersIsShownWithStandIns) {
+  FormUnderTest f;
+  std::strcpy(f.first, "o\x1b[2Jne");
+  f.run({"ab", ESC});
+  ScreenModel screen = screen_of(f.fakes.console);
+  EXPECT_EQ(screen.trimmed_row(6), "     First:  o^[[2Jne  ab")
+      << "typing starts two columns after what is shown";
+  EXPECT_EQ(screen.cursor_column(), 26);
+  EXPECT_STREQ(f.first, "o\x1b[2Jne");
+}
+
 TEST(FormEngine, ShowsTypingBesideTheStoredValue) {
   struct Case {
     KeyScript keys;

@@ -1,5 +1,6 @@
 #include "terminal/screens.h"
 
+#include <cstdio>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -24,6 +25,7 @@ TEST(HelpScreen, ThePortLineNamesTheDeviceWhenItIsNotThePortsUsualOne) {
       {1, "/dev/ttyS0", "  Comm Port is COM1" + rest, "the usual device, named"},
       {1, "/dev/ttyUSB0", "  Comm Port is /dev/ttyUSB0" + rest, "another device"},
       {1, "tcp:lab:3001", "  Comm Port is tcp:lab:3001" + rest, "a serial server"},
+      {1, "/dev/tty\x1b[2J", "  Comm Port is /dev/tty^[[2J" + rest, "a control character shown"},
       {1, "/dev/serial/by-id/usb-FTDI_FT232R_A1B2C3-if00-port0",
        "  Comm Port is ...R_A1B2C3-if00-port0" + rest, "a long name keeps its end within 80 columns"},
   };
@@ -41,6 +43,18 @@ TEST(HelpScreen, ThePortLineNamesTheDeviceWhenItIsNotThePortsUsualOne) {
     EXPECT_EQ(shown, c.line) << c.why;
     EXPECT_LE(10 + shown.size(), 80u) << c.why;
   }
+}
+
+TEST(HelpScreen, FileNamesWithControlCharactersAreShownWithStandIns) {
+  FakeSeams fakes;
+  std::snprintf(load_file_name, sizeof load_file_name, "%s", "\x1b]0;owned\x07t.mot");
+  std::snprintf(browse_file_name, sizeof browse_file_name, "%s", "a\x1b[6n");
+  show_help_screen();
+  const std::string& text = fakes.console.text();
+  EXPECT_NE(text.find("CNTL_T Downloads the File (^[]0;owned^Gt.mot)."), std::string::npos) << text;
+  EXPECT_NE(text.find("CNTL_B Browses the File (a^[[6n) - (ESC exits browse)."), std::string::npos);
+  EXPECT_EQ(text.find('\x07'), std::string::npos) << "no control character reaches the screen";
+  EXPECT_STREQ(load_file_name, "\x1b]0;owned\x07t.mot") << "the name itself is unchanged";
 }
 
 }  // namespace
