@@ -6,12 +6,13 @@
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/help_lines.h"
+#include "support/temp_folder.h"
 #include "support/evmsim_runner.h"
 #include "support/srecords.h"
 
 namespace {
 
-constexpr char kHelpLine[] = "CNTL_N switches PC to `native' mode.";
 constexpr char kOneAndAHalf[] = "Decimal value of  IEEE hex (3fc00000) = 1.500000.";
 
 // Memory from $0100 to $02FF holds bytes that are no IEEE 1.5 anywhere but at VALUE
@@ -42,7 +43,7 @@ struct BusyBoard {
     o.evm_port = false;
     o.environment["VOK_COM1"] = board.link();
     vok = std::make_unique<VokSession>(o);
-    if (!vok->wait_for_text(kHelpLine) || !vok->wait_for_text("$")) return false;
+    if (!vok->wait_for_text(kSymbolicModeHelpLine) || !vok->wait_for_text("$")) return false;
     vok->settle(200);
     return true;
   }
@@ -52,7 +53,7 @@ struct BusyBoard {
   }
   // Where text first stands in everything vok wrote, or npos.
   size_t at(const std::string& text, size_t from = 0) { return vok->output().find(text, from); }
-  TempDirectory folder;
+  TempFolder folder;
   EvmsimRunner board;
   std::unique_ptr<VokSession> vok;
 };

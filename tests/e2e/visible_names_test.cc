@@ -5,10 +5,11 @@
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/help_lines.h"
+#include "support/temp_folder.h"
 
 namespace {
 
-constexpr char kSymbolicLine[] = "CNTL_N switches PC to `native' mode.";
 // An OSC that would retitle the terminal, and a CSI that would make it answer with keys.
 const std::string kLoadName = "a\x1b]0;owned\x07t.mot";
 const std::string kSymbolName = "s\x1b[6n.sym";
@@ -16,7 +17,7 @@ const std::string kSettings = "Data File for VOK - Zavex, Inc.\r\nload," + kLoad
                               "\r\nbrouse,b.txt\r\nsymbols," + kSymbolName + ",A\r\n";
 
 TEST(VisibleNames, NamesFromTheSettingsAreShownWithStandInsAndKeptAsTheyAre) {
-  TempDirectory folder;
+  TempFolder folder;
   folder.write("vok.prf", kSettings);
   VokOptions options;
   options.working_directory = folder.path();
@@ -35,7 +36,7 @@ TEST(VisibleNames, NamesFromTheSettingsAreShownWithStandInsAndKeptAsTheyAre) {
   vok.type("\x1b");  // ESC: the form changes nothing; the symbols are read again
   ASSERT_TRUE(vok.wait_for_text("Symbol File (s^[[6n.sym) not found."));
   vok.type(" ");
-  ASSERT_TRUE(vok.wait_for_text(kSymbolicLine));
+  ASSERT_TRUE(vok.wait_for_text(kSymbolicModeHelpLine));
   vok.settle(100);
   EXPECT_EQ(vok.output().find("\x1b]0;"), std::string::npos) << "no OSC reached the terminal";
   EXPECT_EQ(vok.output().find("\x1b[6n"), std::string::npos) << "no report was asked for";
@@ -45,7 +46,7 @@ TEST(VisibleNames, NamesFromTheSettingsAreShownWithStandInsAndKeptAsTheyAre) {
 }
 
 TEST(VisibleNames, ADeviceNameIsShownWithStandIns) {
-  TempDirectory folder;
+  TempFolder folder;
   folder.write("t.sym", "START 0100\r\n");
   VokOptions options;
   options.working_directory = folder.path();
