@@ -2,7 +2,6 @@
 // their buffers and keep their shapes, with and without a symbol table.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -31,8 +30,6 @@ constexpr const char* kSymbolLines[] = {
     "tab\tname 0020",
     "ab 00000",
 };
-
-SymbolTree* loaded_table = nullptr;
 
 bool is_field_end(char c) { return c == ' ' || c == '\t' || c == '+' || c == '-'; }
 
@@ -77,17 +74,6 @@ void fuzz_split(const std::string& input, size_t field_size, size_t rest_size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  for (const char* line : kSymbolLines) parse_symbol_line(line);
-  loaded_table = symbol_table;
-  // Released before the node pool's own static goes, as the program does at its end.
-  std::atexit([] {
-    symbol_table = loaded_table;
-    symbols_discard();
-  });
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider provider(data, size);
   size_t field_size = provider.ConsumeIntegralInRange<size_t>(0, 300);
@@ -95,9 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input = provider.ConsumeRemainingBytesAsString();
   input = input.substr(0, std::strlen(input.c_str()));  // a C text ends at its first NUL
 
-  FakeSeams fakes;
+  FakeSeams fakes;  // the program state as at start; the table built here goes with it
   fakes.keys.type("    ");  // for the no-symbols screen
-  symbol_table = loaded_table;
+  for (const char* line : kSymbolLines) parse_symbol_line(line);
+  SymbolTree* loaded_table = symbol_table;
   fuzz_resolve(input);
   symbol_table = nullptr;
   fuzz_resolve(input);
