@@ -19,99 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "pty_programs.h"
+
 namespace {
-
-double now_seconds() {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-struct Pty {
-  int master = -1;
-  int slave = -1;  // held open, raw
-  std::string path;
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    grantpt(master);
-    unlockpt(master);
-    path = ptsname(master);
-    slave = open(path.c_str(), O_RDWR | O_NOCTTY);
-    struct termios t;
-    tcgetattr(slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave, TCSANOW, &t);
-    struct winsize size = {25, 80, 0, 0};
-    ioctl(master, TIOCSWINSZ, &size);
-    fcntl(master, F_SETFL, O_NONBLOCK);
-  }
-  ~Pty() {
-    close(slave);
-    close(master);
-  }
-};
 
 // The folder every program of the benchmark runs in: an empty t.sym (no symbol screen)
 // and, for the download, t.mot.
 std::string work_folder;
 
-// Starts a program with its terminal on `screen` and the given standard input.
 pid_t start(const std::vector<std::string>& argv, Pty& screen, const char* stdin_path,
             const std::string& com1) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int fd = open(screen.path.c_str(), O_RDWR);
-    ioctl(fd, TIOCSCTTY, 0);
-    int in = stdin_path ? open(stdin_path, O_RDWR) : fd;
-    dup2(in, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    setenv("VOK_COM1", com1.c_str(), 1);
-    if (chdir(work_folder.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-size_t drain(int fd, int timeout_ms) {
-  char buffer[1 << 16];
-  struct pollfd p = {fd, POLLIN, 0};
-  size_t total = 0;
-  if (poll(&p, 1, timeout_ms) <= 0) return 0;
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) total += static_cast<size_t>(n);
-  return total;
-}
-
-void settle(int fd, int quiet_ms) {
-  while (drain(fd, quiet_ms) > 0) {
-  }
-}
-
-double cpu_seconds(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-  FILE* f = std::fopen(path, "r");
-  if (!f) return 0;
-  char line[1024];
-  size_t n = std::fread(line, 1, sizeof line - 1, f);
-  std::fclose(f);
-  line[n] = 0;
-  const char* p = std::strrchr(line, ')');
-  unsigned long utime = 0, stime = 0;
-  // Fields after the command name: state is field 3; utime and stime are 14 and 15.
-  std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
-  return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
-}
-
-void stop(pid_t pid) {
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  return start_program(argv, screen, stdin_path, com1, work_folder);
 }
 
 // vok started in native mode with its opening screens read.
@@ -169,31 +87,6 @@ std::string burst_data() {
   return data;
 }
 
-// S1 records of 16 bytes each from $0200 on, then S9; lines end in LF alone.
-std::string srecord_file(size_t records) {
-  std::string text;
-  char line[64];
-  for (size_t r = 0; r < records; ++r) {
-    unsigned address = 0x0200 + static_cast<unsigned>(r % 0x0e00) * 16;
-    unsigned sum = 0x13 + (address >> 8) + (address & 0xff);
-    int n = std::snprintf(line, sizeof line, "S113%04X", address);
-    for (int i = 0; i < 16; ++i) {
-      unsigned byte = static_cast<unsigned>((r * 16 + i) & 0xff);
-      sum += byte;
-      n += std::snprintf(line + n, sizeof line - n, "%02X", byte);
-    }
-    std::snprintf(line + n, sizeof line - n, "%02X\n", ~sum & 0xff);
-    text += line;
-  }
-  return text + "S9030200FA\n";
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
-
 // Reads the EVM side until `total` bytes have come after the marker; returns the
 // seconds from the first of them to the last.
 double time_after_marker(Pty& evm, const std::string& marker, size_t total) {
@@ -248,75 +141,12 @@ void download_figures() {
               file.size() / vok_time / 1e6, file.size() / cat_time / 1e6, cat_time / vok_time);
 }
 
-// At a real 9600 baud the line must stay busy: the download of a small file through
-// evmsim, which takes each byte at the pace of a 9600-baud UART, should last no longer
-// than its bytes take on the line.
-void paced_download_figures() {
-  const size_t records = 50;
-  const std::string file = srecord_file(records);
-  char folder[] = "/tmp/vok-bench-XXXXXX";
-  if (!mkdtemp(folder)) return;
-  write_file(std::string(folder) + "/t.mot", file);
-  write_file(std::string(folder) + "/t.sym", "");
-  std::string link = std::string(folder) + "/evm";
-  pid_t board = fork();
-  if (board == 0) {
-    execl(EVMSIM_BINARY, EVMSIM_BINARY, "--link", link.c_str(), "--baud", "9600",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  for (int i = 0; i < 200 && access(link.c_str(), F_OK) != 0; ++i) poll(nullptr, 0, 10);
-  Pty screen, unused;
-  pid_t vok = fork();
-  if (vok == 0) {
-    setsid();
-    int fd = open(screen.path.c_str(), O_RDWR);
-    ioctl(fd, TIOCSCTTY, 0);
-    dup2(fd, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    setenv("VOK_COM1", link.c_str(), 1);
-    if (chdir(folder) != 0) _exit(126);
-    execl(VOK_BINARY, VOK_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  settle(screen.master, 500);
-  const char cntl_t = 0x14;
-  double begin = now_seconds();
-  if (write(screen.master, &cntl_t, 1) != 1) return;
-  // The load ends with the monitor's prompt after the S9 record's echo.
-  std::string seen;
-  char buffer[4096];
-  while (now_seconds() - begin < 30) {
-    struct pollfd p = {screen.master, POLLIN, 0};
-    if (poll(&p, 1, 1000) <= 0) continue;
-    ssize_t n = read(screen.master, buffer, sizeof buffer);
-    if (n > 0) seen.append(buffer, static_cast<size_t>(n));
-    size_t end = seen.find("S9030200FA");
-    if (end != std::string::npos && seen.find('$', end) != std::string::npos) break;
-  }
-  double elapsed = now_seconds() - begin;
-  // Bytes on the line: nobr and load t with their line ends, the file with CR LF.
-  size_t line_bytes = 6 + 8 + file.size() + records + 1;
-  double ideal = line_bytes * 10 / 9600.0;
-  std::printf("download at 9600 baud through evmsim: %zu bytes in %.2f s, the line alone needs "
-              "%.2f s: %.0f%% busy\n",
-              line_bytes, elapsed, ideal, ideal / elapsed * 100);
-  stop(vok);
-  kill(board, SIGTERM);
-  waitpid(board, nullptr, 0);
-  std::string rm = "rm -rf " + std::string(folder);
-  if (std::system(rm.c_str()) != 0) return;
-}
-
 }  // namespace
 
 int main() {
   signal(SIGPIPE, SIG_IGN);
-  char folder[] = "/tmp/vok-bench-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  work_folder = folder;
-  write_file(work_folder + "/t.sym", "");
+  work_folder = make_work_folder();
+  if (work_folder.empty()) return 1;
   setvbuf(stdout, nullptr, _IOLBF, 0);
   {
     Pty screen, evm;
@@ -375,7 +205,6 @@ int main() {
               median(vok_keys), worst(vok_keys), median(cat_keys), worst(cat_keys),
               median(vok_keys) / median(cat_keys));
   download_figures();
-  paced_download_figures();
-  std::string rm = "rm -rf " + work_folder;
-  return std::system(rm.c_str()) == 0 ? 0 : 1;
+  remove_folder(work_folder);
+  return 0;
 }
