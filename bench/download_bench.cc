@@ -61,8 +61,10 @@ class PacedBoard {
     size_t done = 0;
     while (done < bytes.size()) {
       ssize_t n = write(line_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) done += static_cast<size_t>(n);
-      else poll(nullptr, 0, 1);
+      if (n > 0)
+        done += static_cast<size_t>(n);
+      else
+        poll(nullptr, 0, 1);
     }
   }
 
@@ -163,6 +165,7 @@ void busy_line_figure() {
   pid_t vok = start_program({VOK_BINARY}, screen, nullptr, link, folder);
   settle(screen.master, 500);
   double begin = now_seconds();
+  double cpu_before = cpu_seconds(vok);
   if (write(screen.master, &kCntlT, 1) != 1) return;
   std::string seen;
   char buffer[4096];
@@ -176,13 +179,15 @@ void busy_line_figure() {
     ended = end != std::string::npos && seen.find('$', end) != std::string::npos;
   }
   double elapsed = now_seconds() - begin;
+  double cpu = cpu_seconds(vok) - cpu_before;
   // Bytes on the line: nobr and load t with their line ends, the file with CR LF.
   size_t line_bytes = 6 + 8 + line_bytes_of(file);
   double ideal = line_bytes * 10 / 9600.0;
-  std::printf("download of %zu bytes (%zu on the line) at 9600 baud through evmsim: %.2f s, "
-              "ideal %.2f s: line %.1f%% busy (goal: at least 98%%)%s\n",
-              file.size(), line_bytes, elapsed, ideal, ideal / elapsed * 100,
-              ended ? "" : " -- the end was not seen");
+  std::printf(
+      "download of %zu bytes (%zu on the line) at 9600 baud through evmsim: %.2f s, "
+      "ideal %.2f s: line %.1f%% busy (goal: at least 98%%); vok used %.2f%% of a core%s\n",
+      file.size(), line_bytes, elapsed, ideal, ideal / elapsed * 100, cpu / elapsed * 100,
+      ended ? "" : " -- the end was not seen");
   stop(vok);
   kill(board, SIGTERM);
   waitpid(board, nullptr, 0);
@@ -196,9 +201,10 @@ int main() {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   long after_error = bytes_after_load_error();
   long after_break = bytes_after_ctrl_c();
-  std::printf("bytes reaching an EVM that reads 960 bytes/s after the stop's trigger: "
-              "after the byte that follows \"Y\" %ld, after Ctrl-C %ld (goal: under 1100)\n",
-              after_error, after_break);
+  std::printf(
+      "bytes reaching an EVM that reads 960 bytes/s after the stop's trigger: "
+      "after the byte that follows \"Y\" %ld, after Ctrl-C %ld (goal: under 1100)\n",
+      after_error, after_break);
   busy_line_figure();
   return 0;
 }

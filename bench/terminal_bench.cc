@@ -2,19 +2,13 @@
 //   1. an idle vok's CPU use over 10 seconds;
 //   2. a 4 MB burst from the EVM side to the screen, as a rate beside cat's;
 //   3. the time a typed key takes to reach the EVM side, beside cat.
-#include <fcntl.h>
+// The download's figures are in download_bench.
 #include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,8 +17,7 @@
 
 namespace {
 
-// The folder every program of the benchmark runs in: an empty t.sym (no symbol screen)
-// and, for the download, t.mot.
+// The folder every program of the benchmark runs in: an empty t.sym (no symbol screen).
 std::string work_folder;
 
 pid_t start(const std::vector<std::string>& argv, Pty& screen, const char* stdin_path,
@@ -63,11 +56,18 @@ double burst_rate(Pty& screen, Pty& evm, const std::string& data) {
   return seen / elapsed;
 }
 
+// Keys are typed 2 ms apart, faster than any typist or key repeat: the line carries 960
+// bytes a second, so keys typed faster than that would wait for the line, not for vok.
+constexpr double kKeyGapSeconds = 0.002;
+
 std::vector<double> key_latencies(Pty& screen, Pty& evm, int count) {
   std::vector<double> times;
+  double next_key = now_seconds();
   for (int i = 0; i < count; ++i) {
     char key = static_cast<char>('a' + i % 26);
+    while (now_seconds() < next_key) poll(nullptr, 0, 1);
     double begin = now_seconds();
+    next_key = begin + kKeyGapSeconds;
     if (write(screen.master, &key, 1) != 1) break;
     char got = 0;
     struct pollfd p = {evm.master, POLLIN, 0};
@@ -76,7 +76,6 @@ std::vector<double> key_latencies(Pty& screen, Pty& evm, int count) {
     }
     times.push_back((now_seconds() - begin) * 1e6);
   }
-  std::sort(times.begin(), times.end());
   return times;
 }
 
@@ -85,60 +84,6 @@ std::string burst_data() {
   std::mt19937 random(7);
   for (char& c : data) c = static_cast<char>('A' + random() % 26);
   return data;
-}
-
-// Reads the EVM side until `total` bytes have come after the marker; returns the
-// seconds from the first of them to the last.
-double time_after_marker(Pty& evm, const std::string& marker, size_t total) {
-  std::string seen;
-  size_t marker_end = std::string::npos;
-  double first = 0;
-  char buffer[1 << 16];
-  for (;;) {
-    struct pollfd p = {evm.master, POLLIN, 0};
-    if (poll(&p, 1, 5000) <= 0) return -1;
-    ssize_t n = read(evm.master, buffer, sizeof buffer);
-    if (n <= 0) continue;
-    seen.append(buffer, static_cast<size_t>(n));
-    if (marker_end == std::string::npos) {
-      size_t at = seen.find(marker);
-      if (at == std::string::npos) continue;
-      marker_end = at + marker.size();
-      first = now_seconds();
-    }
-    if (seen.size() - marker_end >= total) return now_seconds() - first;
-  }
-}
-
-void download_figures() {
-  const std::string file = srecord_file(100000);  // about 4.5 MB
-  std::string path = work_folder + "/t.mot";
-  write_file(path, file);
-  size_t sent_size = file.size() + 100001;  // each LF goes as CR LF
-  std::vector<double> vok_times, cat_times;
-  for (int round = 0; round < 3; ++round) {
-    {
-      Pty screen, evm;
-      pid_t vok = start_native_vok(screen, evm);
-      const char cntl_t = 0x14;
-      if (write(screen.master, &cntl_t, 1) != 1) return;
-      vok_times.push_back(time_after_marker(evm, "load t\r\n", sent_size));
-      stop(vok);
-    }
-    {
-      Pty screen, evm;
-      pid_t cat = start({"sh", "-c", "cat \"$0\" > \"$VOK_COM1\"", path}, screen, nullptr,
-                        evm.path);
-      cat_times.push_back(time_after_marker(evm, "S113", file.size() - 4));
-      stop(cat);
-    }
-  }
-  std::sort(vok_times.begin(), vok_times.end());
-  std::sort(cat_times.begin(), cat_times.end());
-  double vok_time = vok_times[1], cat_time = cat_times[1];
-  std::printf("download, line drained at once (median of 3): vok %.1f MB/s of file, cat %.1f MB/s, ratio %.2f "
-              "(goal: at least 0.5)\n",
-              file.size() / vok_time / 1e6, file.size() / cat_time / 1e6, cat_time / vok_time);
 }
 
 }  // namespace
@@ -183,28 +128,34 @@ int main() {
   std::printf("4 MB burst to the screen (median of 5): vok %.1f MB/s, cat %.1f MB/s, ratio %.2f "
               "(goal: 0.8)\n",
               vok_rate / 1e6, cat_rate / 1e6, vok_rate / cat_rate);
+  // Again in turns: six rounds of 50 keys each.
   std::vector<double> vok_keys, cat_keys;
-  {
-    Pty screen, evm;
-    pid_t vok = start_native_vok(screen, evm);
-    vok_keys = key_latencies(screen, evm, 300);
-    stop(vok);
+  for (int round = 0; round < 6; ++round) {
+    {
+      Pty screen, evm;
+      pid_t vok = start_native_vok(screen, evm);
+      std::vector<double> times = key_latencies(screen, evm, 50);
+      vok_keys.insert(vok_keys.end(), times.begin(), times.end());
+      stop(vok);
+    }
+    {
+      Pty screen, evm;
+      pid_t cat = start({"sh", "-c", "stty raw -echo; exec cat > \"$VOK_COM1\""}, screen,
+                        nullptr, evm.path);
+      settle(screen.master, 200);
+      std::vector<double> times = key_latencies(screen, evm, 50);
+      cat_keys.insert(cat_keys.end(), times.begin(), times.end());
+      stop(cat);
+    }
   }
-  {
-    Pty screen, evm;
-    pid_t cat = start({"sh", "-c", "stty raw -echo; exec cat > \"$VOK_COM1\""}, screen, nullptr,
-                      evm.path);
-    settle(screen.master, 200);
-    cat_keys = key_latencies(screen, evm, 300);
-    stop(cat);
-  }
+  std::sort(vok_keys.begin(), vok_keys.end());
+  std::sort(cat_keys.begin(), cat_keys.end());
   auto median = [](const std::vector<double>& v) { return v.empty() ? 0 : v[v.size() / 2]; };
   auto worst = [](const std::vector<double>& v) { return v.empty() ? 0 : v.back(); };
-  std::printf("key to EVM: vok median %.0f us, max %.0f us; cat median %.0f us, max %.0f us; "
+  std::printf("key to EVM (300 keys, 2 ms apart): vok median %.0f us, max %.0f us; cat median %.0f us, max %.0f us; "
               "ratio %.2f (goal: within 1.10, always under 1000 us)\n",
               median(vok_keys), worst(vok_keys), median(cat_keys), worst(cat_keys),
               median(vok_keys) / median(cat_keys));
-  download_figures();
   remove_folder(work_folder);
   return 0;
 }

@@ -20,6 +20,20 @@ enum SerialOpenCode : int {
 // The reason text printed after the port-open message for a code.
 const char* serial_open_reason(int code);
 
+// What a device's output_pending() tells about the line, which decides how the kit hands
+// it bytes (see LinePace).
+enum class OutputQueue {
+  // The line's own transmit queue, draining at the line's rate: a tty. A UART or a USB
+  // adapter counts its bytes; a pseudo-terminal always reads 0, so its line is held by the
+  // pace alone.
+  kLine,
+  // Bytes a network server has not acknowledged: they tell when the server has them, not
+  // when its line has carried them, so the line is held by the pace alone.
+  kNetwork,
+  // An in-memory device that takes every byte at once and is not paced (tests only).
+  kInstant,
+};
+
 class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
@@ -31,6 +45,8 @@ class SerialDevice {
   virtual int write_some(const uint8_t* data, size_t length) = 0;
   // Bytes the kernel still holds for sending (0 when it cannot be told).
   virtual int output_pending() = 0;
+  // What output_pending() counts.
+  virtual OutputQueue output_queue() const { return OutputQueue::kLine; }
   // The descriptor to poll, or -1 for an in-memory device.
   virtual int descriptor() const = 0;
 };

@@ -1,13 +1,36 @@
 #include "platform/serial_kit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#include "platform/seams.h"
 
 namespace {
 constexpr int kQuietReadSkips = 1024;
+// A wait held by the pace wakes when this many bytes may go (or the rest of the ring), so
+// the line never runs dry and a wake-up moves more than one byte.
+constexpr size_t kWakeBytes = LinePace::kFifoBytes / 2;
+// How often a wait looks again while only a network server's count is left to fall.
+constexpr int kNetworkIdleLookMs = 10;
+
+int64_t now_ms() { return seams().clock->now_ms(); }
+}  // namespace
+
+namespace {
+// Set by each kit made, cleared when that kit goes; no other state.
+SerialKit* newest_kit = nullptr;
+}  // namespace
+
+SerialKit::SerialKit(std::unique_ptr<SerialDevice> device) : device_(std::move(device)) {
+  newest_kit = this;
 }
 
-SerialKit::SerialKit(std::unique_ptr<SerialDevice> device) : device_(std::move(device)) {}
+SerialKit::~SerialKit() {
+  if (newest_kit == this) newest_kit = nullptr;
+}
+
+SerialKit* SerialKit::newest() { return newest_kit; }
 
 void SerialKit::read_device() {
   if (lost_ || rx_count_ == kReceiveSize) return;
@@ -33,18 +56,54 @@ void SerialKit::read_device() {
   }
 }
 
+int SerialKit::measured_queue() {
+  if (device_->output_queue() != OutputQueue::kLine) return LinePace::kNotMeasured;
+  return device_->output_pending();
+}
+
+size_t SerialKit::line_room() {
+  if (device_->output_queue() == OutputQueue::kInstant) return SIZE_MAX;
+  return pace_.room(now_ms(), measured_queue());
+}
+
 void SerialKit::flush_transmit() {
+  held_by_pace_ = false;
+  if (tx_count_ == 0 || lost_) return;
+  // The room is looked at once: the device's own count may not show at once what it took.
+  size_t room = line_room();
   while (tx_count_ > 0 && !lost_) {
-    size_t run = std::min(tx_count_, kTransmitSize - tx_head_);
+    if (room == 0) {
+      held_by_pace_ = true;
+      return;
+    }
+    size_t run = std::min({tx_count_, kTransmitSize - tx_head_, room});
     int n = device_->write_some(tx_ + tx_head_, run);
     if (n < 0) {
       lost_ = true;
       return;
     }
     if (n == 0) return;
-    tx_head_ = (tx_head_ + static_cast<size_t>(n)) % kTransmitSize;
-    tx_count_ -= static_cast<size_t>(n);
+    size_t taken = static_cast<size_t>(n);
+    if (room != SIZE_MAX) {
+      pace_.took(taken, now_ms());
+      room -= taken;
+    }
+    bytes_written_ += taken;
+    tx_head_ = (tx_head_ + taken) % kTransmitSize;
+    tx_count_ -= taken;
   }
+}
+
+uint64_t SerialKit::bytes_carried() {
+  if (device_->output_queue() == OutputQueue::kInstant) return bytes_written_;
+  size_t queued = LinePace::kFifoBytes - pace_.room(now_ms(), measured_queue());
+  return bytes_written_ - std::min<uint64_t>(bytes_written_, queued);
+}
+
+int SerialKit::transmit_wait_ms() {
+  size_t wanted = std::min(tx_count_, kWakeBytes);
+  if (wanted == 0 || device_->output_queue() == OutputQueue::kInstant) return 1;
+  return std::max(1, pace_.ms_until_room(wanted, now_ms(), measured_queue()));
 }
 
 void SerialKit::pump() {
@@ -89,7 +148,17 @@ int SerialKit::block_send(const char* text, size_t length) {
 bool SerialKit::transmitter_idle() {
   flush_transmit();
   if (lost_) return true;  // nothing more will ever leave
-  return tx_count_ == 0 && device_->output_pending() == 0;
+  if (tx_count_ > 0 || device_->output_pending() != 0) return false;
+  return device_->output_queue() == OutputQueue::kInstant ||
+         pace_.ms_until_empty(now_ms(), LinePace::kNotMeasured) == 0;
+}
+
+int SerialKit::ms_until_idle() {
+  if (tx_count_ > 0) return transmit_wait_ms();
+  if (device_->output_queue() == OutputQueue::kNetwork && device_->output_pending() > 0)
+    return kNetworkIdleLookMs;
+  if (device_->output_queue() == OutputQueue::kInstant) return 1;
+  return std::max(1, pace_.ms_until_empty(now_ms(), measured_queue()));
 }
 
 int SerialKit::descriptor() const { return device_->descriptor(); }

@@ -1,12 +1,15 @@
 // The serial kit: a receive ring of 16000 bytes and a transmit ring of 1000 bytes in
 // front of one serial device. There is no interrupt handler on Linux, so every call
-// first moves what it can between the device and the rings without blocking.
+// first moves what it can between the device and the rings without blocking. The
+// transmit ring is the only deep buffer: the device is handed only what the line carries
+// soon (LinePace), so a stop that empties the ring acts within a ring of line time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "platform/line_pace.h"
 #include "platform/serial_device.h"
 
 class SerialKit {
@@ -17,6 +20,12 @@ class SerialKit {
   static constexpr uint16_t kNothingReceived = 0x4000;
 
   explicit SerialKit(std::unique_ptr<SerialDevice> device);
+  ~SerialKit();
+  SerialKit(const SerialKit&) = delete;
+  SerialKit& operator=(const SerialKit&) = delete;
+  // The kit made last that still exists (the link's port), or null: a wait for a key
+  // alone keeps its transmit ring leaving.
+  static SerialKit* newest();
 
   // Queues one byte; a byte that finds the transmit ring full is dropped.
   void send_byte(uint8_t byte) {
@@ -60,13 +69,27 @@ class SerialKit {
     fill_receive(false);
     return rx_count_;
   }
-  // True when the transmit ring is empty and the device's own output queue is empty.
+  // True when the transmit ring is empty and everything handed to the device has left
+  // the line: the device's own output queue is empty and the pace's FIFO has run out.
   bool transmitter_idle();
+  // Milliseconds until the transmitter may be idle, for a wait that looks again then
+  // (at least 1).
+  int ms_until_idle();
 
   // Moves bytes between the device and the rings without blocking.
   void pump();
-  // Writes as much of the transmit ring as the device takes now.
+  // Writes as much of the transmit ring as the line's pace allows and the device takes.
   void flush_transmit();
+  // After flush_transmit left bytes in the ring: true when the pace held them back (a wait
+  // then wakes at transmit_wait_ms()), false when the device took no more (a wait then
+  // polls for room to write).
+  bool held_by_pace() const { return held_by_pace_; }
+  // Milliseconds until the pace lets the next bytes of the ring go (at least 1).
+  int transmit_wait_ms();
+  // Bytes written to the device since the kit was made, and of them those that the line
+  // has carried by now (the rest wait in the device's queue).
+  uint64_t bytes_written() const { return bytes_written_; }
+  uint64_t bytes_carried();
   // What a wait on this port should poll for.
   int descriptor() const;
   bool has_transmit_bytes() const { return tx_count_ > 0; }
@@ -92,6 +115,10 @@ class SerialKit {
     read_device();
   }
   void read_device();
+  // Bytes the device may take now; SIZE_MAX for an unpaced device.
+  size_t line_room();
+  // The device's own count of its queue when it counts the line's, else kNotMeasured.
+  int measured_queue();
   // Appends one byte to a transmit ring that has room.
   void put_transmit(uint8_t byte) {
     size_t tail = tx_head_ + tx_count_;
@@ -105,6 +132,9 @@ class SerialKit {
   size_t tx_head_ = 0, tx_count_ = 0;
   bool lost_ = false;
   bool stalled_ = false;
+  bool held_by_pace_ = false;
+  LinePace pace_;
+  uint64_t bytes_written_ = 0;
   // After a read that found nothing, this many further calls skip the read: a busy
   // loop then costs no system call per byte. Every wake-up of a wait reads at once.
   int quiet_reads_ = 0;

@@ -62,6 +62,7 @@ class TcpDevice : public SerialDevice {
     if (ioctl(fd_, SIOCOUTQ, &pending) != 0) return 0;
     return pending;
   }
+  OutputQueue output_queue() const override { return OutputQueue::kNetwork; }
 
   int descriptor() const override { return fd_; }
 

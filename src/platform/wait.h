@@ -8,5 +8,6 @@ class SerialKit;
 // (-1: no limit other than the key source's own deadline). port may be null.
 void wait_for_activity(SerialKit* port, int timeout_ms);
 
-// As wait_for_activity, for the keyboard alone.
+// As wait_for_activity, for the keyboard. The transmit ring of the newest serial port
+// goes on leaving at the line's pace meanwhile, but nothing is read from its line.
 void wait_for_key_activity(int timeout_ms);

@@ -29,13 +29,19 @@ void wait(SerialKit* port, int timeout_ms, bool with_serial) {
   int count = 0;
   int key_fd = s.keys->wait_descriptor();
   if (key_fd >= 0) fds[count++] = {key_fd, POLLIN, 0};
-  if (with_serial && port && !port->device_lost() && port->descriptor() >= 0) {
-    short events = 0;
-    if (!port->receive_full()) events |= POLLIN;
-    if (port->has_transmit_bytes()) events |= POLLOUT;
-    if (events) fds[count++] = {port->descriptor(), events, 0};
-  }
   int timeout = combine_timeouts(timeout_ms, s.keys->deadline_ms());
+  if (port && !port->device_lost()) {
+    short events = 0;
+    if (with_serial && !port->receive_full()) events |= POLLIN;
+    // Bytes the pace holds back may go at a known time; only a device that took no more
+    // is waited for with POLLOUT (a pseudo-terminal always has room: that would spin).
+    if (port->has_transmit_bytes() && port->held_by_pace()) {
+      timeout = combine_timeouts(timeout, port->transmit_wait_ms());
+    } else if (port->has_transmit_bytes()) {
+      events |= POLLOUT;
+    }
+    if (events && port->descriptor() >= 0) fds[count++] = {port->descriptor(), events, 0};
+  }
   bool key_ready = key_fd < 0;
   bool serial_ready = count == 0;
   if (count == 0) {
@@ -55,9 +61,9 @@ void wait(SerialKit* port, int timeout_ms, bool with_serial) {
       port->mark_lost();
   }
   // Only a line that poll() saw ready is read now; the others are left for the next look.
-  if (port && with_serial) {
+  if (port) {
     port->flush_transmit();
-    if (serial_ready) port->pump();
+    if (serial_ready && with_serial) port->pump();
   }
   s.keys->after_wait(key_ready);
 }
@@ -66,4 +72,4 @@ void wait(SerialKit* port, int timeout_ms, bool with_serial) {
 
 void wait_for_activity(SerialKit* port, int timeout_ms) { wait(port, timeout_ms, true); }
 
-void wait_for_key_activity(int timeout_ms) { wait(nullptr, timeout_ms, false); }
+void wait_for_key_activity(int timeout_ms) { wait(SerialKit::newest(), timeout_ms, false); }

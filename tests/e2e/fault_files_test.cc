@@ -91,7 +91,9 @@ std::string sent_for(const std::string& file) {
 
 TEST(FaultFiles, BinaryGarbageAsTheSrecordFile) {
   std::mt19937 random(7);
-  std::string garbage(256 * 1024, '\0');
+  // Every byte value many times over; the line carries 960 bytes a second, so the file is
+  // kept to what it sends in about 13 s.
+  std::string garbage(12 * 1024, '\0');
   for (char& c : garbage) {
     c = static_cast<char>(random() & 0xFF);
     if (c == 0x1A) c = 0x1B;  // the whole file is sent; a Ctrl-Z at the end ends it

@@ -1,6 +1,9 @@
 // The EVM stops answering part way through every command that waits for it: each comes
 // back within its time-out, says so where it waited for an answer, and the program
 // takes the next command.
+#include <poll.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "e2e/fault_session.h"
@@ -108,15 +111,16 @@ TEST(FaultSilentEvm, DownloadToAnEvmThatTakesButNeverAnswers) {
   EXPECT_TRUE(fault::takes_commands(*s.vok, 300));
 }
 
-// An EVM that takes nothing at all: the line fills up and the download stops after the
-// stall time-out with its message.
+// An EVM that takes nothing at all: the line's bytes pile up in the pseudo-terminal at
+// the line's pace until its buffer is full, and the download stops the stall time-out
+// after that, with its message.
 TEST(FaultSilentEvm, DownloadToAnEvmThatTakesNothingStops) {
   TempFolder folder;
   std::string records;
   for (int i = 0; i < 20000; ++i) records += "S1130100FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEB\n";
   folder.write("t.mot", records + "S9030000FC\n");
   folder.write("t.sym", "START 0100\n");
-  PseudoTerminal deaf_evm;  // held, never read
+  PseudoTerminal deaf_evm;  // held, never read until the end
   deaf_evm.hold_slave_raw();
   VokOptions options;
   options.working_directory = folder.path();
@@ -125,15 +129,29 @@ TEST(FaultSilentEvm, DownloadToAnEvmThatTakesNothingStops) {
   VokSession vok(options);
   ASSERT_TRUE(reach_symbolic_mode(vok));
   constexpr int kStallMs = 5000;
+  constexpr int kLineBytesPerSecond = 960;
+  constexpr int kBufferLimitMs = 80 * 1000;  // a pseudo-terminal holds well under 64 KB
   int64_t started = steady_ms();
   vok.type("\x14");
   ASSERT_TRUE(vok.wait_for_text("The EVM is not taking data: the download has stopped.",
-                                3 * kStallMs + kSlackMs))
+                                kBufferLimitMs + 2 * kStallMs + kSlackMs))
       << vok.screen_text();
-  // The pseudo-terminal's own buffers may free a little room once after they first filled,
-  // which is progress and starts the stall time again; after that nothing moves.
   int64_t waited = steady_ms() - started;
-  EXPECT_LT(waited, 2 * kStallMs + kSlackMs) << "the stall was noticed late";
+  // What the pseudo-terminal holds is everything vok wrote; at the line's pace that took
+  // its bytes' line time, and the stall was noticed a stall time-out after.
+  size_t held = 0;
+  char buffer[4096];
+  struct pollfd ready = {deaf_evm.master(), POLLIN, 0};
+  while (poll(&ready, 1, 200) > 0) {
+    ssize_t n = read(deaf_evm.master(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    held += static_cast<size_t>(n);
+  }
+  int64_t line_ms = static_cast<int64_t>(held) * 1000 / kLineBytesPerSecond;
+  EXPECT_GT(held, 0u);
+  EXPECT_GE(waited, line_ms) << "the line went faster than 9600 baud: " << held << " bytes";
+  EXPECT_LT(waited - line_ms, 2 * kStallMs + kSlackMs)
+      << "the stall was noticed late: " << held << " bytes in " << waited << " ms";
   vok.type(" ");
   EXPECT_TRUE(fault::takes_commands(vok, 400));
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/wait.h"
 #include "support/fake_seams.h"
 
 namespace {
@@ -68,6 +69,75 @@ TEST(SerialKit, AGoneDeviceIsReportedAndNotRetried) {
   f.kit->pump();
   EXPECT_TRUE(f.kit->device_lost());
   EXPECT_EQ(f.kit->receive(), SerialKit::kNothingReceived);
+}
+
+// A kit on a device paced as a tty is: the seams give it the fake clock.
+struct PacedKitFixture {
+  PacedKitFixture() {
+    auto d = std::make_unique<FakeSerialDevice>();
+    d->set_output_queue(OutputQueue::kLine);
+    device = d.get();
+    kit = std::make_unique<SerialKit>(std::move(d));
+  }
+  FakeSeams fakes;
+  FakeSerialDevice* device;
+  std::unique_ptr<SerialKit> kit;
+};
+
+TEST(SerialKit, ALineIsHandedAFifoAtOnceAndTheRestAtItsPace) {
+  PacedKitFixture f;
+  f.kit->block_send(std::string(500, 'x').c_str(), 500);
+  f.kit->flush_transmit();
+  EXPECT_EQ(f.device->sent().size(), 32u) << "a FIFO's worth goes at once";
+  EXPECT_TRUE(f.kit->held_by_pace());
+  EXPECT_EQ(f.kit->transmit_wait_ms(), 17) << "the wait wakes when 16 bytes may go";
+  f.fakes.clock.advance(17);
+  f.kit->flush_transmit();
+  EXPECT_EQ(f.device->sent().size(), 32u + 16u) << "16 more bytes in 17 ms";
+  f.fakes.clock.advance(1000);
+  f.kit->flush_transmit();
+  EXPECT_EQ(f.device->sent().size(), 32u + 16u + 32u)
+      << "an idle line saves up no more than a FIFO";
+  EXPECT_FALSE(f.kit->transmitter_idle());
+}
+
+TEST(SerialKit, ADeviceThatCountsItsQueueIsHeldToAFifo) {
+  PacedKitFixture f;
+  f.device->set_output_pending(30);  // a UART whose line is slower than the books
+  f.kit->block_send("0123456789", 10);
+  f.kit->flush_transmit();
+  EXPECT_EQ(f.device->sent(), "01");
+  f.device->set_output_pending(0);
+  f.fakes.clock.advance(100);
+  f.kit->flush_transmit();
+  EXPECT_EQ(f.device->sent(), "0123456789");
+  EXPECT_FALSE(f.kit->transmitter_idle()) << "the bytes are still on the line";
+  f.fakes.clock.advance(f.kit->ms_until_idle());
+  EXPECT_TRUE(f.kit->transmitter_idle());
+}
+
+TEST(SerialKit, AWaitForThePaceSleepsUntilBytesMayGo) {
+  PacedKitFixture f;
+  f.kit->block_send(std::string(1000, 'x').c_str(), 1000);
+  int64_t began = f.fakes.clock.now_ms();
+  int waits = 0;
+  while (f.kit->has_transmit_bytes() && waits < 1000) {
+    wait_for_activity(f.kit.get(), 5000);
+    ++waits;
+  }
+  int64_t took = f.fakes.clock.now_ms() - began;
+  EXPECT_EQ(f.device->sent().size(), 1000u);
+  EXPECT_NEAR(took, (1000 - 32) * 1000 / 960, 20) << "the line's own pace";
+  EXPECT_LE(waits, 70) << "each wait moves about 16 bytes: nothing spins";
+}
+
+TEST(SerialKit, AWaitForAKeyAloneKeepsTheRingLeaving) {
+  PacedKitFixture f;
+  f.kit->block_send(std::string(100, 'x').c_str(), 100);
+  f.kit->flush_transmit();
+  ASSERT_EQ(f.device->sent().size(), 32u);
+  wait_for_key_activity(1000);  // no key comes: the wait ends at the pace's time
+  EXPECT_GT(f.device->sent().size(), 32u) << "bytes do not sit in the ring while a key is awaited";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ std::unique_ptr<SerialDevice> open_fake_port(int port_number, int* code, char* n
   }
   auto device = std::make_unique<FakeSerialDevice>();
   device->responder = fakes->responder;
+  device->set_output_queue(fakes->output_queue);
   fakes->current_device = device.get();
   ++fakes->opens;
   *code = 0;

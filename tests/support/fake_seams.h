@@ -61,9 +61,14 @@ class FakeSerialDevice : public SerialDevice {
  public:
   int read_some(uint8_t* data, size_t length) override;
   int write_some(const uint8_t* data, size_t length) override;
-  int output_pending() override { return 0; }
+  int output_pending() override { return pending_; }
+  OutputQueue output_queue() const override { return queue_; }
   int descriptor() const override { return -1; }
 
+  // Unpaced unless told: kLine makes it a line at 9600 baud, like a tty, whose queue
+  // reads as set_output_pending() says (0: a pseudo-terminal).
+  void set_output_queue(OutputQueue queue) { queue_ = queue; }
+  void set_output_pending(int bytes) { pending_ = bytes; }
   void deliver(const std::string& bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
   std::string& sent() { return sent_; }
   // At most this many bytes are taken per write (0: the device takes nothing).
@@ -76,6 +81,8 @@ class FakeSerialDevice : public SerialDevice {
   std::string sent_;
   size_t write_limit_ = SIZE_MAX;
   bool gone_ = false;
+  OutputQueue queue_ = OutputQueue::kInstant;
+  int pending_ = 0;
 };
 
 class FakeProgramRunner : public ProgramRunner {
@@ -105,6 +112,8 @@ struct FakeSeams {
   // The device of the latest open (null before the first).
   FakeSerialDevice* device() { return current_device; }
   int open_code = 0;   // a nonzero code makes the next open fail
+  // What the devices opened count as their queue: kLine paces them as a tty is paced.
+  OutputQueue output_queue = OutputQueue::kInstant;
   int opens = 0;
   std::function<void(FakeSerialDevice&, uint8_t)> responder;
 
