@@ -1,5 +1,7 @@
 #include "console/dos_text_reader.h"
 
+#include "platform/regular_file.h"
+
 namespace {
 
 constexpr char kCarriageReturn = 0x0D;
@@ -21,6 +23,19 @@ constexpr StopBytes kStop;
 bool DosTextReader::open(const char* path) {
   close();
   file_ = std::fopen(path, "rb");  // the CR and Ctrl-Z rules are applied here, not by stdio
+  return start();
+}
+
+bool DosTextReader::open_regular(const char* path) {
+  close();
+  uint64_t size = 0;
+  file_ = open_regular_file(path, &size);
+  if (!start()) return false;
+  size_ = size;
+  return true;
+}
+
+bool DosTextReader::start() {
   if (!file_) return false;
   std::setvbuf(file_, nullptr, _IONBF, 0);  // buffer_ is the only buffer the bytes pass through
   // Read the first block now, so that a name that opens but cannot be read (a folder)
@@ -37,9 +52,11 @@ void DosTextReader::close() {
   file_ = nullptr;
   ended_ = false;
   position_ = filled_ = 0;
+  taken_ = size_ = 0;
 }
 
 bool DosTextReader::refill() {
+  taken_ += filled_;
   position_ = filled_ = 0;
   if (ended_ || !file_) return false;
   filled_ = std::fread(buffer_, 1, kBufferSize, file_);
@@ -67,8 +84,10 @@ bool DosTextReader::read_line(char* line, size_t size, size_t* length_read) {
       break;
     }
     if (stop == kEndOfFile) {
+      // Nothing after it counts: the rest of the buffer is left behind as read.
       ended_ = true;
-      position_ = filled_;
+      taken_ += position_;
+      filled_ = position_ = 0;
       break;
     }
     // A carriage return: dropped.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 class DosTextReader {
@@ -14,6 +15,12 @@ class DosTextReader {
 
   // Opens path for reading; false when it cannot be opened or read (a folder, say).
   bool open(const char* path);
+  // As open, for a regular file only: a FIFO, a device or a folder fails at once, without
+  // waiting. size() is then the file's size.
+  bool open_regular(const char* path);
+  uint64_t size() const { return size_; }
+  // Bytes taken from the file so far, the dropped CRs and an ending Ctrl-Z included.
+  uint64_t position() const { return taken_ + position_; }
   void close();
   // The next line into line (size bytes, at least 2), as fgets reads it: at most size - 1
   // characters, ending after the newline when it fits, always terminated; a longer line
@@ -26,11 +33,15 @@ class DosTextReader {
  private:
   // Fills the buffer; false at the end of the file or on a read error.
   bool refill();
+  // Takes the newly opened file_ in hand; false when it cannot be read.
+  bool start();
 
   static constexpr size_t kBufferSize = 64 * 1024;
   std::FILE* file_ = nullptr;
   bool ended_ = false;   // end of file, a read error or a Ctrl-Z seen
   size_t position_ = 0;  // next byte in buffer_
   size_t filled_ = 0;    // bytes in buffer_
+  uint64_t taken_ = 0;   // bytes of the file before buffer_
+  uint64_t size_ = 0;    // known after open_regular
   char buffer_[kBufferSize];
 };

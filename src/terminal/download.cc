@@ -1,15 +1,19 @@
 #include "terminal/download.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 #include "console/console_output.h"
+#include "console/dos_text_reader.h"
+#include "console/keyboard.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/visible_text.h"
 #include "platform/break_signal.h"
 #include "platform/seams.h"
 #include "platform/wait.h"
-#include "console/dos_text_reader.h"
+#include "terminal/download_screen.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
@@ -19,19 +23,67 @@ namespace {
 constexpr int kPauseMs = 50;
 // A line that takes nothing for this long stops the download.
 constexpr int kStallMs = 5000;
-// While the kernel still holds bytes for a real UART there is no event to wait for.
-constexpr int kDrainPollMs = 10;
-constexpr char kNotTakingData[] = "\nThe EVM is not taking data: the download has stopped.";
+// How often the status line is rewritten.
+constexpr int kStatusEveryMs = 250;
+constexpr char kNotTakingDataMessage[] = "\nThe EVM is not taking data: the download has stopped.";
 
 constexpr int kNoByte = -1;
 
+// How the download ended, for its summary line.
+enum class Ending { kEndOfFile, kEvmError, kBreak, kNotTakingData, kProgramEnding };
+
+const char* ending_text(Ending ending) {
+  switch (ending) {
+    case Ending::kEndOfFile:
+      return "Download ended at the end of the file";
+    case Ending::kEvmError:
+      return "Download stopped by the EVM's error";
+    case Ending::kBreak:
+      return "Download stopped by Ctrl-C";
+    case Ending::kNotTakingData:
+      return "Download stopped: the line took no data";
+    case Ending::kProgramEnding:
+      break;
+  }
+  return "Download stopped: vok is ending";
+}
+
 struct Download {
   SerialKit* port;
-  int previous = kNoByte;  // the last byte the download's own polls took
+  DownloadScreen* screen;
+  DosTextReader* file;
+  int previous = kNoByte;           // the last byte the download's own polls took
+  int64_t started_ms = 0;           // CNTL_T
+  bool sending = false;             // the file's bytes have begun
+  int64_t sending_ms = 0;           // the first byte of the file, for the rate
+  uint64_t carried_at_sending = 0;  // bytes the line had carried then
+  uint64_t sent = 0;                // bytes of the file handed to the link
+  int64_t status_ms = 0;            // the status line's last rewrite
 };
 
-bool name_is_blank(const char* name) {
-  return name[0] == '\0' || name[0] == ESC || name[0] == ' ';
+bool name_is_blank(const char* name) { return name[0] == '\0' || name[0] == ESC || name[0] == ' '; }
+
+int64_t now_ms() { return seams().clock->now_ms(); }
+
+void show_status(Download& d) {
+  d.status_ms = now_ms();
+  char text[96];
+  int n = std::snprintf(text, sizeof text, "Download: %" PRIu64 " of %" PRIu64 " bytes sent",
+                        d.sent, d.file->size());
+  int64_t elapsed = d.status_ms - d.sending_ms;
+  if (d.sending && elapsed >= kStatusEveryMs && n > 0) {
+    uint64_t rate =
+        (d.port->bytes_carried() - d.carried_at_sending) * 1000 / static_cast<uint64_t>(elapsed);
+    std::snprintf(text + n, sizeof text - n, ", %" PRIu64 " bytes/s", rate);
+  }
+  d.screen->show_status(text);
+}
+
+// Rewrites the status line when it is due; the keyboard is looked at too, so a Ctrl-C
+// typed meanwhile sets break_pending (other keys stay queued for the loop).
+void look_around(Download& d) {
+  key_available();
+  if (now_ms() - d.status_ms >= kStatusEveryMs) show_status(d);
 }
 
 // Bytes that have not left the PC yet.
@@ -52,66 +104,97 @@ bool echo_one(Download& d) {
 }
 
 // Waits until the transmitter is idle, echoing when asked; false when the line took
-// nothing for kStallMs.
+// nothing for kStallMs. Each wait lasts until the line may have carried what is left.
 bool wait_until_idle(Download& d, bool echo) {
-  Clock* clock = seams().clock;
-  int64_t last_progress = clock->now_ms();
+  int64_t last_progress = now_ms();
   size_t last_pending = bytes_pending(d.port);
   while (!link_tx_idle(d.port)) {
     if (termination_requested()) return true;
     if (echo && echo_one(d)) continue;
     size_t pending = bytes_pending(d.port);
-    if (pending < last_pending) last_progress = clock->now_ms();
+    if (pending < last_pending) last_progress = now_ms();
     last_pending = pending;
-    int64_t quiet = clock->now_ms() - last_progress;
-    if (quiet >= kStallMs) return false;
-    wait_for_activity(d.port, kDrainPollMs);
+    if (now_ms() - last_progress >= kStallMs) return false;
+    wait_for_activity(d.port, d.port->ms_until_idle());
+    look_around(d);
   }
   return true;
 }
 
-// Sends one file byte as the monitor's terminal input; false when sending must stop.
-bool send_file_byte(Download& d, char byte) {
+// Sends one file byte as the monitor's terminal input; kEndOfFile while sending goes on.
+Ending send_file_byte(Download& d, char byte) {
   if (byte == '\n') link_send_char(d.port, CR);
   link_send_char(d.port, static_cast<unsigned char>(byte));
-  if (d.port->stalled()) return false;
+  if (d.port->stalled()) return Ending::kNotTakingData;
   uint16_t word = link_poll_char(d.port);
   if (!(word & SerialKit::kNothingReceived)) {
     if (d.previous == 'Y') {
       console_printf("\nLast character sent = (%c)\n", byte);
-      return false;
+      return Ending::kEvmError;
     }
     d.previous = word & 0xFF;
     console_put_char(d.previous);
   }
+  // link_send_char waited for room when the ring was full; what came in meanwhile,
+  // a Ctrl-C above all, is looked at before the next byte.
+  look_around(d);
   if (break_pending) {
     break_pending = 0;
-    return false;
+    return Ending::kBreak;
   }
-  return !termination_requested();
+  return termination_requested() ? Ending::kProgramEnding : Ending::kEndOfFile;
 }
 
-// Sends the whole file; false when the line stopped taking data.
-bool send_file(Download& d, DosTextReader& file) {
+// Sends the whole file, or until a stop.
+Ending send_file(Download& d) {
+  d.sending = true;
+  d.sending_ms = now_ms();
+  d.carried_at_sending = d.port->bytes_carried();
   // The file goes as it is, NUL bytes and all.
   char piece[256];
   size_t length = 0;
-  while (file.read_line(piece, sizeof piece, &length)) {
+  while (d.file->read_line(piece, sizeof piece, &length)) {
+    // The bytes count one by one; the CRs the reader dropped, which its position counts,
+    // come with the last byte of the piece.
+    uint64_t piece_start = d.sent;
+    uint64_t piece_end = d.file->position();
     for (size_t i = 0; i < length; ++i) {
-      if (!send_file_byte(d, piece[i])) return !d.port->stalled();
+      d.sent = i + 1 == length ? piece_end : piece_start + i + 1;
+      Ending ending = send_file_byte(d, piece[i]);
+      if (ending != Ending::kEndOfFile) return ending;
     }
   }
-  return true;
+  return Ending::kEndOfFile;
 }
 
-void send_command(SerialKit* port, const char* command) {
-  link_send_text(port, command, std::strlen(command));
+// "nobr" or "load t", with CR LF; false when the line takes nothing.
+bool send_command(Download& d, const char* command) {
+  link_send_text(d.port, command, std::strlen(command));
   link_send_line_end();
+  return !d.port->stalled() && wait_until_idle(d, true);
 }
 
-void report_not_taking_data() {
-  console_write(kNotTakingData);
-  wait_any_key();
+// The commands, the file and the drain; how it ended.
+Ending run_download(Download& d) {
+  d.port->clear_stalled();
+  if (!send_command(d, "nobr")) return Ending::kNotTakingData;
+  seams().clock->pause_ms(kPauseMs);
+  if (!send_command(d, "load t")) return Ending::kNotTakingData;
+  Ending ending = send_file(d);
+  if (ending == Ending::kNotTakingData) return ending;
+  // The EVM echoes the last ring of bytes while they drain; shown now, it stands above
+  // the summary line instead of scrolling it away once the loop shows it.
+  if (!wait_until_idle(d, true)) return Ending::kNotTakingData;
+  return ending;
+}
+
+void show_summary(Download& d, Ending ending) {
+  int64_t elapsed = now_ms() - d.started_ms;
+  char text[128];
+  std::snprintf(text, sizeof text,
+                "%s: %" PRIu64 " of %" PRIu64 " bytes in %" PRId64 ".%" PRId64 " s.",
+                ending_text(ending), d.sent, d.file->size(), elapsed / 1000, elapsed % 1000 / 100);
+  d.screen->finish(text);
 }
 
 }  // namespace
@@ -124,23 +207,26 @@ void download_srecords() {
     return;
   }
   DosTextReader file;
-  if (!file.open(load_file_name)) {
+  // A FIFO, a device or a folder is not sent: it could block the program or never end.
+  if (!file.open_regular(load_file_name)) {
     clear_screen();
     print_at(10, 10, "Can't open file (%s).", visible_text(load_file_name).c_str());
     wait_any_key();
     return;
   }
   if (!evm_port) return;
-  Download d{evm_port};
-  d.port->clear_stalled();
-  send_command(d.port, "nobr");
-  bool flowing = !d.port->stalled() && wait_until_idle(d, true);
-  if (flowing) {
-    seams().clock->pause_ms(kPauseMs);
-    send_command(d.port, "load t");
-    flowing = !d.port->stalled() && wait_until_idle(d, true);
+  Ending ending;
+  {
+    DownloadScreen screen;
+    Download d{evm_port, &screen, &file};
+    d.started_ms = now_ms();
+    show_status(d);
+    ending = run_download(d);
+    show_summary(d, ending);
   }
-  if (flowing) flowing = send_file(d, file) && wait_until_idle(d, false);
   file.close();
-  if (!flowing) report_not_taking_data();
+  if (ending == Ending::kNotTakingData) {
+    console_write(kNotTakingDataMessage);
+    wait_any_key();
+  }
 }

@@ -1,15 +1,67 @@
-// CNTL_T on the real program: what the EVM receives and what the user sees.
+// CNTL_T on the real program: what the EVM receives and what the user sees, against a
+// scripted EVM, an EVM that reads the line at a 9600-baud UART's pace, and evmsim at 9600
+// baud.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/evmsim_runner.h"
+#include "support/paced_line.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 const std::string kPrologue = "nobr\r\nload t\r\n";
+constexpr int kLineBytesPerSecond = 960;
+constexpr size_t kTransmitRing = 1000;
+
+int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// S1 records of 16 bytes from $0200 on, then S9; the record numbered bad (from 0) has a
+// wrong checksum.
+std::string srecords(int count, int bad = -1) {
+  std::string text;
+  char line[64];
+  for (int r = 0; r < count; ++r) {
+    unsigned address = 0x0200 + static_cast<unsigned>(r) * 16;
+    unsigned sum = 0x13 + (address >> 8) + (address & 0xff);
+    int n = std::snprintf(line, sizeof line, "S113%04X", address);
+    for (int i = 0; i < 16; ++i) {
+      unsigned byte = static_cast<unsigned>(r * 16 + i) & 0xff;
+      sum += byte;
+      n += std::snprintf(line + n, sizeof line - n, "%02X", byte);
+    }
+    if (r == bad) ++sum;
+    std::snprintf(line + n, sizeof line - n, "%02X\n", ~sum & 0xff);
+    text += line;
+  }
+  return text + "S9030200FA\n";
+}
+
+// The figures of the summary line "...: SENT of SIZE bytes in T s."; false when the
+// screen has no such line beginning with how.
+bool summary_figures(VokSession& vok, const std::string& how, unsigned* sent, unsigned* size) {
+  std::string screen = vok.screen_text();
+  size_t at = screen.find(how + ": ");
+  return at != std::string::npos &&
+         std::sscanf(screen.c_str() + at + how.size(), ": %u of %u bytes in", sent, size) == 2;
+}
+
+// The monitor has answered a bad record and, once the line was quiet, given its prompt.
+bool prompt_after_load_error(VokSession& vok) {
+  std::string screen = vok.screen_text();
+  size_t error = screen.find("LOAD ERROR - RETRY");
+  return error != std::string::npos && screen.find('$', error) != std::string::npos;
+}
 
 // A session in a folder holding t.mot (and an empty t.sym, so no symbol screen), in
 // symbolic mode with the EVM's opening bytes taken.
@@ -58,64 +110,26 @@ TEST(DownloadOnScreen, TheEvmReceivesTheFileAsTerminalInput) {
   }
 }
 
-TEST(DownloadOnScreen, TheEvmsEchoIsShownAndAByteAfterYStopsTheSending) {
-  std::string file;
-  for (int i = 0; i < 3000; ++i) file += "S1130200000102030405060708090A0B0C0D0E0FD8\n";
-  DownloadSession s(file);
-  bool answered = false;
-  s.vok->evm_responder = [&](VokSession& v, unsigned char) {
-    // The monitor takes a few records, then rejects one: "...RETRY" and a line end.
-    if (!answered && v.evm_received().size() > kPrologue.size() + 2000) {
-      answered = true;
-      v.evm_send("LOAD ERROR - RETRY\r\n");
-    }
-  };
-  s.vok->type("\x14");
-  ASSERT_TRUE(s.vok->wait_for_text("Last character sent = (", 10000)) << s.vok->screen_text();
-  s.vok->settle(200);
-  EXPECT_LT(s.vok->evm_received().size(), kPrologue.size() + file.size() + 3000)
-      << "the sending stopped";
-  EXPECT_TRUE(s.vok->running());
-}
-
-TEST(DownloadOnScreen, CtrlCStopsTheSending) {
-  std::string file;
-  for (int i = 0; i < 20000; ++i) file += "S1130200000102030405060708090A0B0C0D0E0FD8\n";
-  DownloadSession s(file);
-  bool broke = false;
-  s.vok->evm_responder = [&](VokSession& v, unsigned char) {
-    if (!broke && v.evm_received().size() > kPrologue.size() + 1000) {
-      broke = true;
-      v.type("\x03");
-    }
-  };
-  s.vok->type("\x14");
-  ASSERT_TRUE(s.vok->wait_until([&] { return broke; }, 10000));
-  s.vok->settle(300);
-  EXPECT_LT(s.vok->evm_received().size(), kPrologue.size() + file.size())
-      << "the sending stopped before the end of the file";
-  s.vok->clear_evm_received();
-  s.vok->type("\r");
-  EXPECT_TRUE(s.vok->wait_for_evm("\r\n")) << "the program goes on: Enter sends CR LF";
-}
-
 TEST(DownloadOnScreen, NamesThatCannotBeSentShowTheirScreen) {
   struct Case {
     std::string settings;
-    bool folder;
+    std::string make;  // "folder" or "fifo": what the name is made as
     int row, column;
     std::string text;
   };
   const std::string header = "Data File for VOK - Zavex, Inc.\r\n";
   const Case cases[] = {
-      {header + "load,\r\n", false, 6, 4, "Load File Name not specified."},
-      {header + "load, t.mot\r\n", false, 6, 4, "Load File Name not specified."},
-      {header + "load,missing.mot\r\n", false, 10, 10, "Can't open file (missing.mot)."},
-      {header + "load,adir\r\n", true, 10, 10, "Can't open file (adir)."},
+      {header + "load,\r\n", "", 6, 4, "Load File Name not specified."},
+      {header + "load, t.mot\r\n", "", 6, 4, "Load File Name not specified."},
+      {header + "load,missing.mot\r\n", "", 10, 10, "Can't open file (missing.mot)."},
+      {header + "load,adir\r\n", "folder", 10, 10, "Can't open file (adir)."},
+      {header + "load,apipe\r\n", "fifo", 10, 10, "Can't open file (apipe)."},
+      {header + "load,/dev/zero\r\n", "", 10, 10, "Can't open file (/dev/zero)."},
   };
   for (const Case& c : cases) {
     DownloadSession s("S1\n", c.settings);
-    if (c.folder) mkdir(s.folder.file("adir").c_str(), 0755);
+    if (c.make == "folder") mkdir(s.folder.file("adir").c_str(), 0755);
+    if (c.make == "fifo") mkfifo(s.folder.file("apipe").c_str(), 0644);
     s.vok->type("\x14");
     ASSERT_TRUE(s.vok->wait_for_text("Strike any key when ready")) << c.text;
     EXPECT_EQ(s.vok->screen_at(c.row, c.column, static_cast<int>(c.text.size())), c.text);
@@ -125,6 +139,186 @@ TEST(DownloadOnScreen, NamesThatCannotBeSentShowTheirScreen) {
     ASSERT_TRUE(s.vok->wait_for_evm("\r\n"));
     EXPECT_EQ(s.vok->evm_received(), "\r\n") << c.text;
   }
+}
+
+// vok with its COM1 on a line that the test reads as a board's UART does: 960 bytes a
+// second, each byte echoed as the monitor echoes a load.
+struct PacedSession {
+  explicit PacedSession(const std::string& file) {
+    folder.write("t.sym", "");
+    folder.write("t.mot", file);
+    evm.hold_slave_raw();
+    VokOptions options;
+    options.working_directory = folder.path();
+    options.evm_port = false;
+    options.environment["VOK_COM1"] = evm.slave_path();
+    vok = std::make_unique<VokSession>(options);
+    vok->wait_for_text("`native' mode");
+    line.echo = true;
+  }
+  // Takes the line while waiting for condition; false after timeout_ms.
+  bool take_until(const std::function<bool()>& condition, int timeout_ms) {
+    return vok->wait_until(
+        [&] {
+          std::string got = line.take();
+          if (!got.empty()) last_byte_ms = steady_ms();
+          received += got;
+          return condition();
+        },
+        timeout_ms);
+  }
+  size_t file_bytes_received() const {
+    size_t start = received.find("load t\r\n");
+    return start == std::string::npos ? 0 : received.size() - start - 8;
+  }
+  TempFolder folder;
+  PseudoTerminal evm;
+  std::unique_ptr<VokSession> vok;
+  PacedLine line{evm.master(), kLineBytesPerSecond};
+  std::string received;
+  int64_t last_byte_ms = 0;
+};
+
+// The bytes that still reach the board after the stop's trigger are what the transmit
+// ring held, a UART FIFO's worth, and the loop's CR LF after the download.
+TEST(DownloadOnPacedLine, AStopLeavesNoMoreThanTheRingOnTheLine) {
+  struct Case {
+    bool by_error;  // else by Ctrl-C
+    const char* summary;
+  };
+  const Case cases[] = {
+      {true, "Download stopped by the EVM's error"},
+      {false, "Download stopped by Ctrl-C"},
+  };
+  for (const Case& c : cases) {
+    PacedSession s(srecords(500, 2));
+    s.vok->type("\x14");
+    size_t lines = 0;
+    int64_t first_ms = 0;
+    ASSERT_TRUE(s.take_until(
+        [&] {
+          size_t file = s.file_bytes_received();
+          if (file > 0 && first_ms == 0) first_ms = steady_ms();
+          lines = file == 0 ? 0 : std::count(s.received.end() - file, s.received.end(), '\n');
+          return c.by_error ? lines >= 3 : first_ms > 0 && steady_ms() - first_ms >= 1000;
+        },
+        10000))
+        << c.summary;
+    size_t at_trigger = s.received.size();
+    if (c.by_error) {
+      s.line.echo = false;  // the monitor drops what follows its error
+      s.line.send("LOAD ERROR - RETRY\r\n");
+    } else {
+      s.vok->type("\x03");
+    }
+    int64_t trigger_ms = steady_ms();
+    ASSERT_TRUE(s.take_until(
+        [&] { return s.vok->screen_text().find(c.summary) != std::string::npos; }, 5000))
+        << s.vok->screen_text();
+    int64_t summary_ms = steady_ms();
+    ASSERT_TRUE(s.take_until([&] { return steady_ms() - s.last_byte_ms >= 500; }, 5000));
+    size_t after = s.received.size() - at_trigger;
+    std::printf("%s: %zu bytes reached the EVM after the trigger; the summary came after %lld ms\n",
+                c.summary, after, static_cast<long long>(summary_ms - trigger_ms));
+    EXPECT_LT(after, 1100u) << c.summary;
+    EXPECT_LT(summary_ms - trigger_ms, 2000) << "the drain lasts about a ring of line time";
+    if (c.by_error) {
+      EXPECT_TRUE(s.vok->wait_for_text("Last character sent = ("));
+    }
+  }
+}
+
+// vok against evmsim at 9600 baud, in a folder with t.mot.
+struct EvmsimDownload {
+  explicit EvmsimDownload(const std::string& file) {
+    folder.write("t.sym", "");
+    folder.write("t.mot", file);
+  }
+  bool start() {
+    if (!board.ready()) return false;
+    VokOptions options;
+    options.working_directory = folder.path();
+    options.evm_port = false;
+    options.environment["VOK_COM1"] = board.link();
+    vok = std::make_unique<VokSession>(options);
+    return vok->wait_for_text("$", 5000);  // the monitor's prompt, shown as $
+  }
+  TempFolder folder;
+  EvmsimRunner board{folder.path(), {"--baud", "9600"}};
+  std::unique_ptr<VokSession> vok;
+};
+
+TEST(DownloadThroughEvmsim, AGoodFileShowsItsProgressAndSummary) {
+  const std::string file = srecords(70);
+  EvmsimDownload d(file);
+  ASSERT_TRUE(d.start());
+  d.vok->type("\x14");
+  unsigned sent = 0, size = 0, rate = 0;
+  ASSERT_TRUE(d.vok->wait_until(
+      [&] {
+        return std::sscanf(d.vok->screen_row(25).c_str(),
+                           "Download: %u of %u bytes sent, %u bytes/s", &sent, &size, &rate) == 3;
+      },
+      5000))
+      << d.vok->screen_text();
+  EXPECT_EQ(size, file.size());
+  EXPECT_NEAR(rate, kLineBytesPerSecond, 60) << "the line's pace";
+  EXPECT_EQ(d.vok->cursor_row(), 24) << "the cursor stays with the echo";
+  EXPECT_NE(d.vok->screen_text().find("S113"), std::string::npos) << "the echo stays readable";
+  const std::string how = "Download ended at the end of the file";
+  ASSERT_TRUE(d.vok->wait_for_text(how, 10000)) << d.vok->screen_text();
+  ASSERT_TRUE(summary_figures(*d.vok, how, &sent, &size));
+  EXPECT_EQ(sent, file.size());
+  EXPECT_EQ(size, file.size());
+  EXPECT_EQ(d.vok->screen_text().find("LOAD ERROR"), std::string::npos);
+  d.vok->type("rd\r");
+  EXPECT_TRUE(d.vok->wait_for_text("PC=0200")) << "the S9 record's address: the load went through\n"
+                                               << d.vok->screen_text();
+}
+
+TEST(DownloadThroughEvmsim, ABadChecksumInTheThirdRecordStopsTheSending) {
+  const std::string file = srecords(1200, 2);
+  EvmsimDownload d(file);
+  ASSERT_TRUE(d.start());
+  d.vok->type("\x14");
+  const std::string how = "Download stopped by the EVM's error";
+  ASSERT_TRUE(d.vok->wait_for_text(how, 10000)) << d.vok->screen_text();
+  EXPECT_NE(d.vok->screen_text().find("LOAD ERROR - RETRY"), std::string::npos);
+  EXPECT_NE(d.vok->screen_text().find("Last character sent = ("), std::string::npos);
+  unsigned sent = 0, size = 0;
+  ASSERT_TRUE(summary_figures(*d.vok, how, &sent, &size)) << d.vok->screen_text();
+  EXPECT_EQ(size, file.size());
+  // Three records had reached the monitor; beyond them no more than the ring and a FIFO.
+  EXPECT_LT(sent, 3 * 43 + kTransmitRing + 100) << "sent " << sent;
+  // The monitor drops what comes until the line has been quiet, then gives its prompt.
+  ASSERT_TRUE(d.vok->wait_until([&] { return prompt_after_load_error(*d.vok); }))
+      << d.vok->screen_text();
+  d.vok->type("rd\r");
+  EXPECT_TRUE(d.vok->wait_for_text("PC=")) << "the monitor takes commands again";
+}
+
+TEST(DownloadThroughEvmsim, CtrlCASecondIntoALongFileStopsItAndTypedKeysWait) {
+  const std::string file = srecords(1200);
+  EvmsimDownload d(file);
+  ASSERT_TRUE(d.start());
+  d.vok->type("\x14");
+  int64_t began = steady_ms();
+  ASSERT_TRUE(d.vok->wait_until([&] { return steady_ms() - began >= 500; }, 2000));
+  d.vok->type("rd");  // typed while the board is busy: kept for the command line
+  ASSERT_TRUE(d.vok->wait_until([&] { return steady_ms() - began >= 1000; }, 2000));
+  d.vok->type("\x03");
+  int64_t broke = steady_ms();
+  const std::string how = "Download stopped by Ctrl-C";
+  ASSERT_TRUE(d.vok->wait_for_text(how, 5000)) << d.vok->screen_text();
+  EXPECT_LT(steady_ms() - broke, 2000) << "the drain lasts about a ring of line time";
+  unsigned sent = 0, size = 0;
+  ASSERT_TRUE(summary_figures(*d.vok, how, &sent, &size));
+  EXPECT_LT(sent, kLineBytesPerSecond * 2 + kTransmitRing) << "sent " << sent;
+  // The cut record ends the monitor's load with its error, then its prompt.
+  ASSERT_TRUE(d.vok->wait_until([&] { return prompt_after_load_error(*d.vok); }))
+      << d.vok->screen_text();
+  d.vok->type("\r");  // Enter alone: the command line holds the "rd" typed before
+  EXPECT_TRUE(d.vok->wait_for_text("PC=")) << d.vok->screen_text();
 }
 
 }  // namespace

@@ -152,6 +152,7 @@ TEST(FaultSilentEvm, DownloadToAnEvmThatTakesNothingStops) {
   EXPECT_GE(waited, line_ms) << "the line went faster than 9600 baud: " << held << " bytes";
   EXPECT_LT(waited - line_ms, 2 * kStallMs + kSlackMs)
       << "the stall was noticed late: " << held << " bytes in " << waited << " ms";
+  EXPECT_TRUE(vok.wait_for_text("Download stopped: the line took no data")) << vok.screen_text();
   vok.type(" ");
   EXPECT_TRUE(fault::takes_commands(vok, 400));
 }

@@ -23,6 +23,8 @@ void ScreenModel::feed(const std::string& bytes) {
       if (column_ > 0) --column_;
     } else if (c == '\a') {
       ++bells_;
+    } else if (c == '\t') {
+      column_ = std::min((column_ / 8 + 1) * 8, kColumns - 1);
     } else {
       put(c);
     }

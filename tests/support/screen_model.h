@@ -1,5 +1,5 @@
 // A tiny model of the console for tests: feeds what the program wrote through the few
-// ANSI controls it uses (ESC[2J, ESC[r;cH, ESC[nD, CR, LF, BS) into a 25x80 grid.
+// ANSI controls it uses (ESC[2J, ESC[r;cH, ESC[nD, CR, LF, BS, TAB) into a 25x80 grid.
 #pragma once
 
 #include <string>

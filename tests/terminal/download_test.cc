@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "console/text_helpers.h"
 #include "gtest/gtest.h"
 #include "support/fake_seams.h"
+#include "support/screen_model.h"
 #include "support/temp_folder.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
@@ -14,6 +17,19 @@
 namespace {
 
 const std::string kPrologue = "nobr\r\nload t\r\n";
+
+ScreenModel screen_of(const std::string& output) {
+  ScreenModel screen;
+  screen.feed(output);
+  return screen;
+}
+
+// The first row whose text begins with prefix, or 0.
+int row_starting(const ScreenModel& screen, const std::string& prefix) {
+  for (int row = 1; row <= ScreenModel::kRows; ++row)
+    if (screen.row(row).compare(0, prefix.size(), prefix) == 0) return row;
+  return 0;
+}
 
 struct DownloadFixture {
   // Runs a download of `contents`; the EVM answers through `responder`.
@@ -64,8 +80,10 @@ TEST(Download, AByteAfterAYStopsTheSendingAndIsNotShown) {
   };
   std::string sent = f.run(kLongFile);
   EXPECT_LT(sent.size(), kPrologue.size() + kLongFile.size());
-  EXPECT_NE(f.fakes.console.out().find("Y\nLast character sent = (x)\n"), std::string::npos)
-      << f.fakes.console.out();
+  ScreenModel screen = screen_of(f.fakes.console.out());
+  int row = row_starting(screen, "Last character sent = (x)");
+  ASSERT_GT(row, 1) << f.fakes.console.out();
+  EXPECT_EQ(screen.trimmed_row(row - 1).back(), 'Y') << "on a line of its own after the Y";
   EXPECT_EQ(f.fakes.console.out().find('Q'), std::string::npos) << "the byte after Y is not shown";
 }
 
@@ -89,7 +107,10 @@ TEST(Download, AYFromTheEchoStepsCountsForTheNextByte) {
   };
   std::string sent = f.run(kLongFile);
   EXPECT_LT(sent.size(), kPrologue.size() + kLongFile.size());
-  EXPECT_NE(f.fakes.console.out().find("Y\nLast character sent = (x)"), std::string::npos);
+  ScreenModel screen = screen_of(f.fakes.console.out());
+  int row = row_starting(screen, "Last character sent = (x)");
+  ASSERT_GT(row, 1) << f.fakes.console.out();
+  EXPECT_EQ(screen.trimmed_row(row - 1).back(), 'Y');
 }
 
 TEST(Download, BreakBeforeSendingStopsAfterTheFirstByte) {
@@ -108,12 +129,17 @@ TEST(Download, NameAndFileFailuresShowTheirScreenAndSendNothing) {
   };
   TempFolder dir;
   mkdir(dir.file("folder").c_str(), 0755);
+  // A FIFO without a writer would block an open that waits for one; a device is never
+  // opened at all.
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
   const Case cases[] = {
       {"", "\x1b[6;4HLoad File Name not specified."},
       {" t.mot", "\x1b[6;4HLoad File Name not specified."},
       {"\x1bt.mot", "\x1b[6;4HLoad File Name not specified."},
       {dir.file("missing.mot"), "\x1b[10;10HCan't open file (" + dir.file("missing.mot") + ")."},
       {dir.file("folder"), "\x1b[10;10HCan't open file (" + dir.file("folder") + ")."},
+      {dir.file("fifo"), "\x1b[10;10HCan't open file (" + dir.file("fifo") + ")."},
+      {"/dev/null", "\x1b[10;10HCan't open file (/dev/null)."},
   };
   for (const Case& c : cases) {
     FakeSeams fakes;
@@ -141,6 +167,106 @@ TEST(Download, ALineThatTakesNothingStopsTheDownloadWithOneLine) {
   EXPECT_NE(f.fakes.console.text().find(
                 "\nThe EVM is not taking data: the download has stopped.\n\nStrike any key"),
             std::string::npos);
+}
+
+TEST(Download, TheSummaryLineTellsHowTheDownloadEnded) {
+  struct Case {
+    std::string file;
+    std::function<void(FakeSerialDevice&, size_t)> evm;  // called with the count of bytes
+    std::string summary;
+    const char* why;
+  };
+  const size_t stop_at = kPrologue.size() + 1500;
+  const Case cases[] = {
+      {kLongFile, nullptr, "Download ended at the end of the file: 5000 of 5000 bytes in ",
+       "the whole file"},
+      {"S1\r\nS9\r\n", nullptr, "Download ended at the end of the file: 8 of 8 bytes in ",
+       "the CRs the file's lines end with count as sent"},
+      {kLongFile,
+       [&](FakeSerialDevice& d, size_t count) {
+         if (count == stop_at) d.deliver("YQ");
+       },
+       "Download stopped by the EVM's error: ", "the byte after a Y"},
+      {kLongFile,
+       [&](FakeSerialDevice&, size_t count) {
+         if (count == stop_at) break_pending = 1;
+       },
+       "Download stopped by Ctrl-C: ", "a break"},
+      {kLongFile,
+       [&](FakeSerialDevice& d, size_t count) {
+         if (count == stop_at) d.set_write_limit(0);
+       },
+       "Download stopped: the line took no data: ", "a line that takes nothing"},
+  };
+  for (const Case& c : cases) {
+    DownloadFixture f;
+    f.fakes.keys.push(' ');  // for the message of a line that takes nothing
+    size_t count = 0;
+    if (c.evm) f.fakes.responder = [&](FakeSerialDevice& d, uint8_t) { c.evm(d, ++count); };
+    f.run(c.file);
+    ScreenModel screen = screen_of(f.fakes.console.out());
+    int row = row_starting(screen, c.summary);
+    EXPECT_GT(row, 0) << c.why << "\n" << f.fakes.console.out();
+  }
+}
+
+// The download on a line paced as a pseudo-terminal is, under the fake clock.
+struct PacedDownload : DownloadFixture {
+  PacedDownload() {
+    fakes.output_queue = OutputQueue::kLine;
+    fakes.responder = [this](FakeSerialDevice& d, uint8_t) {
+      if (on_byte) on_byte(d);
+    };
+  }
+  std::function<void(FakeSerialDevice&)> on_byte;
+};
+
+TEST(Download, TheStatusLineStandsOnRow25WithTheRate) {
+  PacedDownload f;
+  std::string status;
+  int cursor_row = 0;
+  f.on_byte = [&](FakeSerialDevice& d) {
+    if (d.sent().size() != kPrologue.size() + 3000) return;
+    ScreenModel screen = screen_of(f.fakes.console.out());
+    status = screen.trimmed_row(25);
+    cursor_row = screen.cursor_row();
+  };
+  f.fakes.keys.type("ab");  // typed while the board is busy: kept for the loop
+  f.run(kLongFile);
+  unsigned sent = 0, size = 0, rate = 0;
+  ASSERT_EQ(std::sscanf(status.c_str(), "Download: %u of %u bytes sent, %u bytes/s", &sent, &size,
+                        &rate),
+            3)
+      << status;
+  EXPECT_EQ(size, kLongFile.size());
+  EXPECT_GE(sent, 3000u - 10) << "the file's bytes handed to the line so far";
+  EXPECT_LE(sent, 3000u + SerialKit::kTransmitSize + LinePace::kFifoBytes);
+  EXPECT_NEAR(rate, 960, 30) << "the line's pace";
+  EXPECT_EQ(cursor_row, 24) << "the cursor goes back to the echo";
+  ScreenModel end = screen_of(f.fakes.console.out());
+  EXPECT_EQ(end.trimmed_row(25), "") << "the status line goes at the end";
+  EXPECT_EQ(end.cursor_row(), 25);
+  EXPECT_EQ(f.fakes.keys.left(), 2u) << "keys typed meanwhile stay queued";
+}
+
+TEST(Download, AStopLeavesNoMoreThanTheRingToDrain) {
+  PacedDownload f;
+  size_t at_break = 0;
+  int64_t break_ms = 0;
+  f.on_byte = [&](FakeSerialDevice& d) {
+    if (at_break == 0 && d.sent().size() == kPrologue.size() + 1500) {
+      at_break = d.sent().size();
+      break_ms = f.fakes.clock.now_ms();
+      break_pending = 1;
+    }
+  };
+  std::string sent = f.run(std::string(20000, 'x'));
+  int64_t drained_ms = f.fakes.clock.now_ms() - break_ms;
+  size_t after = sent.size() - at_break;
+  std::printf("bytes after the break on a paced line: %zu, drained in %lld ms\n", after,
+              static_cast<long long>(drained_ms));
+  EXPECT_LE(after, SerialKit::kTransmitSize + LinePace::kFifoBytes + 16) << after << " bytes";
+  EXPECT_LE(drained_ms, 1100) << "a ring of line time";
 }
 
 }  // namespace

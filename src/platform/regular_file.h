@@ -1,0 +1,11 @@
+// Opening a file that must be a regular file: a name that turns out to be a FIFO, a
+// device or a folder is refused at once instead of blocking the program.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Opens path for reading in binary mode when it names a regular file; null otherwise (no
+// such file, no permission, or not a regular file). *size gets the file's size in bytes.
+// A FIFO is never waited on and a device is never opened.
+std::FILE* open_regular_file(const char* path, uint64_t* size);
