@@ -1,5 +1,6 @@
 #include "terminal/download.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,11 @@ constexpr int kPauseMs = 50;
 constexpr int kStallMs = 5000;
 // How often the status line is rewritten.
 constexpr int kStatusEveryMs = 250;
+// After the drain the EVM's echo of the last bytes is still on its way (a byte time, a
+// network's round trip): it is shown until the line has been quiet this long, within a
+// bound, so that the summary line stands after it.
+constexpr int kEchoQuietMs = 150;
+constexpr int kEchoQuietLimitMs = 1000;
 constexpr char kNotTakingDataMessage[] = "\nThe EVM is not taking data: the download has stopped.";
 
 constexpr int kNoByte = -1;
@@ -121,6 +127,24 @@ bool wait_until_idle(Download& d, bool echo) {
   return true;
 }
 
+// Shows the EVM's echo until the line has been quiet for kEchoQuietMs.
+void echo_until_quiet(Download& d) {
+  int64_t began = now_ms();
+  int64_t last_byte = began;
+  for (;;) {
+    if (echo_one(d)) {
+      last_byte = now_ms();
+      continue;
+    }
+    int64_t now = now_ms();
+    int64_t quiet_left = last_byte + kEchoQuietMs - now;
+    int64_t limit_left = began + kEchoQuietLimitMs - now;
+    if (quiet_left <= 0 || limit_left <= 0 || termination_requested()) return;
+    wait_for_activity(d.port, static_cast<int>(std::min(quiet_left, limit_left)));
+    look_around(d);
+  }
+}
+
 // Sends one file byte as the monitor's terminal input; kEndOfFile while sending goes on.
 Ending send_file_byte(Download& d, char byte) {
   if (byte == '\n') link_send_char(d.port, CR);
@@ -185,6 +209,7 @@ Ending run_download(Download& d) {
   // The EVM echoes the last ring of bytes while they drain; shown now, it stands above
   // the summary line instead of scrolling it away once the loop shows it.
   if (!wait_until_idle(d, true)) return Ending::kNotTakingData;
+  echo_until_quiet(d);
   return ending;
 }
 

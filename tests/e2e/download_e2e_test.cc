@@ -80,11 +80,7 @@ struct DownloadSession {
   // CNTL_T; returns what the EVM received up to the loop's CR LF after the download.
   std::string download() {
     vok->type("\x14");
-    vok->wait_until([&] {
-      const std::string& got = vok->evm_received();
-      return got.size() >= kPrologue.size() + 2 && got.compare(got.size() - 2, 2, "\r\n") == 0 &&
-             got.find("load t\r\n") != std::string::npos;
-    });
+    vok->wait_for_text("Download ended at the end of the file");
     vok->settle(150);
     return vok->evm_received();
   }

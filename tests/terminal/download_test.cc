@@ -252,8 +252,9 @@ TEST(Download, TheStatusLineStandsOnRow25WithTheRate) {
 TEST(Download, AStopLeavesNoMoreThanTheRingToDrain) {
   PacedDownload f;
   size_t at_break = 0;
-  int64_t break_ms = 0;
+  int64_t break_ms = 0, last_byte_ms = 0;
   f.on_byte = [&](FakeSerialDevice& d) {
+    last_byte_ms = f.fakes.clock.now_ms();
     if (at_break == 0 && d.sent().size() == kPrologue.size() + 1500) {
       at_break = d.sent().size();
       break_ms = f.fakes.clock.now_ms();
@@ -261,7 +262,7 @@ TEST(Download, AStopLeavesNoMoreThanTheRingToDrain) {
     }
   };
   std::string sent = f.run(std::string(20000, 'x'));
-  int64_t drained_ms = f.fakes.clock.now_ms() - break_ms;
+  int64_t drained_ms = last_byte_ms - break_ms;
   size_t after = sent.size() - at_break;
   std::printf("bytes after the break on a paced line: %zu, drained in %lld ms\n", after,
               static_cast<long long>(drained_ms));
