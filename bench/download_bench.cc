@@ -147,7 +147,7 @@ long bytes_after_ctrl_c() {
 }
 
 // A download of about 20 KB through evmsim at 9600 baud, from CNTL_T to the monitor's
-// prompt after the S9 record.
+// prompt after the echo of the S9 record: the time the line needs for it all.
 void busy_line_figure() {
   const size_t records = 470;
   const std::string file = srecord_file(records);
@@ -176,7 +176,8 @@ void busy_line_figure() {
     ssize_t n = read(screen.master, buffer, sizeof buffer);
     if (n > 0) seen.append(buffer, static_cast<size_t>(n));
     size_t end = seen.find("S9030200FA");
-    ended = end != std::string::npos && seen.find('$', end) != std::string::npos;
+    // The monitor's prompt: '>' as the download shows it, '$' as the symbolic loop does.
+    ended = end != std::string::npos && seen.find_first_of(">$", end) != std::string::npos;
   }
   double elapsed = now_seconds() - begin;
   double cpu = cpu_seconds(vok) - cpu_before;
