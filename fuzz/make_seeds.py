@@ -83,6 +83,8 @@ SEEDS = {
         b"\x1b[1;5A\x1b\x1b[H\x1b[[A\x1bx\x1b\x03",
         b"\x1b[" + b"1;" * 20 + b"~q",
         b"\x1b\x1b\x1b\x01\x01",
+        b"\x1b[?62;1;2c\x1bP>|XTerm(354)\x1b\\\x1b]11;rgb:0000/0000/0000\x07q",
+        b"\x1b[M !!\x1b[<0;10;5M\x1b[32;10;5M\x1b_Gi=1\x1b\\\x00a",
     ],
     "float_text": [
         b"1.5" + b"\x00" * 2 + struct.pack("<I", 0x3FC00000) + struct.pack("<d", 1.5),
