@@ -30,7 +30,7 @@ int read_console_key() {
 }
 
 int echo(int key) {
-  if (key > 0 && key < 256) {
+  if (is_printable_key(key)) {
     console_put_char(key);
     console_flush();
   }
@@ -48,7 +48,14 @@ int read_key() {
   return key;
 }
 
-int read_answer_key() { return read_console_key(); }
+int read_answer_key() {
+  // One strike is one key: an arrow leaves no scan code behind for the next reader.
+  int key = read_console_key();
+  if (key == 0) return read_console_key() << 8;
+  return key;
+}
+
+bool is_printable_key(int key) { return key >= 0x20 && key <= 0x7E; }
 
 int read_answer_key_echo() { return echo(read_answer_key()); }
 

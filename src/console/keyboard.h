@@ -11,10 +11,15 @@ int key_available();
 int read_key();
 // The key that answers a prompt ("Strike any key"): as read_key, but the keys typed
 // ahead during a wait on the EVM are left for the loop that comes after, so a key
-// struck before the prompt stood on the screen never answers it.
+// struck before the prompt stood on the screen never answers it. An extended key is
+// read whole and joined into scan << 8, so one strike is one code.
 int read_answer_key();
-// As read_answer_key, and the key is echoed to the console as a character.
+// As read_answer_key, and the key is echoed to the console when it is a printable
+// character; a control character or an extended key is not (it would act on the
+// terminal, ESC beginning a sequence, Ctrl-N switching the character set).
 int read_answer_key_echo();
+// True for the characters that show as themselves on any terminal: 0x20 to 0x7E.
+bool is_printable_key(int key);
 // The form editors' key read: an extended key is joined into scan << 8.
 int read_form_key();
 

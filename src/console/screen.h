@@ -21,10 +21,12 @@ void erase_left();
 // error stream. Nothing is added.
 void print_at(int row, int column, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-// "\n\nStrike any key when ready\n" on the error stream, then one key without echo.
+// "\n\nStrike any key when ready\n" on the error stream, then one key without echo (an
+// extended key read whole).
 int wait_any_key();
 // The formatted text (cut at 1007 characters) and "  -- Strike any key.", at row 25
-// (at_bottom nonzero) or on a new line; one echoed key; then the text blanked again.
+// (at_bottom nonzero) or on a new line; one key, read whole and echoed only when it is
+// printable; then the text blanked again.
 void message_box(int at_bottom, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Formats into a 1024-byte scratch buffer and copies the text, cut to fit, into
 // destination of `size` bytes.

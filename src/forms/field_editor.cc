@@ -20,7 +20,7 @@ bool ends_field_visit(int key) {
 
 bool is_rub_out_key(int key) { return key == kBackspace || key == kDelete || key == kKeyLeft; }
 
-bool is_offerable_key(int key) { return key >= 32 && key <= 255 && key != kDelete; }
+bool is_offerable_key(int key) { return is_printable_key(key); }
 
 void write_spaces(size_t n) {
   for (size_t i = 0; i < n; ++i) console_put_char(' ');

@@ -16,9 +16,9 @@ using KeyFilter = int (*)(int key);
 bool ends_field_visit(int key);
 // True for Backspace (kBackspace or kDelete) and the Left arrow.
 bool is_rub_out_key(int key);
-// True for a key that may be offered to a key filter at all: a character code from 32
-// to 255 other than 0x7F. Control characters and extended keys never reach a filter, so
-// none can be stored (an extended key's low byte is 0).
+// True for a key that may be offered to a key filter at all: a printable character, 0x20
+// to 0x7E. Control characters, bytes above 0x7E and extended keys never reach a filter,
+// so none can be stored (an extended key's low byte is 0) and none is echoed.
 bool is_offerable_key(int key);
 
 // One visit to a field whose text (a kEditCopySize buffer) is edited in place and shown

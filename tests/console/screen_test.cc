@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <string>
+#include <vector>
 
 #include "console/console_output.h"
 #include "gtest/gtest.h"
@@ -71,6 +72,43 @@ TEST(Screen, MessageBoxCutsALongTextBeforeItsSuffix) {
   message_box(0, "%s", std::string(5000, 'z').c_str());
   std::string expected = "\n" + std::string(1007, 'z') + "  -- Strike any key.k\n";
   EXPECT_EQ(f.fakes.console.text().substr(0, expected.size()), expected);
+}
+
+// The key is read whole and echoed only when it shows as itself: ESC would begin a
+// sequence that eats what follows, Ctrl-N would switch the character set.
+TEST(Screen, MessageBoxEchoesOnlyAPrintableKeyAndTakesAnExtendedKeyWhole) {
+  struct Case {
+    std::vector<int> keys;
+    std::string echoed;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{'k'}, "k", "a printable key is echoed"},
+      {{'~'}, "~", "the last printable character"},
+      {{0x1B}, "", "ESC"},
+      {{0x0E}, "", "CNTL_N"},
+      {{0x07}, "", "the bell"},
+      {{0x7F}, "", "DEL"},
+      {{0x9B}, "", "CSI of an 8-bit terminal"},
+      {{0, 0x48}, "", "Up arrow: no scan code is left for the next reader"},
+      {{0, 0x03}, "", "Ctrl-@ (a NUL key)"},
+  };
+  for (const Case& c : cases) {
+    ScreenFixture f;
+    for (int key : c.keys) f.fakes.keys.push(key);
+    message_box(0, "%s", "m");
+    const std::string text = "m  -- Strike any key.";
+    EXPECT_EQ(f.fakes.console.text(), "\n" + text + c.echoed + "\n" + std::string(text.size(), ' '))
+        << c.why;
+    EXPECT_EQ(f.fakes.keys.left(), 0u) << c.why;
+  }
+}
+
+TEST(Screen, WaitAnyKeyTakesAnExtendedKeyWhole) {
+  ScreenFixture f;
+  f.fakes.keys.extended(0x50);
+  wait_any_key();
+  EXPECT_EQ(f.fakes.keys.left(), 0u);
 }
 
 TEST(Screen, FormatErrorTextFitsTheDestination) {

@@ -188,8 +188,10 @@ TEST(FormEngine, CtrlCWhileWaitingIsClearedAndTheKeyStillCounts) {
 TEST(FormEngine, NoExtendedOrControlKeyReachesTheFilter) {
   FormUnderTest f;
   f.run({0x4D00, 0x4700, 0x4F00, 0x5200, 0x5300, 0x4900, 0x5100, 0x3C00, 0x4400, '\t', 0x01,
-       "a", 0xE9, kKeyF1});
-  EXPECT_EQ(offered_keys, (std::vector<int>{'a', 0xE9}));
+       0x0300, "a", 0x7F, 0x80, 0x9B, 0xE9, "~", kKeyF1});
+  // Only printable characters are typed and echoed: 0x9B is CSI on an 8-bit terminal,
+  // and a byte above 0x7E may begin a sequence that eats what follows.
+  EXPECT_EQ(offered_keys, (std::vector<int>{'a', '~'}));
 }
 
 TEST(FormEngine, TypingBeyond79CharactersRingsTheBellAndStoresNothing) {
