@@ -1,7 +1,6 @@
 #include "terminal/native_loop.h"
 
 #include "console/keys.h"
-#include "console/screen.h"
 #include "symbolic/symbolic_mode.h"
 #include "terminal/mode_loop.h"
 #include "terminal/program_state.h"
@@ -22,11 +21,12 @@ bool act_on_key(int key) {
       if (native_requested == 0) return false;
       help_and_line_end();
       return true;
-    case kBackspace:
-    case kDelete:
-      erase_left();
-      return true;
+    case kDelete:  // the Backspace key of a Linux terminal
+      key = kBackspace;
+      [[fallthrough]];
     default:
+      // Backspace goes to the board as 8 like any key, so the board's line and the
+      // screen, which shows the board's echo, always agree.
       link_send_char(evm_port, key);
       // A typed key leaves at once, as through a plain terminal.
       if (evm_port) evm_port->flush_transmit();

@@ -96,7 +96,8 @@ TEST(NativeTerminal, PortArgumentChoosesTheComPort) {
   }
 }
 
-TEST(NativeTerminal, BackspaceErasesLocallyAndSendsNothing) {
+// The board keeps the line, so the board erases: the screen changes only by its echo.
+TEST(NativeTerminal, BackspaceGoesToTheEvmAsEightAndErasesNothingItself) {
   for (const char* key : {"\x7f", "\x08"}) {
     VokSession vok;
     ASSERT_TRUE(reach_native_mode(vok));
@@ -104,16 +105,13 @@ TEST(NativeTerminal, BackspaceErasesLocallyAndSendsNothing) {
     ASSERT_TRUE(vok.wait_for_text("abc"));
     int row = vok.cursor_row(), column = vok.cursor_column();
     vok.type(key);
-    // The erase is three pieces (left, blank, left): wait for all of them.
-    ASSERT_TRUE(vok.wait_until([&] {
-      return vok.cursor_column() == column - 1 && vok.screen_at(row, column - 1, 1) == " ";
-    }));
-    EXPECT_EQ(vok.cursor_row(), row);
-    EXPECT_EQ(vok.screen_at(row, column - 1, 1), " ");
-    EXPECT_EQ(vok.screen_at(row, column - 3, 2), "ab");
-    vok.type("z");
-    ASSERT_TRUE(vok.wait_for_evm("z"));
-    EXPECT_EQ(vok.evm_received(), "z") << "the erase key reached the EVM";
+    ASSERT_TRUE(vok.wait_for_evm("\x08"));
+    EXPECT_EQ(vok.evm_received(), "\x08") << "sent as 8 whichever code the terminal sends";
+    vok.settle(100);
+    EXPECT_EQ(vok.screen_at(row, column - 3, 3), "abc") << "nothing erased before the echo";
+    EXPECT_EQ(vok.cursor_column(), column);
+    vok.evm_send("\b \b");  // the board's echo of the erase
+    EXPECT_TRUE(vok.wait_until([&] { return vok.screen_at(row, column - 3, 3) == "ab "; }));
   }
 }
 
