@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/screen_record.h"
 #include "platform/seams.h"
 
 namespace {
@@ -13,10 +14,11 @@ constexpr int kErrorStream = 1;
 
 void console_put_char(int c) {
   char byte = static_cast<char>(c);
-  seams().console->write(kStandardOutput, &byte, 1);
+  console_write(&byte, 1);
 }
 
 void console_write(const char* text, size_t length) {
+  screen_record_add(text, length);
   seams().console->write(kStandardOutput, text, length);
 }
 
@@ -33,7 +35,9 @@ void console_printf(const char* format, ...) {
 }
 
 void console_write_error(const char* text) {
-  seams().console->write(kErrorStream, text, std::strlen(text));
+  size_t length = std::strlen(text);
+  screen_record_add(text, length);
+  seams().console->write(kErrorStream, text, length);
   seams().console->flush();
 }
 

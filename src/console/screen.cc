@@ -6,6 +6,7 @@
 
 #include "console/console_output.h"
 #include "console/keyboard.h"
+#include "console/screen_record.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void place_message(int at_bottom, const char* text) {
 
 void clear_screen() {
   write_sequence("\x1b[2J");
+  screen_record_restart();
   cursor_to(4, 4);
 }
 

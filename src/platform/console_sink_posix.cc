@@ -4,13 +4,16 @@
 
 #include <cstring>
 
+#include "platform/break_signal.h"
 #include "platform/console_sink.h"
 
 namespace {
 
 // Output for the terminal is gathered here and written in large pieces; flush() is
 // called by every screen primitive and before every wait, so nothing sits here while
-// the program is idle.
+// the program is idle. When the screen cannot be written (the reader of a pipe is gone,
+// the terminal hung up) the output is dropped and the program ends through its normal
+// shut-down, as on SIGTERM.
 class TerminalConsoleSink : public ConsoleSink {
  public:
   void write(int stream, const char* data, size_t length) override {
@@ -30,9 +33,9 @@ class TerminalConsoleSink : public ConsoleSink {
   }
 
  private:
-  static void write_out(const char* data, size_t length) {
+  void write_out(const char* data, size_t length) {
     size_t done = 0;
-    while (done < length) {
+    while (done < length && !gone_) {
       ssize_t n = ::write(STDOUT_FILENO, data + done, length - done);
       if (n > 0) {
         done += static_cast<size_t>(n);
@@ -42,7 +45,8 @@ class TerminalConsoleSink : public ConsoleSink {
         struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
         poll(&p, 1, 1000);
       } else {
-        break;  // the terminal is gone: the output has nowhere to go
+        gone_ = true;
+        request_termination();
       }
     }
   }
@@ -50,6 +54,7 @@ class TerminalConsoleSink : public ConsoleSink {
   static constexpr size_t kBufferSize = 1 << 16;
   char buffer_[kBufferSize];
   size_t used_ = 0;
+  bool gone_ = false;
 };
 
 }  // namespace

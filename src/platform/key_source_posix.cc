@@ -12,18 +12,19 @@
 
 namespace {
 
-// How long a lone ESC waits for the rest of a sequence.
-constexpr int kEscapeWaitMs = 30;
+// Ctrl-C, the break key. The terminal runs without ISIG, so it arrives as this byte.
+constexpr uint8_t kBreakByte = 0x03;
+// The longest a sequence may take from its ESC to its end, however its bytes trickle in.
+constexpr int kSequenceMs = 2000;
+// Codes held for a program that reads no keys for a while (a download); beyond this the
+// terminal keeps what else is typed until keys are read again.
+constexpr size_t kMaxQueuedCodes = 65536;
 
 class TerminalKeySource : public KeySource {
  public:
   bool key_available() override {
-    if (codes_.empty()) read_waiting_bytes();
-    if (codes_.empty() && decoder_.pending() && seams().clock->now_ms() >= escape_deadline_) {
-      int out[3];
-      int n = decoder_.timeout(out);
-      for (int i = 0; i < n; ++i) codes_.push_back(out[i]);
-    }
+    read_unless_quiet();
+    expire_sequence();
     return !codes_.empty();
   }
 
@@ -33,66 +34,100 @@ class TerminalKeySource : public KeySource {
     return code;
   }
 
+  // What the wait saw arrive is taken in at once, so a Ctrl-C is a break even for a loop
+  // that reads no keys, and the terminal is not "ready" again at the next wait.
   void after_wait(bool key_ready) override {
-    if (!key_ready) return;
-    quiet_checks_ = 0;
-    // Taken up by the very next key_available(), before anything else can read the
-    // terminal; with codes still queued it would not read at once, so it is not kept.
-    known_ready_ = codes_.empty();
+    if (key_ready) {
+      quiet_checks_ = 0;
+      read_waiting_bytes(true);
+    }
+    expire_sequence();
   }
 
-  int wait_descriptor() const override { return closed_ ? -1 : STDIN_FILENO; }
+  int wait_descriptor() const override {
+    return closed_ || codes_.size() >= kMaxQueuedCodes ? -1 : STDIN_FILENO;
+  }
 
   int deadline_ms() const override {
     if (!decoder_.pending()) return -1;
-    int64_t left = escape_deadline_ - seams().clock->now_ms();
+    int64_t left = sequence_deadline() - seams().clock->now_ms();
     return left < 0 ? 0 : static_cast<int>(left);
   }
 
  private:
-  void read_waiting_bytes() {
-    if (closed_) return;
-    // While a loop is busy (a burst from the EVM) the keyboard is looked at on every
-    // 64th pass only, so a pass costs no system call; any wait resets this.
+  // While a loop is busy (a burst from the EVM) the keyboard is looked at on every
+  // 1024th pass only, so a pass costs no system call; any wait resets this.
+  void read_unless_quiet() {
     if (quiet_checks_ > 0) {
       --quiet_checks_;
       return;
     }
+    read_waiting_bytes(false);
+  }
+
+  void read_waiting_bytes(bool known_ready) {
     uint8_t buffer[256];
-    for (;;) {
+    while (!closed_ && codes_.size() < kMaxQueuedCodes) {
       // Standard input is read without blocking: poll() said so, or nothing is there.
-      ssize_t n = read_nonblocking(buffer, sizeof buffer);
+      ssize_t n = read_nonblocking(buffer, sizeof buffer, known_ready);
+      known_ready = false;
       if (n <= 0) {
         if (!decoder_.pending()) quiet_checks_ = kQuietChecks;
         return;
       }
-      for (ssize_t i = 0; i < n; ++i) {
-        int out[3];
-        int count = decoder_.feed(buffer[i], out);
-        for (int k = 0; k < count; ++k) codes_.push_back(out[k]);
-      }
-      if (decoder_.pending()) escape_deadline_ = seams().clock->now_ms() + kEscapeWaitMs;
+      take_bytes(buffer, static_cast<size_t>(n));
       if (n < static_cast<ssize_t>(sizeof buffer)) return;
     }
   }
 
-  ssize_t read_nonblocking(uint8_t* buffer, size_t size);
+  void take_bytes(const uint8_t* bytes, size_t count) {
+    int64_t now = seams().clock->now_ms();
+    for (size_t i = 0; i < count; ++i) {
+      // Every Ctrl-C is a break the moment it is read, whatever keys wait before it.
+      if (bytes[i] == kBreakByte) {
+        note_break_key();
+        continue;
+      }
+      bool was_pending = decoder_.pending();
+      int out[KeyDecoder::kMaxCodes];
+      int n = decoder_.feed(bytes[i], out);
+      for (int k = 0; k < n; ++k) codes_.push_back(out[k]);
+      if (decoder_.pending() && !was_pending) sequence_start_ = now;
+    }
+    last_byte_ = now;
+  }
+
+  int64_t sequence_deadline() const {
+    int64_t gap_end = last_byte_ + decoder_.wait_ms();
+    int64_t whole_end = sequence_start_ + kSequenceMs;
+    return gap_end < whole_end ? gap_end : whole_end;
+  }
+
+  // A sequence whose rest did not come in time: a lone ESC is the ESC key, anything
+  // longer is dropped.
+  void expire_sequence() {
+    if (!decoder_.pending() || seams().clock->now_ms() < sequence_deadline()) return;
+    int out[KeyDecoder::kMaxCodes];
+    int n = decoder_.timeout(out);
+    for (int i = 0; i < n; ++i) codes_.push_back(out[i]);
+  }
+
+  ssize_t read_nonblocking(uint8_t* buffer, size_t size, bool known_ready);
 
   KeyDecoder decoder_;
   std::deque<int> codes_;
-  int64_t escape_deadline_ = 0;
+  int64_t last_byte_ = 0;
+  int64_t sequence_start_ = 0;
   bool closed_ = false;
   int quiet_checks_ = 0;
-  bool known_ready_ = false;  // the last wait saw bytes: read without asking poll() again
   static constexpr int kQuietChecks = 1024;
 };
 
 }  // namespace
 
-ssize_t TerminalKeySource::read_nonblocking(uint8_t* buffer, size_t size) {
+ssize_t TerminalKeySource::read_nonblocking(uint8_t* buffer, size_t size, bool known_ready) {
   struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-  if (known_ready_) {
-    known_ready_ = false;
+  if (known_ready) {
     p.revents = POLLIN;
   } else if (poll(&p, 1, 0) <= 0) {
     return 0;

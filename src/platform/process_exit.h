@@ -8,6 +8,6 @@ using ExitStep = void (*)();
 // Makes step the one exit_program runs first; null for none (the start of a run).
 void set_exit_step(ExitStep step);
 
-// Runs the exit step, flushes the console, restores the terminal and the signal
-// handlers, and exits with status.
+// Runs the exit step, flushes the console, gives the terminal back (terminal_hand_back),
+// restores the signal handlers, and exits with status.
 [[noreturn]] void exit_program(int status);

@@ -20,7 +20,7 @@ void set_exit_step(ExitStep step) { state.step = step; }
 void exit_program(int status) {
   if (state.step) state.step();
   if (seams().console) seams().console->flush();
-  terminal_restore();
+  terminal_hand_back();
   restore_signal_handlers();
   std::exit(status);
 }

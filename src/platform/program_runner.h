@@ -8,9 +8,11 @@ class ProgramRunner {
  public:
   virtual ~ProgramRunner() = default;
   // Runs `program` (found on PATH like execvp, never through a shell) with `arguments`
-  // as its argument vector after its name, with the terminal in the mode it had before
-  // vok started and SIGINT ignored by vok meanwhile. Returns the exit status, or -1
-  // when the program could not be found or started (or was ended by a signal).
+  // as its argument vector after its name, with the terminal given back as vok found it
+  // and SIGINT ignored by vok meanwhile. However the program ends (a signal too), the
+  // terminal's foreground group is vok's again and raw mode back before this returns.
+  // Returns the exit status, or -1 when the program could not be found or started (or
+  // was ended by a signal).
   virtual int run(const std::string& program, const std::vector<std::string>& arguments) = 0;
 };
 

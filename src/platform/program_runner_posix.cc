@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/break_signal.h"
 #include "platform/program_runner.h"
 #include "platform/seams.h"
 #include "platform/terminal_mode.h"
@@ -53,7 +54,9 @@ class PosixProgramRunner : public ProgramRunner {
     argv.push_back(nullptr);
 
     seams().console->flush();
-    terminal_restore();
+    bool was_foreground = terminal_in_foreground();
+    terminal_hand_back();
+    set_child_has_terminal(true);
     // As system() does: the child gets Ctrl-C, vok ignores it meanwhile.
     struct sigaction ignore, saved_int, saved_quit;
     std::memset(&ignore, 0, sizeof ignore);
@@ -64,12 +67,16 @@ class PosixProgramRunner : public ProgramRunner {
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t defaults;
+    // What vok ignores (SIGPIPE always, SIGINT and SIGQUIT now) is the child's to have.
+    sigset_t defaults, no_mask;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
+    sigaddset(&defaults, SIGPIPE);
+    sigemptyset(&no_mask);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&attributes, &no_mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
     int started = posix_spawnp(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
@@ -83,6 +90,10 @@ class PosixProgramRunner : public ProgramRunner {
     }
     sigaction(SIGINT, &saved_int, nullptr);
     sigaction(SIGQUIT, &saved_quit, nullptr);
+    // A shell with job control gives the terminal to a process group of its own; one
+    // that is killed never gives it back. Before vok reads a key again it is vok's.
+    if (was_foreground) terminal_take_foreground();
+    set_child_has_terminal(false);
     terminal_reenter_raw();
     return result;
   }

@@ -1,47 +1,98 @@
+#include <errno.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "platform/terminal_mode.h"
 
 namespace {
 
-struct termios saved_mode;
-bool mode_saved = false;
-struct termios raw_mode;
+// What the board may have switched on, undone. DECSC first and DECRC after the scroll
+// region keep the cursor where the sign-off left it (leaving the alternate screen and
+// setting the scroll region both move it); the cursor is shown and SI sent after DECRC,
+// which on some terminals brings back the visibility and character set saved with it.
+constexpr char kUndoBoardModes[] =
+    "\x1b" "7"                                   // save the cursor
+    "\x1b[?1049l"                                // main screen
+    "\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l"  // mouse reports off
+    "\x1b[?7h"                                   // auto-wrap on
+    "\x1b[4l"                                    // insert mode off
+    "\x1b[r"                                     // the whole screen scrolls
+    "\x1b" "8"                                   // the cursor back
+    "\x1b[?25h"                                  // cursor shown
+    "\x0f";                                      // G0 (SI)
+
+struct TerminalModeState {
+  struct termios saved_mode;
+  struct termios raw_mode;
+  volatile std::sig_atomic_t mode_saved = 0;
+};
+TerminalModeState state;
 
 void make_raw(struct termios* t) {
   t->c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-  t->c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
-  t->c_lflag |= ISIG;
-  t->c_cc[VQUIT] = _POSIX_VDISABLE;
-  t->c_cc[VSUSP] = _POSIX_VDISABLE;
-#ifdef VDSUSP
-  t->c_cc[VDSUSP] = _POSIX_VDISABLE;
-#endif
-  t->c_cc[VINTR] = 3;
+  t->c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
   t->c_cc[VMIN] = 1;
   t->c_cc[VTIME] = 0;
+}
+
+// Only async-signal-safe calls: this runs in the crash and stop handlers too.
+void write_undo_sequences() {
+  const char* data = kUndoBoardModes;
+  size_t left = sizeof kUndoBoardModes - 1;
+  while (left > 0) {
+    ssize_t n = write(STDOUT_FILENO, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
 }
 
 }  // namespace
 
 bool terminal_enter_raw() {
-  if (mode_saved) return true;
-  if (tcgetattr(STDIN_FILENO, &saved_mode) != 0) return false;
-  mode_saved = true;
-  raw_mode = saved_mode;
-  make_raw(&raw_mode);
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+  if (state.mode_saved) return true;
+  if (tcgetattr(STDIN_FILENO, &state.saved_mode) != 0) return false;
+  state.raw_mode = state.saved_mode;
+  make_raw(&state.raw_mode);
+  state.mode_saved = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &state.raw_mode);
   return true;
 }
 
 void terminal_restore() {
-  if (mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  if (state.mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &state.saved_mode);
+}
+
+void terminal_hand_back() {
+  if (!state.mode_saved) return;
+  int saved_errno = errno;
+  terminal_restore();
+  write_undo_sequences();
+  errno = saved_errno;
 }
 
 void terminal_reenter_raw() {
-  if (mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+  if (state.mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &state.raw_mode);
+}
+
+bool terminal_in_foreground() {
+  pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+void terminal_take_foreground() {
+  if (terminal_in_foreground()) return;
+  sigset_t hold, mask;
+  sigemptyset(&hold);
+  sigaddset(&hold, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &hold, &mask);
+  tcsetpgrp(STDIN_FILENO, getpgrp());
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
 bool terminal_size(int* rows, int* columns) {
@@ -50,4 +101,9 @@ bool terminal_size(int* rows, int* columns) {
   *rows = size.ws_row;
   *columns = size.ws_col;
   return true;
+}
+
+void reset_terminal_mode_state() {
+  terminal_restore();
+  state.mode_saved = 0;
 }

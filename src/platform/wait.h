@@ -11,3 +11,10 @@ void wait_for_activity(SerialKit* port, int timeout_ms);
 // As wait_for_activity, for the keyboard. The transmit ring of the newest serial port
 // goes on leaving at the line's pace meanwhile, but nothing is read from its line.
 void wait_for_key_activity(int timeout_ms);
+
+// The function that draws the current screen again. After the program was stopped and
+// continued (SIGCONT), the next wait calls it before it blocks; null: none.
+void set_screen_redraw(void (*redraw)());
+
+// Forgets the redraw function (start of a run, and tests).
+void reset_wait_state();

@@ -13,6 +13,11 @@ namespace {
 // With in-memory seams there is nothing to poll: the clock stands in for the wait.
 constexpr int kFakeWaitMs = 10;
 
+struct WaitState {
+  void (*redraw)() = nullptr;
+};
+WaitState state;
+
 int combine_timeouts(int a, int b) {
   if (a < 0) return b;
   if (b < 0) return a;
@@ -24,6 +29,12 @@ void wait(SerialKit* port, int timeout_ms, bool with_serial) {
   s.console->flush();
   if (port) port->flush_transmit();
   if (termination_requested()) return;
+  // The handler of SIGCONT only asks: the screen is drawn here, between two pieces of
+  // output, where everything written so far has reached the terminal.
+  if (take_redraw_request() && state.redraw) {
+    state.redraw();
+    s.console->flush();
+  }
 
   struct pollfd fds[2];
   int count = 0;
@@ -73,3 +84,7 @@ void wait(SerialKit* port, int timeout_ms, bool with_serial) {
 void wait_for_activity(SerialKit* port, int timeout_ms) { wait(port, timeout_ms, true); }
 
 void wait_for_key_activity(int timeout_ms) { wait(SerialKit::newest(), timeout_ms, false); }
+
+void set_screen_redraw(void (*redraw)()) { state.redraw = redraw; }
+
+void reset_wait_state() { state = WaitState{}; }

@@ -3,6 +3,7 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/screen_record.h"
 #include "platform/break_signal.h"
 #include "platform/process_exit.h"
 #include "platform/seams.h"
@@ -50,8 +51,8 @@ void shut_down() {
   settings_save();
   symbols_discard();
   console_flush();
+  terminal_hand_back();
   restore_signal_handlers();
-  terminal_restore();
 }
 
 }  // namespace
@@ -88,6 +89,7 @@ int run_vok(int argc, char** argv) {
   set_exit_step(symbols_discard);
   install_signal_handlers(&break_pending);
   terminal_enter_raw();
+  set_screen_redraw(redraw_recorded_screen);
   notice_small_terminal();
   settings_load();
   enter_symbolic_mode();

@@ -1,11 +1,14 @@
 #include "terminal/program_reset.h"
 
 #include "console/keyboard.h"
+#include "console/screen_record.h"
 #include "forms/breakpoint_form.h"
 #include "forms/breakpoint_table.h"
 #include "platform/break_signal.h"
 #include "platform/process_exit.h"
 #include "platform/serial_device.h"
+#include "platform/terminal_mode.h"
+#include "platform/wait.h"
 #include "settings/settings_file.h"
 #include "symbolic/line_editor.h"
 #include "symbols/symbol_file.h"
@@ -15,7 +18,10 @@
 
 void reset_program_state() {
   reset_program_variables();
-  clear_termination_request();
+  reset_signal_state();
+  reset_terminal_mode_state();
+  reset_wait_state();
+  reset_screen_record();
   set_exit_step(nullptr);
   reset_link_state();
   reset_keyboard();

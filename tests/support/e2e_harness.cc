@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -49,6 +50,61 @@ void write_all(int fd, const std::string& bytes) {
   }
 }
 
+// The terminal properties the tests look at, as libvterm reports them.
+int on_terminal_property(VTermProp property, VTermValue* value, void* user) {
+  auto* flags = static_cast<int*>(user);
+  switch (property) {
+    case VTERM_PROP_ALTSCREEN:
+      flags[0] = value->boolean;
+      break;
+    case VTERM_PROP_CURSORVISIBLE:
+      flags[1] = value->boolean;
+      break;
+    case VTERM_PROP_MOUSE:
+      flags[2] = value->number;
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+void set_environment(const VokOptions& options, const std::string& evm_slave) {
+  if (options.evm_port) setenv("VOK_COM1", evm_slave.c_str(), 1);
+  for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+}
+
+[[noreturn]] void exec_words(std::vector<std::string> words) {
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+[[noreturn]] void exec_vok(const VokOptions& options) {
+  signal(SIGINT, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGTTOU, SIG_DFL);
+  std::vector<std::string> words;
+  if (under_valgrind()) words = {"valgrind", "--error-exitcode=99", "--leak-check=full", "-q"};
+  words.push_back(options.program);
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+  exec_words(words);
+}
+
+// Makes the pseudo-terminal the controlling terminal and standard input, output and error
+// of a new session.
+void become_session_on(const std::string& slave_path) {
+  setsid();
+  int fd = open(slave_path.c_str(), O_RDWR);
+  ioctl(fd, TIOCSCTTY, 0);
+  dup2(fd, 0);
+  dup2(fd, 1);
+  dup2(fd, 2);
+  if (fd > 2) close(fd);
+}
+
 }  // namespace
 
 PseudoTerminal::PseudoTerminal() {
@@ -82,8 +138,10 @@ bool same_terminal_mode(const struct termios& a, const struct termios& b) {
 VokSession::VokSession(VokOptions options) { start(options); }
 
 VokSession::~VokSession() {
-  if (pid_ > 0 && !exited_) {
-    kill(pid_, SIGKILL);
+  if (waited_pid_ > 0 && !exited_) {
+    for (pid_t p : {pid_, output_pid_, companion_pid_, waited_pid_}) {
+      if (p > 0) kill(p, SIGKILL);
+    }
     reap(true);
   }
   if (vterm_) vterm_free(vterm_);
@@ -93,6 +151,10 @@ void VokSession::start(const VokOptions& options) {
   vterm_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vterm_, 0);
   vterm_screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_enable_altscreen(vterm_screen_, 1);
+  static VTermScreenCallbacks callbacks = {};
+  callbacks.settermprop = on_terminal_property;
+  vterm_screen_set_callbacks(vterm_screen_, &callbacks, terminal_flags_);
   vterm_screen_reset(vterm_screen_, 1);
 
   struct winsize size = {};
@@ -121,29 +183,109 @@ void VokSession::start(const VokOptions& options) {
     directory_ = own_folder_->path();
   }
 
+  if (options.as_job) {
+    int report[2];
+    if (pipe(report) != 0) return;
+    waited_pid_ = fork();
+    if (waited_pid_ == 0) {
+      close(report[0]);
+      run_job(options, report[1]);
+    }
+    close(report[1]);
+    read_job_pids(report[0]);
+    close(report[0]);
+    return;
+  }
   pid_ = fork();
   if (pid_ == 0) {
-    setsid();
-    int fd = open(screen_.slave_path().c_str(), O_RDWR);
-    ioctl(fd, TIOCSCTTY, 0);
-    dup2(fd, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    if (fd > 2) close(fd);
+    become_session_on(screen_.slave_path());
     if (chdir(directory_.c_str()) != 0) _exit(126);
-    if (options.evm_port) setenv("VOK_COM1", evm_.slave_path().c_str(), 1);
-    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    std::vector<std::string> words;
-    if (under_valgrind()) words = {"valgrind", "--error-exitcode=99", "--leak-check=full", "-q"};
-    words.push_back(options.program);
-    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    set_environment(options, evm_.slave_path());
+    exec_vok(options);
+  }
+  waited_pid_ = pid_;
+}
+
+// The stand-in shell: vok (and what shares its job) in a process group of its own, made
+// the foreground group before vok runs; the shell waits for vok and ends with its status.
+void VokSession::run_job(const VokOptions& options, int report_fd) {
+  become_session_on(screen_.slave_path());
+  if (chdir(directory_.c_str()) != 0) _exit(126);
+  set_environment(options, evm_.slave_path());
+  signal(SIGTTOU, SIG_IGN);  // the shell hands the terminal over
+  pid_t companion = -1;
+  if (!options.companion.empty()) {
+    companion = fork();
+    if (companion == 0) {
+      setpgid(0, 0);
+      exec_words(options.companion);
+    }
+    setpgid(companion, companion);
+  }
+  int go[2], output[2] = {-1, -1};
+  if (pipe(go) != 0) _exit(125);
+  if (!options.output_through.empty() && pipe(output) != 0) _exit(125);
+  pid_t vok = fork();
+  if (vok == 0) {
+    setpgid(0, companion > 0 ? companion : 0);
+    close(go[1]);
+    char ready;
+    if (read(go[0], &ready, 1) != 1) _exit(125);  // until the group is the foreground
+    close(go[0]);
+    if (output[1] >= 0) {
+      dup2(output[1], 1);
+      close(output[0]);
+      close(output[1]);
+    }
+    exec_vok(options);
+  }
+  pid_t group = companion > 0 ? companion : vok;
+  setpgid(vok, group);
+  pid_t reader = -1;
+  if (output[0] >= 0) {
+    reader = fork();
+    if (reader == 0) {
+      setpgid(0, group);
+      dup2(output[0], 0);
+      close(output[0]);
+      close(output[1]);
+      exec_words(options.output_through);
+    }
+    setpgid(reader, group);
+    close(output[0]);
+    close(output[1]);
+  }
+  tcsetpgrp(0, group);
+  for (int tries = 0; !options.start_after_path.empty() && tries < 500; ++tries) {
+    struct stat info;
+    if (stat(options.start_after_path.c_str(), &info) == 0) break;
+    poll(nullptr, 0, 10);  // the companion makes its link within milliseconds
+  }
+  pid_t pids[3] = {vok, reader, companion};
+  if (::write(report_fd, pids, sizeof pids) != static_cast<ssize_t>(sizeof pids)) _exit(125);
+  close(report_fd);
+  close(go[0]);
+  if (::write(go[1], "g", 1) != 1) _exit(125);
+  close(go[1]);
+  int status = 0;
+  while (waitpid(vok, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (reader > 0) waitpid(reader, nullptr, 0);  // it ends with vok's output
+  if (companion > 0) {
+    kill(companion, SIGTERM);
+    waitpid(companion, nullptr, 0);
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+void VokSession::read_job_pids(int report_fd) {
+  pid_t pids[3] = {-1, -1, -1};
+  struct pollfd p = {report_fd, POLLIN, 0};
+  if (poll(&p, 1, scaled(10000)) > 0 &&
+      read(report_fd, pids, sizeof pids) == static_cast<ssize_t>(sizeof pids)) {
+    pid_ = pids[0];
+    output_pid_ = pids[1];
+    companion_pid_ = pids[2];
   }
 }
 
@@ -244,10 +386,10 @@ int VokSession::cursor_column() {
 }
 
 void VokSession::reap(bool block) {
-  if (exited_ || pid_ <= 0) return;
+  if (exited_ || waited_pid_ <= 0) return;
   int status = 0;
-  pid_t r = waitpid(pid_, &status, block ? 0 : WNOHANG);
-  if (r != pid_) return;
+  pid_t r = waitpid(waited_pid_, &status, block ? 0 : WNOHANG);
+  if (r != waited_pid_) return;
   exited_ = true;
   exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -267,7 +409,64 @@ int VokSession::wait_exit(int timeout_ms) {
   return exit_status_;
 }
 
-void VokSession::send_signal(int signal_number) { kill(pid_, signal_number); }
+void VokSession::send_signal(int signal_number) {
+  if (pid_ > 0) kill(pid_, signal_number);  // never kill(-1, ...)
+}
+
+pid_t VokSession::foreground_group() const {
+  pid_t group = -1;
+  // The master side answers for the slave's foreground group.
+  if (ioctl(screen_.master(), TIOCGPGRP, &group) != 0) return -1;
+  return group;
+}
+
+void VokSession::feed_screen(const std::string& bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  size_t close = line.rfind(')');  // the name may hold blanks and brackets
+  return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+}
+
+std::vector<pid_t> child_processes(pid_t pid) {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == pid) children.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return children;
+}
+
+std::string stty_g(const struct termios& mode) {
+  char text[32];
+  std::string out;
+  for (unsigned long field : {static_cast<unsigned long>(mode.c_iflag), static_cast<unsigned long>(mode.c_oflag),
+                              static_cast<unsigned long>(mode.c_cflag), static_cast<unsigned long>(mode.c_lflag)}) {
+    std::snprintf(text, sizeof text, "%lx:", field);
+    out += text;
+  }
+  for (cc_t c : mode.c_cc) {
+    std::snprintf(text, sizeof text, "%x:", c);
+    out += text;
+  }
+  std::snprintf(text, sizeof text, "%x:%x", static_cast<unsigned>(cfgetispeed(&mode)),
+                static_cast<unsigned>(cfgetospeed(&mode)));
+  return out + text;
+}
 
 struct termios VokSession::terminal_mode() const {
   struct termios t;

@@ -46,6 +46,18 @@ struct VokOptions {
   int rows = 25;
   int columns = 80;
   std::string program = VOK_BINARY;
+  // Runs vok as a job-control shell runs a job: the harness's stand-in shell leads the
+  // session, and vok gets a process group of its own that is the terminal's foreground
+  // group, so stop signals stop it as under bash (a session of vok alone would discard
+  // them). The options below belong to such a job.
+  bool as_job = false;
+  // A command that vok's standard output goes through, in vok's process group, as in
+  // `vok | tee log`; its own output is the terminal.
+  std::vector<std::string> output_through;
+  // A program started first in vok's process group (a board started by the same script).
+  std::vector<std::string> companion;
+  // vok starts once this path exists (the companion's link), waiting up to 5 s.
+  std::string start_after_path;
 };
 
 class VokSession {
@@ -89,6 +101,18 @@ class VokSession {
   bool running();
   pid_t pid() const { return pid_; }
   void send_signal(int signal_number);
+  // The processes of a job beside vok (output_through, companion), -1 when absent.
+  pid_t output_pid() const { return output_pid_; }
+  pid_t companion_pid() const { return companion_pid_; }
+  // The terminal's foreground process group.
+  pid_t foreground_group() const;
+  // Writes bytes to the screen model as if the program had (probing what state the
+  // program left the terminal in).
+  void feed_screen(const std::string& bytes);
+  // Terminal properties the program set, as the screen model holds them.
+  bool alternate_screen() const { return terminal_flags_[0] != 0; }
+  bool cursor_visible() const { return terminal_flags_[1] != 0; }
+  int mouse_mode() const { return terminal_flags_[2]; }  // 0: no mouse reports
   // The mode of the program's terminal, as the program leaves it.
   struct termios terminal_mode() const;
   // The mode the terminal had before the program started.
@@ -99,12 +123,18 @@ class VokSession {
 
  private:
   void start(const VokOptions& options);
+  [[noreturn]] void run_job(const VokOptions& options, int report_fd);
+  void read_job_pids(int report_fd);
   void reap(bool block);
   PseudoTerminal screen_;
   PseudoTerminal evm_;
   VTerm* vterm_ = nullptr;
   VTermScreen* vterm_screen_ = nullptr;
   pid_t pid_ = -1;
+  pid_t waited_pid_ = -1;  // the process whose end is the session's end (vok, or its shell)
+  pid_t output_pid_ = -1;
+  pid_t companion_pid_ = -1;
+  int terminal_flags_[3] = {0, 1, 0};  // alternate screen, cursor visible, mouse mode
   int exit_status_ = -1;
   bool exited_ = false;
   std::unique_ptr<TempFolder> own_folder_;  // when the test gave no working directory
@@ -116,3 +146,12 @@ class VokSession {
 
 // True when the parts of a terminal mode that vok changes are the same in a and b.
 bool same_terminal_mode(const struct termios& a, const struct termios& b);
+
+// The state of a process from /proc ('R', 'S', 'T' stopped, 'Z'...), or 0 when gone.
+char process_state(pid_t pid);
+// The processes whose parent is pid.
+std::vector<pid_t> child_processes(pid_t pid);
+// A terminal mode written out field by field, as `stty -g` does, for comparing and
+// showing whole modes.
+std::string stty_g(const struct termios& mode);
+

@@ -1,0 +1,102 @@
+// Keys typed while the simulated board, paced at 9600 baud, is still busy: the break
+// key stops what it stops and takes no other key with it, and Backspace is the board's.
+#include <string>
+
+#include "e2e/fault_session.h"
+#include "gtest/gtest.h"
+#include "support/e2e_harness.h"
+#include "support/help_lines.h"
+#include "support/mode_steps.h"
+#include "support/monitor_session.h"
+#include "support/temp_folder.h"
+#include "support/evmsim_runner.h"
+
+namespace {
+
+struct KeysOnABusyBoard {
+  KeysOnABusyBoard() {
+    folder.write("t.sym", "START 0100\n");
+    options.working_directory = folder.path();
+    options.evm_port = false;
+    options.environment["VOK_COM1"] = board.link();
+  }
+  // vok on the board, in symbolic mode, with the board's first prompt shown.
+  ::testing::AssertionResult start() {
+    if (!board.ready()) return ::testing::AssertionFailure() << "evmsim did not start";
+    vok = std::make_unique<VokSession>(options);
+    return reach_symbolic_mode(*vok);
+  }
+  ::testing::AssertionResult enter_native() {
+    vok->type("\x0e");
+    if (!vok->wait_for_text(kNativeModeHelpLine)) return ::testing::AssertionFailure();
+    vok->settle(200);
+    return ::testing::AssertionSuccess();
+  }
+  // A dump of 512 bytes: two seconds of line at 9600 baud.
+  ::testing::AssertionResult make_busy(const char* command) {
+    vok->type(command);
+    if (vok->wait_for_text("0100 00 00")) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no dump\n" << vok->screen_text();
+  }
+  TempFolder folder;
+  EvmsimRunner board{folder.path(), {"--baud", "9600"}};
+  VokOptions options;
+  std::unique_ptr<VokSession> vok;
+};
+
+TEST(BusyBoardKeys, NativeBackspaceEditsTheBoardsLineWhileItIsStillDumping) {
+  KeysOnABusyBoard b;
+  ASSERT_TRUE(b.start());
+  ASSERT_TRUE(b.enter_native());
+  for (const char* erase : {"\x7f", "\x08"}) {
+    ASSERT_TRUE(b.make_busy("md 100 2ff\r"));
+    // Typed during the dump: the board takes the keys after it and echoes them.
+    b.vok->type(std::string("md 89") + erase + "0\r");
+    ASSERT_TRUE(b.vok->wait_for_text("0080 ", 15000)) << b.vok->screen_text();
+    EXPECT_NE(b.vok->screen_text().find("md 80"), std::string::npos) << b.vok->screen_text();
+    EXPECT_EQ(b.vok->screen_text().find("0890"), std::string::npos) << "the board got md 890";
+    b.vok->type("\x1b");  // a fresh screen for the next round
+    ASSERT_TRUE(b.vok->wait_for_text(kNativeModeHelpLine));
+    b.vok->settle(300);
+  }
+}
+
+TEST(BusyBoardKeys, CtrlCWhileTheBoardIsBusyTakesNoOtherKey) {
+  KeysOnABusyBoard b;
+  ASSERT_TRUE(b.start());
+  // Symbolic mode: the break sends CR LF, the keys around it make one line.
+  ASSERT_TRUE(b.make_busy("md 100 2ff\r"));
+  b.vok->type("toh 1\x03" "6\r");
+  EXPECT_TRUE(b.vok->wait_for_text("toh 16 = 0000:0010", 15000)) << b.vok->screen_text();
+  // Native mode: every key but the break reaches the board, in order.
+  ASSERT_TRUE(b.enter_native());
+  ASSERT_TRUE(b.make_busy("md 100 2ff\r"));
+  b.vok->type("ab\x03" "cd");
+  EXPECT_TRUE(b.vok->wait_for_text(">abcd", 15000)) << b.vok->screen_text();
+}
+
+// A valid S1 record of 16 bytes at $0200.
+std::string srecord_lines(int count) {
+  std::string file;
+  for (int i = 0; i < count; ++i) file += "S1130200000102030405060708090A0B0C0D0E0F72\n";
+  return file;
+}
+
+TEST(BusyBoardKeys, CtrlCStopsADownloadAndTheKeysBeforeItAreKept) {
+  KeysOnABusyBoard b;
+  b.folder.write("t.mot", srecord_lines(20000));  // some fifteen minutes of line
+  ASSERT_TRUE(b.start());
+  b.vok->type("\x14");
+  ASSERT_TRUE(b.vok->wait_until([&] { return b.vok->output().find("S113") != std::string::npos; }))
+      << "the board echoes the records";
+  size_t from = b.vok->output().size();
+  b.vok->type("ab\x03");
+  // The download ends within what was already handed to the device, and the line
+  // editor then takes the keys typed before the break.
+  EXPECT_TRUE(b.vok->wait_until(
+      [&] { return b.vok->output().find("ab", from) != std::string::npos; }, 10000))
+      << b.vok->screen_text();
+  EXPECT_TRUE(fault::answers(*b.vok, "\r", "Illegal Command (ab)."));
+}
+
+}  // namespace
