@@ -114,6 +114,7 @@ TEST(TerminalSignals, AScreenThatCannotBeWrittenEndsVokThroughTheShutDown) {
   MonitorSession s(options);
   ASSERT_TRUE(reach_symbolic_mode(*s.vok));
   kill(s.vok->output_pid(), SIGKILL);  // the reader of vok's output is gone
+  ASSERT_TRUE(s.vok->wait_until([&] { return !alive(s.vok->output_pid()); }));
   s.vok->type("toh 5\r");
   EXPECT_EQ(s.vok->wait_exit(), 0);
   EXPECT_TRUE(mode_as_found(*s.vok));
