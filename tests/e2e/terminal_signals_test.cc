@@ -83,6 +83,26 @@ TEST(TerminalSignals, ABoardInVoksProcessGroupSurvivesCtrlC) {
   EXPECT_EQ(vok.wait_exit(), 0);
 }
 
+TEST(TerminalSignals, SigintFromOutsideIsStillTheBreak) {
+  MonitorSession s;
+  ASSERT_TRUE(reach_symbolic_mode(*s.vok));
+  s.vok->send_signal(SIGINT);
+  ASSERT_TRUE(s.vok->wait_for_evm("\r\n"));
+  EXPECT_EQ(s.vok->evm_received(), "\r\n");
+  EXPECT_TRUE(fault::takes_commands(*s.vok, 4));
+}
+
+// Ctrl-Space sends a NUL: one key of its own (the PC's Ctrl-@), which a form does not
+// type and which takes nothing after it.
+TEST(TerminalSignals, ANulKeyIsNeverJoinedToTheKeyAfterIt) {
+  MonitorSession s;
+  ASSERT_TRUE(reach_symbolic_mode(*s.vok));
+  s.vok->type("\x06");
+  ASSERT_TRUE(s.vok->wait_for_text("Abort and Exit"));
+  s.vok->type(std::string("\0x\0y", 4));
+  EXPECT_TRUE(s.vok->wait_for_text("t.mot  xy")) << s.vok->screen_text();
+}
+
 TEST(TerminalSignals, EndingSignalsGoThroughTheNormalShutDown) {
   for (int signal_number : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
                             SIGRTMIN + 2}) {
