@@ -234,7 +234,13 @@ TEST(TerminalSignals, TtinAndTtouStopLikeTstp) {
 TEST(TerminalSignals, AStopThatNoShellCarriesOutLeavesVokRunningInRawMode) {
   MonitorSession s;
   ASSERT_TRUE(reach_symbolic_mode(*s.vok));
+  size_t from = s.vok->output().size();
   s.vok->send_signal(SIGTSTP);
+  // The terminal was given back for the stop (the sequences of the hand-back came), and
+  // then taken again; keys typed in between would meet the user's own mode.
+  ASSERT_TRUE(s.vok->wait_until(
+      [&] { return s.vok->output().find("\x1b[?25h\x0f", from) != std::string::npos; }));
+  ASSERT_TRUE(s.vok->wait_until([&] { return raw(s.vok->terminal_mode()); }));
   EXPECT_TRUE(fault::takes_commands(*s.vok, 6));
   EXPECT_TRUE(raw(s.vok->terminal_mode()));
   EXPECT_NE(process_state(s.vok->pid()), 'T');
