@@ -103,6 +103,28 @@ TEST(TerminalSignals, ANulKeyIsNeverJoinedToTheKeyAfterIt) {
   EXPECT_TRUE(s.vok->wait_for_text("t.mot  xy")) << s.vok->screen_text();
 }
 
+// An ESC echoed after the message would begin a sequence that eats the next line's
+// first letter; an echoed CNTL_N would switch the terminal to its G1 character set.
+TEST(TerminalSignals, AMessageBoxDismissedWithAControlKeyEchoesNothing) {
+  for (const char* key : {"\x1b", "\x0e"}) {
+    MonitorSession s;
+    ASSERT_TRUE(reach_symbolic_mode(*s.vok));
+    s.vok->type("adr zzz\r");
+    ASSERT_TRUE(s.vok->wait_for_text("Strike any key."));
+    size_t shown = s.vok->output().size();
+    s.vok->type(key);
+    // The message is blanked once the key is taken (an ESC only after its 30 ms alone).
+    ASSERT_TRUE(s.vok->wait_until(
+        [&] { return s.vok->output().find(std::string(40, ' '), shown) != std::string::npos; }));
+    EXPECT_TRUE(fault::answers(*s.vok, "adr start\r", "0100")) << int(key[0]);
+    EXPECT_TRUE(s.vok->wait_for_text("adr start = 0100")) << int(key[0]) << "\n"
+                                                          << s.vok->screen_text();
+    const std::string prompt = "  -- Strike any key.";
+    size_t end = s.vok->output().find(prompt) + prompt.size();
+    EXPECT_EQ(s.vok->output().substr(end, 2), "\r\n") << "the key was echoed: " << int(key[0]);
+  }
+}
+
 TEST(TerminalSignals, EndingSignalsGoThroughTheNormalShutDown) {
   for (int signal_number : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
                             SIGRTMIN + 2}) {
