@@ -4,6 +4,7 @@
 
 #include "console/console_output.h"
 #include "console/keys.h"
+#include "console/unattended.h"
 #include "platform/break_signal.h"
 #include "platform/seams.h"
 #include "platform/wait.h"
@@ -20,6 +21,8 @@ KeyboardState state;
 
 // Waits for a key at the console itself.
 int read_console_key() {
+  // No key can come: the reader is answered at once, as when the program is ending.
+  if (console_unattended()) return ESC;
   KeySource* keys = seams().keys;
   while (!keys->key_available()) {
     if (termination_requested()) return ESC;

@@ -7,7 +7,8 @@ int key_available();
 // Waits (without spinning) for the next key and returns it, unechoed: first the keys
 // typed ahead during a wait on the EVM (see hold_typed_keys), in the order typed, then
 // the console's. A Ctrl-C while waiting sets break_pending and does not end the wait.
-// When the program has been asked to end (SIGTERM, SIGHUP) it returns ESC at once.
+// When the program has been asked to end (SIGTERM, SIGHUP), or nobody is at the
+// console (batch mode), it returns ESC at once.
 int read_key();
 // The key that answers a prompt ("Strike any key"): as read_key, but the keys typed
 // ahead during a wait on the EVM are left for the loop that comes after, so a key

@@ -7,6 +7,7 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/screen_record.h"
+#include "console/unattended.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ void print_at(int row, int column, const char* format, ...) {
 
 int wait_any_key() {
   console_flush();
+  // Nobody can strike the key: the screen before it stays as the output's last lines.
+  if (console_unattended()) return read_answer_key();
   console_write_error("\n\n");
   console_write_error("Strike any key when ready\n");
   return read_answer_key();
@@ -84,6 +87,11 @@ void message_box(int at_bottom, const char* format, ...) {
   int n = std::vsnprintf(text, kTextRoom, format, arguments);
   va_end(arguments);
   if (n < 0) text[0] = '\0';
+  if (console_unattended()) {
+    // The message stays, without asking for the key nobody can strike.
+    place_message(at_bottom, text);
+    return;
+  }
   std::strcat(text, kMessageSuffix);
   place_message(at_bottom, text);
   read_answer_key_echo();

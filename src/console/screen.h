@@ -22,11 +22,13 @@ void erase_left();
 void print_at(int row, int column, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 // "\n\nStrike any key when ready\n" on the error stream, then one key without echo (an
-// extended key read whole).
+// extended key read whole). With nobody at the console (console_unattended) neither:
+// ESC is returned at once.
 int wait_any_key();
 // The formatted text (cut at 1007 characters) and "  -- Strike any key.", at row 25
 // (at_bottom nonzero) or on a new line; one key, read whole and echoed only when it is
-// printable; then the text blanked again.
+// printable; then the text blanked again. With nobody at the console only the text is
+// written, and it stays.
 void message_box(int at_bottom, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Formats into a 1024-byte scratch buffer and copies the text, cut to fit, into
 // destination of `size` bytes.

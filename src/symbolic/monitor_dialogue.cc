@@ -7,6 +7,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
+#include "console/unattended.h"
 #include "platform/break_signal.h"
 #include "platform/wait.h"
 #include "terminal/program_state.h"
@@ -42,13 +43,38 @@ class ReplyWindow {
   int length_ = 0;
 };
 
+struct DialogueState {
+  DialogueKeys* keys = nullptr;  // null: the keyboard
+};
+
+DialogueState state;
+
 bool link_gone() { return evm_port == nullptr || evm_port->device_lost(); }
+
+// The next key of this pass, or kNothingTaken: from the keyboard, or from the keys put
+// in its place (kEndDialogue when they end the dialogue).
+int next_key(bool prompt_seen) {
+  if (!state.keys) return key_available() ? read_key() : kNothingTaken;
+  int key = state.keys->next_key(prompt_seen);
+  return key == DialogueKeys::kNoKeyYet ? kNothingTaken : key;
+}
+
+void act_on_key(int key) {
+  if (key == kBackspace || key == kDelete) {
+    erase_left();
+  } else if (key != CNTL_X) {
+    link_send_char(evm_port, key);
+  }
+}
 
 }  // namespace
 
 void monitor_dialogue() {
   ReplyWindow window;
   int last_taken = kNothingTaken;
+  // The '$' in the prompt's place is a mark of the screen; plain output keeps the '>'.
+  const int shown_prompt = console_unattended() ? kPrompt : kShownPrompt;
+  bool prompt_seen = false;
   while (last_taken != kEndOfMode) {
     if (termination_requested()) return;
     bool found = false;
@@ -61,22 +87,26 @@ void monitor_dialogue() {
       last_taken = word & 0xFF;
       window.append(static_cast<char>(last_taken));
       if (last_taken == kPrompt) {
-        console_put_char(kShownPrompt);
+        console_put_char(shown_prompt);
         if (window.holds_illegal()) return;
         window.clear();
+        prompt_seen = true;
       } else {
         console_put_char(last_taken);
       }
     }
-    if (key_available()) {
+    int key = next_key(prompt_seen);
+    if (key == DialogueKeys::kEndDialogue) return;
+    if (key != kNothingTaken) {
       found = true;
-      last_taken = read_key();
-      if (last_taken == kBackspace || last_taken == kDelete) {
-        erase_left();
-      } else if (last_taken != CNTL_X) {
-        link_send_char(evm_port, last_taken);
-      }
+      last_taken = key;
+      prompt_seen = false;
+      act_on_key(key);
     }
-    if (!found) wait_for_activity(evm_port, kIdleWakeMs);
+    if (!found) wait_for_activity(evm_port, state.keys ? state.keys->wait_ms() : kIdleWakeMs);
   }
 }
+
+void set_dialogue_keys(DialogueKeys* keys) { state.keys = keys; }
+
+void reset_monitor_dialogue() { state = DialogueState{}; }

@@ -2,6 +2,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen_record.h"
+#include "console/unattended.h"
 #include "forms/breakpoint_form.h"
 #include "forms/breakpoint_table.h"
 #include "platform/break_signal.h"
@@ -11,6 +12,7 @@
 #include "platform/wait.h"
 #include "settings/settings_file.h"
 #include "symbolic/line_editor.h"
+#include "symbolic/monitor_dialogue.h"
 #include "symbols/symbol_file.h"
 #include "terminal/program_options.h"
 #include "terminal/program_state.h"
@@ -27,6 +29,8 @@ void reset_program_state() {
   reset_keyboard();
   symbols_discard();
   reset_line_editor();
+  reset_monitor_dialogue();
+  reset_console_attendance();
   reset_breakpoint_table();
   reset_breakpoint_form();
   reset_settings_file();
