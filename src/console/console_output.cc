@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/screen_record.h"
+#include "console/session_log.h"
 #include "platform/seams.h"
 
 namespace {
@@ -19,6 +20,7 @@ void console_put_char(int c) {
 
 void console_write(const char* text, size_t length) {
   screen_record_add(text, length);
+  session_log_take(text, length);
   seams().console->write(kStandardOutput, text, length);
 }
 

@@ -123,6 +123,12 @@ bool PlainText::holds_text() const { return line_.find_first_not_of(" \t") != st
 
 void PlainText::end_line(std::string* out) {
   size_t end = line_.find_last_not_of(" \t");
+  if (end == std::string::npos && !any_text_) {
+    column_ = 0;
+    line_.clear();
+    return;
+  }
+  any_text_ = true;
   out->append(line_, 0, end == std::string::npos ? 0 : end + 1);
   out->push_back('\n');
   line_.clear();

@@ -15,8 +15,8 @@ class PlainText {
   // - The sequences that clear the screen or place the cursor (ESC [ 2J, ESC [ r;c H)
   //   end the line when it holds anything; every other escape sequence (CSI, OSC and
   //   the two-byte ones) and every other control character is dropped.
-  // - Blanks at the end of a line are dropped; a line longer than kLongestLine
-  //   characters is ended there.
+  // - Blanks at the end of a line are dropped, and so are the empty lines before the
+  //   first line with text; a line longer than kLongestLine characters is ended there.
   void feed(const char* data, size_t length, std::string* out);
   // The line begun and not ended yet, as it stands.
   const std::string& pending() const { return line_; }
@@ -42,6 +42,7 @@ class PlainText {
 
   std::string line_;   // the current line as it stands
   size_t column_ = 0;  // where the next character goes in line_
+  bool any_text_ = false;  // a line with text has been given out
   Escape escape_ = Escape::kNone;
   std::string parameters_;   // of the control sequence being read
   size_t string_length_ = 0;  // of the OSC (or like) string being skipped

@@ -5,6 +5,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "console/session_log.h"
 #include "console/text_helpers.h"
 #include "console/visible_text.h"
 #include "forms/evm_breakpoints.h"
@@ -180,6 +181,7 @@ int edit_breakpoint_row(const BreakpointEntry* table, char* expression_copy, cha
 
 int run_breakpoint_form(const char* title, const char* header, BreakpointEntry* table,
                         BreakpointFormCheck form_check) {
+  SessionLogPause pause;  // the form is a screen of its own, not part of the session's text
   int count = count_rows(table);
   if (count == 0 || count > kBreakpointRows) return ESC;
   RowCopies copies;

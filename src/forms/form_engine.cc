@@ -5,6 +5,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "console/session_log.h"
 #include "console/text_helpers.h"
 #include "console/visible_text.h"
 #include "forms/form_layout.h"
@@ -79,6 +80,7 @@ int entry_column(const FormField& field) {
 }
 
 int run_form(const char* title, FormField* fields, FormCheck form_check) {
+  SessionLogPause pause;  // the form is a screen of its own, not part of the session's text
   int count = count_fields(fields);
   if (count == 0 || count > kMaxFormFields) return 0;
   FormCopies copies;

@@ -1,4 +1,4 @@
-// The 32 commands of symbolic mode, sorted by name for the binary search.
+// The commands of symbolic mode, sorted by name for the binary search.
 #pragma once
 
 #include "symbolic/command_handler.h"
@@ -8,5 +8,5 @@ struct CommandEntry {
   CommandHandler handler;
 };
 
-constexpr int kCommandCount = 32;
+constexpr int kCommandCount = 33;
 extern const CommandEntry command_table[kCommandCount];

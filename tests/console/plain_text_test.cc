@@ -22,7 +22,8 @@ TEST(PlainText, LeavesTheLinesTheScreenShows) {
   };
   const Case cases[] = {
       {"rd\r\nPC=0100\r\n>", "rd\nPC=0100\n>\n", "the board's CR LF is one line end"},
-      {"\nIllegal Command (x1).", "\nIllegal Command (x1).\n", "vok's own LF"},
+      {"x\nIllegal Command (x1).", "x\nIllegal Command (x1).\n", "vok's own LF"},
+      {"\r\n\n>\r\n", ">\n", "the empty lines before the first text are dropped"},
       {"a\n\rb\n", "a\nb\n", "LF CR is one line end too"},
       {"a\r\r\nb", "a\nb\n", "CRs before the LF add nothing"},
       {"a\n\nb", "a\n\nb\n", "an empty line stays"},
@@ -39,7 +40,7 @@ TEST(PlainText, LeavesTheLinesTheScreenShows) {
       {"\x1b[?25h\x1b[0m\x1b(B\x1b" "7x\n", "x\n", "other sequences are dropped whole"},
       {"\x1b]0;title\x07y\n", "y\n", "an OSC string up to BEL"},
       {"\x1b]0;title\x1b\\z\n", "z\n", "an OSC string up to ESC backslash"},
-      {"\x1b[12\n", "\n", "a control character inside a sequence ends it and counts"},
+      {"a\x1b[12\nb", "a\nb\n", "a control character inside a sequence ends it and counts"},
       {std::string("a\0b\n", 4), "ab\n", "NUL is dropped"},
       {"\xc3\xa9t\xc3\xa9\n", "\xc3\xa9t\xc3\xa9\n", "bytes above 0x7F are text"},
   };
