@@ -4,6 +4,8 @@
 
 #include "console/console_output.h"
 #include "console/screen.h"
+#include "console/text_helpers.h"
+#include "symbolic/expression.h"
 #include "symbolic/monitor_command.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
@@ -51,4 +53,16 @@ void clear_breakpoints() {
   console_flush();
   send_nobr();
   pause_for_monitor(kClearBreakpointsMs);
+}
+
+bool resolve_active_rows(BreakpointEntry* table) {
+  for (BreakpointEntry* entry = table; entry->expression; ++entry) {
+    if (!is_active(entry->expression, entry->on_off)) continue;
+    char expression[kExpressionSize];
+    char address[kAddressTextSize];
+    copy_text(expression, entry->expression, sizeof expression);
+    if (!entry->validator(expression, address)) return false;
+    copy_text(entry->address_text, address, kAddressSize);
+  }
+  return true;
 }

@@ -16,3 +16,7 @@ class ConsoleSink {
 
 // The real terminal (descriptors 1 and 2).
 ConsoleSink* make_terminal_console_sink();
+
+// Writes text to the process's own standard error (descriptor 2) at once, past the
+// console: the messages of batch mode, whose standard output is the session.
+void write_standard_error(const char* text);

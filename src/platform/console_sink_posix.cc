@@ -63,3 +63,16 @@ ConsoleSink* make_terminal_console_sink() {
   static TerminalConsoleSink sink;
   return &sink;
 }
+
+void write_standard_error(const char* text) {
+  size_t length = std::strlen(text);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::write(STDERR_FILENO, text + done, length - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (!(n < 0 && errno == EINTR)) {
+      return;  // nowhere to write it
+    }
+  }
+}

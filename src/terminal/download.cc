@@ -4,11 +4,13 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "console/console_output.h"
 #include "console/dos_text_reader.h"
 #include "console/keyboard.h"
 #include "console/keys.h"
+#include "console/unattended.h"
 #include "console/screen.h"
 #include "console/visible_text.h"
 #include "platform/break_signal.h"
@@ -35,8 +37,7 @@ constexpr char kNotTakingDataMessage[] = "\nThe EVM is not taking data: the down
 
 constexpr int kNoByte = -1;
 
-// How the download ended, for its summary line.
-enum class Ending { kEndOfFile, kEvmError, kBreak, kNotTakingData, kProgramEnding };
+using Ending = DownloadEnding;
 
 const char* ending_text(Ending ending) {
   switch (ending) {
@@ -49,6 +50,8 @@ const char* ending_text(Ending ending) {
     case Ending::kNotTakingData:
       return "Download stopped: the line took no data";
     case Ending::kProgramEnding:
+    case Ending::kNoFileName:
+    case Ending::kCannotOpen:
       break;
   }
   return "Download stopped: vok is ending";
@@ -82,7 +85,7 @@ void show_status(Download& d) {
         (d.port->bytes_carried() - d.carried_at_sending) * 1000 / static_cast<uint64_t>(elapsed);
     std::snprintf(text + n, sizeof text - n, ", %" PRIu64 " bytes/s", rate);
   }
-  d.screen->show_status(text);
+  if (d.screen) d.screen->show_status(text);
 }
 
 // Rewrites the status line when it is due; the keyboard is looked at too, so a Ctrl-C
@@ -219,17 +222,21 @@ void show_summary(Download& d, Ending ending) {
   std::snprintf(text, sizeof text,
                 "%s: %" PRIu64 " of %" PRIu64 " bytes in %" PRId64 ".%" PRId64 " s.",
                 ending_text(ending), d.sent, d.file->size(), elapsed / 1000, elapsed % 1000 / 100);
-  d.screen->finish(text);
+  if (d.screen) {
+    d.screen->finish(text);
+  } else {
+    console_printf("\n%s\n", text);
+  }
 }
 
 }  // namespace
 
-void download_srecords() {
+DownloadEnding download_srecords() {
   if (name_is_blank(load_file_name)) {
     clear_screen();
     print_at(6, 4, "Load File Name not specified.");
     wait_any_key();
-    return;
+    return Ending::kNoFileName;
   }
   DosTextReader file;
   // A FIFO, a device or a folder is not sent: it could block the program or never end.
@@ -237,13 +244,16 @@ void download_srecords() {
     clear_screen();
     print_at(10, 10, "Can't open file (%s).", visible_text(load_file_name).c_str());
     wait_any_key();
-    return;
+    return Ending::kCannotOpen;
   }
-  if (!evm_port) return;
+  if (!evm_port) return Ending::kNotTakingData;
   Ending ending;
   {
-    DownloadScreen screen;
-    Download d{evm_port, &screen, &file};
+    // The status line is the screen's; with nobody at the console only the summary is
+    // written, as a line of its own.
+    std::optional<DownloadScreen> screen;
+    if (!console_unattended()) screen.emplace();
+    Download d{evm_port, screen ? &*screen : nullptr, &file};
     d.started_ms = now_ms();
     show_status(d);
     ending = run_download(d);
@@ -254,4 +264,5 @@ void download_srecords() {
     console_write(kNotTakingDataMessage);
     wait_any_key();
   }
+  return ending;
 }

@@ -4,6 +4,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/screen_record.h"
+#include "console/session_log.h"
 #include "platform/break_signal.h"
 #include "platform/process_exit.h"
 #include "platform/seams.h"
@@ -12,6 +13,7 @@
 #include "settings/settings_file.h"
 #include "symbolic/symbolic_mode.h"
 #include "symbols/symbol_file.h"
+#include "terminal/batch_run.h"
 #include "terminal/native_loop.h"
 #include "terminal/program_options.h"
 #include "terminal/program_state.h"
@@ -20,20 +22,14 @@
 
 namespace {
 
-// How long the size notice stays before the first screen replaces it (a key cuts it
+// How long a notice at start stays before the first screen replaces it (a key cuts it
 // short).
-constexpr int kSizeNoticeMs = 2000;
+constexpr int kNoticeMs = 2000;
 
-// The screens are laid out for 80 by 25; a smaller terminal is told so once, and the
-// notice stays long enough to be read before the first screen clears it.
-void notice_small_terminal() {
-  int rows = 0, columns = 0;
-  if (!terminal_size(&rows, &columns)) return;
-  if (rows >= kScreenRows && columns >= kScreenColumns) return;
-  console_printf("\nThis terminal is %dx%d; the screens of vok need %d columns by %d rows.\n",
-                 columns, rows, kScreenColumns, kScreenRows);
+// A notice at start stays long enough to be read before the first screen clears it.
+void let_notice_stand() {
   Clock* clock = seams().clock;
-  int64_t deadline = clock->now_ms() + kSizeNoticeMs;
+  int64_t deadline = clock->now_ms() + kNoticeMs;
   for (;;) {
     if (key_available()) {
       read_key();
@@ -45,11 +41,37 @@ void notice_small_terminal() {
   }
 }
 
+// The screens are laid out for 80 by 25; a smaller terminal is told so once.
+void notice_small_terminal() {
+  int rows = 0, columns = 0;
+  if (!terminal_size(&rows, &columns)) return;
+  if (rows >= kScreenRows && columns >= kScreenColumns) return;
+  console_printf("\nThis terminal is %dx%d; the screens of vok need %d columns by %d rows.\n",
+                 columns, rows, kScreenColumns, kScreenRows);
+  let_notice_stand();
+}
+
+// --log: a log that cannot be written is told once, and the session goes on without it.
+void start_session_log() {
+  const std::string& path = program_options().log_file;
+  if (path.empty()) return;
+  std::string message;
+  if (session_log_start(path.c_str(), &message)) return;
+  console_printf("\n%s\n", message.c_str());
+  let_notice_stand();
+}
+
+// Whatever way the program ends, what it holds goes back, as at shut-down.
+void release_at_exit() {
+  symbols_discard();
+  session_log_stop();
+}
+
 void shut_down() {
   link_close();
   show_signoff_screen();
   settings_save();
-  symbols_discard();
+  release_at_exit();
   console_flush();
   terminal_hand_back();
   restore_signal_handlers();
@@ -85,12 +107,13 @@ int answer_without_session(ProgramRequest request) {
 int run_vok(int argc, char** argv) {
   int status = answer_without_session(read_program_options(argc, argv));
   if (status >= 0) return status;
-  // Whatever way the program ends, the symbols it holds go back, as at shut-down.
-  set_exit_step(symbols_discard);
+  if (program_options().batch) return run_batch(program_options());
+  set_exit_step(release_at_exit);
   install_signal_handlers(&break_pending);
   terminal_enter_raw();
   set_screen_redraw(redraw_recorded_screen);
   notice_small_terminal();
+  start_session_log();
   settings_load();
   enter_symbolic_mode();
   if (native_requested != 0) native_loop();

@@ -32,6 +32,15 @@ constexpr OptionEntry kOptionTable[] = {
      [](ProgramOptions& options, const char*) { options.show_help = true; }},
     {"version", 0, nullptr, "show the version and exit",
      [](ProgramOptions& options, const char*) { options.show_version = true; }},
+    {"batch", 0, "FILE", "run the lines of FILE (- for standard input) and exit",
+     [](ProgramOptions& options, const char* argument) {
+       options.batch = true;
+       options.batch_file = argument;
+     }},
+    {"keep-going", 0, nullptr, "with --batch: go on after a failed line",
+     [](ProgramOptions& options, const char*) { options.keep_going = true; }},
+    {"log", 0, "FILE", "add the session, as plain text, to FILE",
+     [](ProgramOptions& options, const char* argument) { options.log_file = argument; }},
 };
 
 constexpr char kUsageLine[] = "Usage: vok [OPTIONS] [PORT]\n";
@@ -208,6 +217,10 @@ ProgramRequest read_program_options(int argc, char** argv) {
   if (port_count > 1) {
     report_fault("only one PORT may be given, and '" +
                  std::string(ArgumentCopy::as_typed(ports[1])) + "' is a second");
+    return ProgramRequest::kBadArguments;
+  }
+  if (options.keep_going && !options.batch) {
+    report_fault("option '--keep-going' goes with --batch");
     return ProgramRequest::kBadArguments;
   }
   const char* port = port_count == 1 ? ArgumentCopy::as_typed(ports[0]) : nullptr;

@@ -3,6 +3,8 @@
 // value, one field of ProgramOptions.
 #pragma once
 
+#include <string>
+
 // What the command line asks for.
 enum class ProgramRequest {
   kRun,           // start the session
@@ -20,6 +22,10 @@ constexpr int kBadPortStatus = 1;
 struct ProgramOptions {
   bool show_help = false;
   bool show_version = false;
+  bool batch = false;       // --batch: run a batch file instead of a session
+  std::string batch_file;  // its name, "-" for standard input
+  bool keep_going = false;  // --keep-going
+  std::string log_file;    // --log: the session log's file; empty: none
 };
 
 // Reads the options and the one PORT argument, printing only the messages of the two

@@ -2,6 +2,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen_record.h"
+#include "console/session_log.h"
 #include "console/unattended.h"
 #include "forms/breakpoint_form.h"
 #include "forms/breakpoint_table.h"
@@ -31,6 +32,7 @@ void reset_program_state() {
   reset_line_editor();
   reset_monitor_dialogue();
   reset_console_attendance();
+  reset_session_log();
   reset_breakpoint_table();
   reset_breakpoint_form();
   reset_settings_file();
