@@ -15,6 +15,7 @@
 #include "symbolic/line_editor.h"
 #include "symbolic/monitor_dialogue.h"
 #include "symbols/symbol_file.h"
+#include "terminal/batch_run.h"
 #include "terminal/program_options.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
@@ -37,5 +38,6 @@ void reset_program_state() {
   reset_breakpoint_form();
   reset_settings_file();
   reset_program_options();
+  reset_batch_run();
   reset_serial_port_names();
 }
