@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all programs check demo bench fuzz install clean
+.PHONY: all programs check demo demo-batch bench fuzz install clean
 
 # Everything, the tests too when their packages are there (one line says when not).
 all:
@@ -27,6 +27,12 @@ demo:
 	scripts/install-deps build
 	$(MAKE) programs
 	scripts/demo $(BUILD)
+
+# examples/t.vok against the simulated board: the batch run a CI job would make.
+demo-batch:
+	scripts/install-deps build
+	$(MAKE) programs
+	scripts/demo --batch t.vok $(BUILD)
 
 bench:
 	scripts/install-deps build bench

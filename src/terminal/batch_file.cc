@@ -1,5 +1,6 @@
 #include "terminal/batch_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -145,17 +146,7 @@ bool parse_line(const std::string& raw, BatchLine* line, bool* keep, std::string
   return parse_directive(word, argument, line, reason);
 }
 
-// Adds bytes to text with the DOS rules applied: no CR, nothing from a Ctrl-Z on; false
-// once the Ctrl-Z has come.
-bool add_dos_text(const char* bytes, size_t length, std::string* text) {
-  for (size_t i = 0; i < length; ++i) {
-    if (bytes[i] == kCtrlZ) return false;
-    if (bytes[i] != '\r') text->push_back(bytes[i]);
-  }
-  return true;
-}
-
-// The file's text, up to kLargestBatchFile bytes.
+// The file's bytes, up to kLargestBatchFile of them.
 bool read_text(const std::string& path, std::string* text, std::string* reason) {
   std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!in) {
@@ -166,7 +157,7 @@ bool read_text(const std::string& path, std::string* text, std::string* reason) 
   bool good = true;
   for (;;) {
     size_t n = std::fread(buffer, 1, sizeof buffer, in);
-    if (!add_dos_text(buffer, n, text)) break;
+    text->append(buffer, n);
     if (text->size() > kLargestBatchFile) {
       *reason = "it is larger than " + std::to_string(kLargestBatchFile / (1024 * 1024)) + " MB";
       good = false;
@@ -186,10 +177,13 @@ bool read_text(const std::string& path, std::string* text, std::string* reason) 
 
 }  // namespace
 
-bool parse_batch_text(const std::string& name, const std::string& text, BatchFile* file,
+bool parse_batch_text(const std::string& name, const std::string& bytes, BatchFile* file,
                       std::string* error) {
   file->name = name;
   file->lines.clear();
+  // DOS text: every CR is dropped, and a Ctrl-Z ends the file.
+  std::string text = bytes.substr(0, bytes.find(kCtrlZ));
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
   size_t start = 0;
   for (int number = 1; start < text.size(); ++number) {
     size_t end = text.find('\n', start);

@@ -40,7 +40,8 @@ constexpr int kLongestBatchWaitMs = 3600 * 1000;
 // "NAME: why it cannot be read") in *error.
 bool read_batch_file(const std::string& path, BatchFile* file, std::string* error);
 
-// Checks the text of a batch file called name, line by line. Blank lines and lines
-// that begin with '#' are left out; blanks at both ends of a line do not count.
-bool parse_batch_text(const std::string& name, const std::string& text, BatchFile* file,
+// Checks the bytes of a batch file called name, as DOS text, line by line. Blank lines
+// and lines that begin with '#' are left out; blanks at both ends of a line do not
+// count.
+bool parse_batch_text(const std::string& name, const std::string& bytes, BatchFile* file,
                       std::string* error);

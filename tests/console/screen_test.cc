@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "console/console_output.h"
+#include "console/keyboard.h"
+#include "console/keys.h"
+#include "console/unattended.h"
 #include "gtest/gtest.h"
 #include "support/fake_seams.h"
 
@@ -109,6 +112,19 @@ TEST(Screen, WaitAnyKeyTakesAnExtendedKeyWhole) {
   f.fakes.keys.extended(0x50);
   wait_any_key();
   EXPECT_EQ(f.fakes.keys.left(), 0u);
+
+TEST(Screen, WithNobodyAtTheConsoleNothingWaitsForAKey) {
+  ScreenFixture f;
+  set_console_unattended(true);
+  f.fakes.keys.push('k');  // never read: nobody could have struck it
+  message_box(0, "%s", "Input was an empty string.");
+  message_box(1, "%s", "Symbol (x) not in symbol table.");
+  EXPECT_EQ(wait_any_key(), ESC);
+  EXPECT_EQ(f.fakes.console.text(),
+            "\nInput was an empty string.\x1b[25;0HSymbol (x) not in symbol table.")
+      << "each message stays, without its key prompt and without being blanked";
+  EXPECT_EQ(read_key(), ESC);
+  EXPECT_EQ(f.fakes.keys.left(), 1u);
 }
 
 TEST(Screen, FormatErrorTextFitsTheDestination) {

@@ -16,6 +16,7 @@ class EvmsimRunner {
   // True once the link exists (waits up to 5 s).
   bool ready();
   const std::string& link() const { return link_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

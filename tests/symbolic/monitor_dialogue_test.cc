@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "console/unattended.h"
 #include "platform/break_signal.h"
 #include "support/fake_seams.h"
 #include "symbolic/symbolic_run.h"
@@ -122,6 +124,71 @@ TEST(MonitorDialogueTest, WaitsBetweenPassesInsteadOfSpinning) {
   monitor_dialogue();  // nothing ever comes: only the fake's idle limit ends it
   EXPECT_TRUE(termination_requested());
   EXPECT_GT(fakes.clock.now_ms() - before, 60'000) << "each idle pass waited on the clock";
+}
+
+// Keys from a script: each answer is handed out once the EVM has prompted for it, one
+// key a call; then the end the script chooses.
+class ScriptedKeys : public DialogueKeys {
+ public:
+  ScriptedKeys(std::vector<std::string> answers, int last) : answers_(answers), last_(last) {}
+  int next_key(bool prompt_seen) override {
+    if (!pending_.empty()) {
+      int key = static_cast<unsigned char>(pending_[0]);
+      pending_.erase(0, 1);
+      return key;
+    }
+    if (!prompt_seen) return kNoKeyYet;
+    if (answers_.empty()) return last_;
+    pending_ = answers_.front();
+    answers_.erase(answers_.begin());
+    return next_key(false);
+  }
+  int wait_ms() override { return 10; }
+
+ private:
+  std::vector<std::string> answers_;
+  std::string pending_;
+  int last_;
+};
+
+TEST(MonitorDialogueTest, KeysPutInTheKeyboardsPlaceGoOutAsTheEvmPromptsForThem) {
+  FakeSeams fakes;
+  set_console_unattended(true);
+  link_open();
+  evm_port->flush_transmit();
+  fakes.device()->sent().clear();
+  // The monitor's memory modify: each CR takes the next address's line.
+  int address = 0x80;
+  fakes.device()->responder = [&](FakeSerialDevice& device, uint8_t byte) {
+    if (byte != '\r') return;
+    char line[32];
+    std::snprintf(line, sizeof line, "\r\n%04X 00 >", ++address);
+    device.deliver(line);
+  };
+  fakes.device()->deliver("0080 00 >");
+  fakes.keys.type("zz");  // the keyboard is not read meanwhile
+  ScriptedKeys keys({"41\r", "42\r"}, '.');
+  set_dialogue_keys(&keys);
+  monitor_dialogue();
+  EXPECT_EQ(evm_received(fakes), "41\r42\r.");
+  EXPECT_EQ(fakes.console.text(), "0080 00 >\r\n0081 00 >\r\n0082 00 >")
+      << "with nobody at the console the prompt is shown as the EVM sent it";
+  EXPECT_EQ(fakes.keys.left(), 2u);
+  EXPECT_FALSE(termination_requested());
+}
+
+TEST(MonitorDialogueTest, KeysPutInTheKeyboardsPlaceMayEndItAtOnce) {
+  FakeSeams fakes;
+  link_open();
+  evm_port->flush_transmit();
+  fakes.device()->sent().clear();
+  fakes.device()->deliver("0100 9C        RSP >");
+  ScriptedKeys keys({}, DialogueKeys::kEndDialogue);
+  set_dialogue_keys(&keys);
+  monitor_dialogue();
+  EXPECT_EQ(evm_received(fakes), "");
+  EXPECT_EQ(fakes.console.text(), "0100 9C        RSP $");
+  EXPECT_FALSE(termination_requested());
 }
 
 }  // namespace
