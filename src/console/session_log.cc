@@ -65,6 +65,15 @@ void session_log_take(const char* data, size_t length) {
   write_lines(lines);
 }
 
+void session_log_line(const char* text) {
+  if (!state.file.is_open() || state.pauses > 0) return;
+  std::string lines;
+  state.text.feed("\n", 1, &lines);  // the line begun ends first
+  const std::string line = std::string(text) + "\n";
+  state.text.feed(line.data(), line.size(), &lines);
+  write_lines(lines);
+}
+
 SessionLogPause::SessionLogPause() { ++state.pauses; }
 
 SessionLogPause::~SessionLogPause() { --state.pauses; }

@@ -22,6 +22,10 @@ const std::string& session_log_path();
 // any more the log stops and says so once on the console.
 void session_log_take(const char* data, size_t length);
 
+// A line that vok writes on a screen of its own but that belongs to the session (the
+// download's summary): added to the log as a line of its own.
+void session_log_line(const char* text);
+
 // While one lives the log takes nothing (a form that draws on standard output).
 class SessionLogPause {
  public:

@@ -1,12 +1,14 @@
 #include "symbolic/evm_reply.h"
 
 #include "console/screen.h"
+#include "console/unattended.h"
 #include "terminal/program_state.h"
 #include "terminal/received_bytes.h"
 #include "terminal/serial_link.h"
 
 bool show_earlier_output() {
-  switch (show_until_quiet(true, kEarlierOutputQuietMs, kEarlierOutputLimitMs)) {
+  // The prompt as '$' is a mark of the screen; plain output keeps the '>'.
+  switch (show_until_quiet(!console_unattended(), kEarlierOutputQuietMs, kEarlierOutputLimitMs)) {
     case QuietLine::kQuiet:
       return true;
     case QuietLine::kStillBusy:

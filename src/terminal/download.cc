@@ -12,6 +12,7 @@
 #include "console/keys.h"
 #include "console/unattended.h"
 #include "console/screen.h"
+#include "console/session_log.h"
 #include "console/visible_text.h"
 #include "platform/break_signal.h"
 #include "platform/seams.h"
@@ -224,6 +225,7 @@ void show_summary(Download& d, Ending ending) {
                 ending_text(ending), d.sent, d.file->size(), elapsed / 1000, elapsed % 1000 / 100);
   if (d.screen) {
     d.screen->finish(text);
+    session_log_line(text);
   } else {
     console_printf("\n%s\n", text);
   }

@@ -3,36 +3,25 @@
 #include <poll.h>
 #include <signal.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "support/detached_process.h"
 #include "support/evmsim_runner.h"
+#include "support/example_files.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 const char* const kExampleFiles[] = {"t.mot", "t.sym", "vok.prf", "t.vok"};
 
-std::string example(const std::string& name) {
-  std::string path = std::string(VOK_SOURCE_DIR) + "/examples/" + name;
-  std::string text;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  std::fclose(file);
-  return text;
-}
 
 // The demo folder with the example's files, and the simulated board on a link in it.
 struct BatchFixture {
   explicit BatchFixture(std::vector<std::string> board_options = {})
       : board(folder.path(), std::move(board_options)) {
-    for (const char* name : kExampleFiles) folder.write(name, example(name));
+    for (const char* name : kExampleFiles) folder.write(name, example_file(name));
   }
   DetachedOptions run(const std::string& batch_file, std::vector<std::string> more = {}) {
     DetachedOptions o;
@@ -104,7 +93,7 @@ TEST(Batch, TheExampleHoldsAndItsOutputReadsLikeTheSession) {
 TEST(Batch, AFailedExpectationExitsOneAndNamesItsLine) {
   BatchFixture f;
   ASSERT_TRUE(f.board.ready());
-  const std::string text = replaced(example("t.vok"), "!expect 12.000000", "!expect 13.000000");
+  const std::string text = replaced(example_file("t.vok"), "!expect 12.000000", "!expect 13.000000");
   f.folder.write("t13.vok", text);
   const int line = line_of(text, "!expect 13.000000");
   const int fdat = line - 1;  // the fdat result before it
@@ -122,7 +111,7 @@ TEST(Batch, AFailedExpectationExitsOneAndNamesItsLine) {
 TEST(Batch, KeepGoingRunsOnAndCountsEveryFailure) {
   BatchFixture f;
   ASSERT_TRUE(f.board.ready());
-  std::string text = example("t.vok");
+  std::string text = example_file("t.vok");
   text = replaced(text, "!expect BR 010F", "!expect BR 0110");
   text = replaced(text, "!expect 12.000000", "!expect-not 12.000000");
   f.folder.write("two.vok", text);
