@@ -112,6 +112,7 @@ TEST(Screen, WaitAnyKeyTakesAnExtendedKeyWhole) {
   f.fakes.keys.extended(0x50);
   wait_any_key();
   EXPECT_EQ(f.fakes.keys.left(), 0u);
+}
 
 TEST(Screen, WithNobodyAtTheConsoleNothingWaitsForAKey) {
   ScreenFixture f;
