@@ -1,5 +1,6 @@
 // The session log of a real session against the simulated board.
 #include <fcntl.h>
+#include <signal.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -83,6 +84,24 @@ TEST(SessionLogRun, HoldsTheDownloadTheRunAndTheMemoryReadInOrder) {
     EXPECT_EQ(log.find(screen), std::string::npos) << "the screens are not the session: " << screen;
   }
   EXPECT_EQ(log.find("md x"), std::string::npos) << "what the erase took back is not in it";
+}
+
+TEST(SessionLogRun, SigtermWritesTheLineBegunBeforeVokEnds) {
+  LogFixture f;
+  ASSERT_TRUE(f.board.ready());
+  VokSession vok(f.options({"--log", "session.log"}));
+  ASSERT_TRUE(reach_symbolic_mode(vok));
+  vok.type("rd\r");
+  ASSERT_TRUE(vok.wait_for_text("PC=0100 A=00")) << vok.screen_text();
+  vok.settle(300);
+  EXPECT_TRUE(in_order(f.folder.read("session.log"), {"$rd        rd\nPC=0100 A=00"}))
+      << "an ended line is in the file while vok runs";
+  vok.type("md 80");
+  ASSERT_TRUE(vok.wait_for_text("$md 80"));
+  vok.send_signal(SIGTERM);
+  ASSERT_EQ(vok.wait_exit(), 0);
+  const std::string log = f.folder.read("session.log");
+  EXPECT_EQ(log.substr(log.size() - 7), "$md 80\n") << log;
 }
 
 // A folder nobody may write in, the superuser included: read-only, and immutable where the
