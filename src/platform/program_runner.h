@@ -4,23 +4,32 @@
 #include <string>
 #include <vector>
 
+// How a run ended.
+struct ProgramRun {
+  bool started = true;  // false: the program could not be found or started
+  int error = 0;        // when not started: the errno that says why (ENOENT: not on PATH)
+  int status = 0;       // when it ran: its exit status, or 128 + the signal that ended it
+};
+
 class ProgramRunner {
  public:
   virtual ~ProgramRunner() = default;
   // Runs `program` (found on PATH like execvp, never through a shell) with `arguments`
   // as its argument vector after its name, with the terminal given back as vok found it
-  // and SIGINT ignored by vok meanwhile. However the program ends (a signal too), the
-  // terminal's foreground group is vok's again and raw mode back before this returns.
-  // Returns the exit status, or -1 when the program could not be found or started (or
-  // was ended by a signal).
-  virtual int run(const std::string& program, const std::vector<std::string>& arguments) = 0;
+  // and SIGINT ignored by vok meanwhile, and waits for it to end. However the program
+  // ends (a signal too), the terminal's foreground group is vok's again and raw mode
+  // back before this returns.
+  virtual ProgramRun run(const std::string& program, const std::vector<std::string>& arguments) = 0;
 };
 
 ProgramRunner* make_posix_program_runner();
 
-// The program that stands for the interpreter "command": $VOK_SHELL, else $SHELL, else
-// /bin/sh.
-std::string shell_program();
-// The program that stands for the viewer "browse": $VOK_BROWSE, else $PAGER, else less
-// when it is on PATH, else more.
-std::string browse_program();
+// text cut into words at blanks (spaces, tabs, newlines), as a shell splits the value of
+// a variable: nothing is expanded and quotes are characters like any other.
+std::vector<std::string> split_command_words(const char* text);
+// The program, then its options, that stand for the interpreter "command": the words of
+// $VOK_SHELL, else of $SHELL, else /bin/sh. Never empty.
+std::vector<std::string> shell_command();
+// The program, then its options, that stand for the viewer "browse": the words of
+// $VOK_BROWSE, else of $PAGER, else less when it is on PATH, else more. Never empty.
+std::vector<std::string> browse_command();

@@ -39,15 +39,22 @@ bool on_path(const std::string& name) {
   }
 }
 
-const char* environment_value(const char* name) {
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// The words of an environment variable; empty when it is unset or holds only blanks.
+std::vector<std::string> environment_words(const char* name) {
   const char* value = std::getenv(name);
-  return value && *value ? value : nullptr;
+  return value ? split_command_words(value) : std::vector<std::string>{};
 }
 
 class PosixProgramRunner : public ProgramRunner {
  public:
-  int run(const std::string& program, const std::vector<std::string>& arguments) override {
-    if (!on_path(program)) return -1;
+  ProgramRun run(const std::string& program, const std::vector<std::string>& arguments) override {
+    if (!on_path(program)) {
+      // A path that failed leaves its reason in errno; a bare name was not found on PATH.
+      int why = program.find('/') == std::string::npos ? ENOENT : errno;
+      return {false, why, 0};
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -81,12 +88,14 @@ class PosixProgramRunner : public ProgramRunner {
     int started = posix_spawnp(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
 
-    int result = -1;
+    ProgramRun result{false, started, 0};
     if (started == 0) {
       int status = 0;
       while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
       }
-      if (WIFEXITED(status)) result = WEXITSTATUS(status);
+      // However it ended, the program ran: a shell whose last command failed, or one
+      // ended by a signal, is no failure of vok's.
+      result = {true, 0, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
     }
     sigaction(SIGINT, &saved_int, nullptr);
     sigaction(SIGQUIT, &saved_quit, nullptr);
@@ -106,15 +115,30 @@ ProgramRunner* make_posix_program_runner() {
   return &runner;
 }
 
-std::string shell_program() {
-  if (const char* v = environment_value("VOK_SHELL")) return v;
-  if (const char* v = environment_value("SHELL")) return v;
-  return "/bin/sh";
+std::vector<std::string> split_command_words(const char* text) {
+  std::vector<std::string> words;
+  for (const char* p = text; *p;) {
+    while (is_blank(*p)) ++p;
+    const char* begin = p;
+    while (*p && !is_blank(*p)) ++p;
+    if (p > begin) words.emplace_back(begin, p);
+  }
+  return words;
 }
 
-std::string browse_program() {
-  if (const char* v = environment_value("VOK_BROWSE")) return v;
-  if (const char* v = environment_value("PAGER")) return v;
-  if (on_path("less")) return "less";
-  return "more";
+std::vector<std::string> shell_command() {
+  for (const char* name : {"VOK_SHELL", "SHELL"}) {
+    std::vector<std::string> words = environment_words(name);
+    if (!words.empty()) return words;
+  }
+  return {"/bin/sh"};
+}
+
+std::vector<std::string> browse_command() {
+  for (const char* name : {"VOK_BROWSE", "PAGER"}) {
+    std::vector<std::string> words = environment_words(name);
+    if (!words.empty()) return words;
+  }
+  if (on_path("less")) return {"less"};
+  return {"more"};
 }

@@ -1,10 +1,12 @@
 #include "terminal/program_runs.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "console/visible_text.h"
 #include "platform/program_runner.h"
 #include "platform/seams.h"
 #include "symbols/symbol_file.h"
@@ -14,16 +16,33 @@
 
 namespace {
 
-// The link is closed while another program has the console, so nothing of the EVM's
-// is taken from the line meanwhile; reopening sends the EVM a fresh CR.
-void run_without_link(const std::string& program, const std::vector<std::string>& arguments) {
-  link_close();
-  seams().runner->run(program, arguments);
-  link_open();
+// A program that could not be started says so, naming it and the reason, until a key:
+// the user would otherwise see only the screen come back.
+void report_not_started(const char* what, const std::string& program, int error) {
+  clear_screen();
+  print_at(12, 12, "Can't run the %s (%s):", what, visible_text(program.c_str()).c_str());
+  print_at(13, 12, "%s.", std::strerror(error));
+  wait_any_key();
 }
 
-// The file is handed to the viewer as one argument; its result is of no interest.
-void run_viewer(const char* name) { run_without_link(browse_program(), {name}); }
+// Runs command (the program, then its options) with arguments after them. However it
+// ended, a program that ran is no failure: only one that could not be started is.
+void run_program(const char* what, const std::vector<std::string>& command,
+                 const std::vector<std::string>& arguments) {
+  std::vector<std::string> after_name(command.begin() + 1, command.end());
+  after_name.insert(after_name.end(), arguments.begin(), arguments.end());
+  ProgramRun run = seams().runner->run(command[0], after_name);
+  if (!run.started) report_not_started(what, command[0], run.error);
+}
+
+// The link is closed while another program has the console, so nothing of the EVM's is
+// taken from the line meanwhile; reopening sends the EVM a fresh CR. The file is handed
+// to the viewer as one argument, after the viewer's own options.
+void run_viewer(const char* name) {
+  link_close();
+  run_program("viewer", browse_command(), {name});
+  link_open();
+}
 
 bool names_a_file(const char* name) { return name[0] != '\0' && name[0] != ESC && name[0] != ' '; }
 
@@ -32,10 +51,7 @@ bool names_a_file(const char* name) { return name[0] != '\0' && name[0] != ESC &
 void shell_to_dos() {
   link_close();
   clear_screen();
-  if (seams().runner->run(shell_program(), {}) != 0) {
-    clear_screen();
-    print_at(12, 12, "Not enough memory to run DOS Command.");
-  }
+  run_program("shell", shell_command(), {});
   link_open();
   // The symbol file may have changed while the shell ran.
   symbols_reload();

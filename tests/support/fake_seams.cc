@@ -74,7 +74,7 @@ int FakeSerialDevice::write_some(const uint8_t* data, size_t length) {
   return static_cast<int>(n);
 }
 
-int FakeProgramRunner::run(const std::string& program,
+ProgramRun FakeProgramRunner::run(const std::string& program,
                            const std::vector<std::string>& arguments) {
   calls.push_back({program, arguments, link_is_open != 0});
   if (during) during();

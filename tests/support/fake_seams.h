@@ -87,14 +87,14 @@ class FakeSerialDevice : public SerialDevice {
 
 class FakeProgramRunner : public ProgramRunner {
  public:
-  int run(const std::string& program, const std::vector<std::string>& arguments) override;
+  ProgramRun run(const std::string& program, const std::vector<std::string>& arguments) override;
   struct Call {
     std::string program;
     std::vector<std::string> arguments;
     bool link_was_open;
   };
   std::vector<Call> calls;
-  int result = 0;
+  ProgramRun result;
   std::function<void()> during;  // runs while the "program" runs
 };
 

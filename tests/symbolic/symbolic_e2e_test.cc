@@ -122,13 +122,71 @@ TEST(SymbolicEndToEnd, ViewerGetsTheBrowseFileAndTheDocumentation) {
   EXPECT_EQ(s.folder.read("viewed"), "t.sym\nvok.doc\n");
 }
 
-TEST(SymbolicEndToEnd, WithNoViewerCntlBReturnsAtOnce) {
+TEST(SymbolicEndToEnd, WithNoViewerCntlBSaysSoUntilAKey) {
   SymbolicSession s("START 0100\n");
-  ASSERT_TRUE(s.ready({{"VOK_BROWSE", "/nonexistent/viewer"}}));
+  ASSERT_TRUE(s.ready({{"VOK_BROWSE", "/nonexistent/viewer -R"}}));
   s.vok->type("\x02");
+  ASSERT_TRUE(s.vok->wait_for_text(
+      "Can't run the viewer (/nonexistent/viewer):"));
+  ASSERT_TRUE(s.vok->wait_for_text("Strike any key"));
+  s.vok->settle(100);
+  EXPECT_EQ(s.vok->evm_received(), "") << "the link stays closed until the key";
+  s.vok->type(" ");
   ASSERT_TRUE(s.vok->wait_for_evm("\r\r\n"));
   s.vok->type("g start\r");
   ASSERT_TRUE(s.vok->wait_for_evm("\r\r\ng 0100\r\n\r\n"));
+}
+
+TEST(SymbolicEndToEnd, APagerWithOptionsGetsThemBeforeTheFileName) {
+  SymbolicSession s;
+  std::string viewer = s.script("viewer", "printf '%s|' \"$#\" \"$@\" > args\n");
+  ASSERT_TRUE(s.ready({{"PAGER", viewer + " -R  -X"}}));
+  s.vok->type("b my notes\r");
+  ASSERT_TRUE(s.vok->wait_for_evm("\r\r\n"));
+  EXPECT_EQ(s.folder.read("args"), "3|-R|-X|my notes|");
+}
+
+TEST(SymbolicEndToEnd, TheRealLessWithOptionsShowsTheBrowseFile) {
+  SymbolicSession s;
+  s.folder.write("notes.txt", "first line of the notes\n");
+  s.start({{"PAGER", "less -R"}, {"VOK_BROWSE", ""}});
+  ASSERT_TRUE(s.vok->wait_for_text(kSymbolicModeHelpLine));
+  s.vok->type("b notes.txt\r");
+  ASSERT_TRUE(s.vok->wait_for_text("first line of the notes")) << s.vok->screen_text();
+  s.vok->type("q");
+  ASSERT_TRUE(s.vok->wait_until([&] {
+    return s.vok->evm_received().find("\r\r\n", 3) != std::string::npos;
+  })) << "the link came back after less";
+  EXPECT_EQ(s.vok->screen_text().find("Can't run"), std::string::npos);
+}
+
+TEST(SymbolicEndToEnd, AShellWhoseLastCommandFailedIsNoFailure) {
+  SymbolicSession s;
+  ASSERT_TRUE(s.ready({{"VOK_SHELL", "false"}}));
+  size_t before = s.vok->output().size();
+  s.vok->type("\x04");
+  ASSERT_TRUE(s.vok->wait_until([&] {
+    return s.vok->output().find("CNTL_X Exits This Program.", before) != std::string::npos;
+  })) << "the help screen is drawn again at once";
+  s.vok->settle(200);
+  EXPECT_EQ(s.vok->output().find("Not enough memory", before), std::string::npos);
+  EXPECT_EQ(s.vok->output().find("Can't run", before), std::string::npos);
+  EXPECT_EQ(s.vok->output().find("Strike any key", before), std::string::npos);
+}
+
+TEST(SymbolicEndToEnd, AShellThatCannotStartSaysWhichAndWhyUntilAKey) {
+  SymbolicSession s;
+  ASSERT_TRUE(s.ready({{"VOK_SHELL", "/nonexistent/sh -i"}}));
+  size_t before = s.vok->output().size();
+  s.vok->type("\x04");
+  ASSERT_TRUE(s.vok->wait_for_text(
+      "Can't run the shell (/nonexistent/sh):"));
+  ASSERT_TRUE(s.vok->wait_for_text("Strike any key"));
+  s.vok->settle(200);
+  EXPECT_EQ(s.vok->output().find("CNTL_X Exits This Program.", before), std::string::npos)
+      << "the message stays until a key";
+  s.vok->type(" ");
+  ASSERT_TRUE(s.vok->wait_for_text(kSymbolicModeHelpLine));
 }
 
 }  // namespace

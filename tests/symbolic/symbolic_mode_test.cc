@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "console/keys.h"
 #include "platform/break_signal.h"
 #include "support/fake_seams.h"
+#include "support/scoped_environment.h"
 #include "support/help_lines.h"
 #include "support/temp_folder.h"
 #include "symbolic/line_editor.h"
@@ -231,7 +233,6 @@ TEST_F(SymbolicModeTest, CntlNGoesToNativeModeAndBack) {
 TEST_F(SymbolicModeTest, CntlDRunsTheShellAndReopensTheLinkWithTheSymbolsReloaded) {
   TempFolder folder;
   std::strcpy(symbol_file_name, folder.file("t.sym").c_str());
-  fakes.runner.result = 0;
   fakes.runner.during = [&] { folder.write("t.sym", "LOOP 01a4\n"); };
   SymbolicRun run = run_symbolic(fakes, "\x04g loop+1\r");
   ASSERT_EQ(fakes.runner.calls.size(), 1u);
@@ -272,18 +273,21 @@ TEST_F(SymbolicModeTest, CntlBAndCntlHRunTheViewerOnTheRightFile) {
   }
 }
 
-TEST_F(SymbolicModeTest, WithNoViewerTheyReturnAtOnceWithTheLinkReopened) {
+TEST_F(SymbolicModeTest, WithNoViewerTheySaySoUntilAKeyAndReopenTheLink) {
   for (int key : {CNTL_B, CNTL_H}) {
     FakeSeams local;
+    ScopedEnvironment viewer("VOK_BROWSE", "no-viewer -R");
     TestSymbols table{{{"start", "0100"}}};
-    local.runner.result = -1;
+    local.runner.result = {false, ENOENT, 0};
     local.keys.push(key);
-    local.keys.type("g 3\r");
+    local.keys.type(" g 3\r");  // a key for the message, then a command
     local.keys.push(CNTL_X);
     enter_symbolic_mode();
     EXPECT_EQ(local.opens, 2);
     EXPECT_EQ(evm_received(local), "\r\r\ng 0003\r\n\r\n");
-    EXPECT_EQ(after_help_screen(local.console.text()), "g 3        ") << "nothing shown";
+    EXPECT_EQ(after_help_screen(local.console.text()),
+              "\x1b[2J\x1b[4;4H\x1b[12;12HCan't run the viewer (no-viewer):\x1b[13;12HNo such file "
+              "or directory.\n\nStrike any key when ready\ng 3        ");
   }
 }
 

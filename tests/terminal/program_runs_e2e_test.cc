@@ -37,18 +37,46 @@ TEST(ProgramRunsPosixTest, AFileNameIsOneArgumentAndRunsNothing) {
   seams().runner = &fakes.runner;
 }
 
-TEST(ProgramRunsPosixTest, AMissingViewerReturnsAtOnceWithTheLinkReopened) {
-  FakeSeams fakes;
-  seams().runner = make_posix_program_runner();
-  ScopedEnvironment viewer("VOK_BROWSE", "/nonexistent/viewer");
-  link_open();
-  evm_received(fakes);
-  fakes.console.clear();
-  browse_documentation();
-  EXPECT_EQ(fakes.opens, 2);
-  EXPECT_EQ(evm_received(fakes), "\r");
-  EXPECT_EQ(fakes.console.text(), "");
-  seams().runner = &fakes.runner;
+TEST(ProgramRunsPosixTest, AMissingOrUnrunnableViewerSaysWhyAndTheLinkComesBack) {
+  TempFolder folder;
+  folder.write("not-a-program", "plain text\n");
+  const struct {
+    std::string viewer;
+    std::string message;
+  } cases[] = {
+      {"/nonexistent/viewer",
+       "Can't run the viewer (/nonexistent/viewer):\x1b[13;12HNo such file or directory."},
+      {"no-such-viewer-on-path -R",
+       "Can't run the viewer (no-such-viewer-on-path):\x1b[13;12HNo such file or directory."},
+      {folder.file("not-a-program"),
+       "Can't run the viewer (" + folder.file("not-a-program") + "):\x1b[13;12HPermission denied."},
+  };
+  for (const auto& c : cases) {
+    FakeSeams fakes;
+    seams().runner = make_posix_program_runner();
+    ScopedEnvironment viewer("VOK_BROWSE", c.viewer.c_str());
+    link_open();
+    evm_received(fakes);
+    fakes.console.clear();
+    fakes.keys.type(" ");
+    browse_documentation();
+    EXPECT_EQ(fakes.opens, 2) << c.viewer;
+    EXPECT_EQ(evm_received(fakes), "\r") << c.viewer;
+    EXPECT_NE(fakes.console.text().find("\x1b[12;12H" + c.message), std::string::npos)
+        << fakes.console.text();
+    EXPECT_EQ(fakes.keys.left(), 0u) << "the message waited for a key: " << c.viewer;
+    seams().runner = &fakes.runner;
+  }
+}
+
+TEST(ProgramRunsPosixTest, AProgramEndedByASignalRanAllTheSame) {
+  FakeSeams fakes;  // the console the runner flushes
+  ProgramRun run = make_posix_program_runner()->run("sh", {"-c", "kill -TERM $$"});
+  EXPECT_TRUE(run.started);
+  EXPECT_EQ(run.status, 128 + 15);
+  run = make_posix_program_runner()->run("sh", {"-c", "exit 3"});
+  EXPECT_TRUE(run.started);
+  EXPECT_EQ(run.status, 3);
 }
 
 }  // namespace

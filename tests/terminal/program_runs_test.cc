@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,17 +34,22 @@ struct ProgramRunsTest : ::testing::Test {
   ScopedEnvironment viewer{"VOK_BROWSE", "the-viewer"};
 };
 
-const char kNoMemory[] = "\x1b[2J\x1b[4;4H\x1b[12;12HNot enough memory to run DOS Command.";
-
-TEST(ProgramRunsTableTest, ShellRunsWithTheLinkClosedAndReopensIt) {
+TEST(ProgramRunsTableTest, ShellRunsWithTheLinkClosedAndSaysOnlyWhenItCouldNotStart) {
+  const std::string kCleared = "\x1b[2J\x1b[4;4H";
   const struct {
-    int result;
+    ProgramRun result;
     std::string screen;
+    int keys_taken;
     const char* why;
   } cases[] = {
-      {0, "\x1b[2J\x1b[4;4H", "a shell that ends well leaves the cleared screen"},
-      {1, std::string("\x1b[2J\x1b[4;4H") + kNoMemory, "a non-zero exit status"},
-      {-1, std::string("\x1b[2J\x1b[4;4H") + kNoMemory, "a shell that could not be started"},
+      {{true, 0, 0}, kCleared, 0, "a shell that ends well leaves the cleared screen"},
+      {{true, 0, 1}, kCleared, 0, "its last command failed: no failure of vok's"},
+      {{true, 0, 128 + 9}, kCleared, 0, "ended by a signal: it ran all the same"},
+      {{false, ENOENT, 0},
+       kCleared + kCleared +
+           "\x1b[12;12HCan't run the shell (the-shell):\x1b[13;12HNo such file or directory."
+           "\n\nStrike any key when ready\n",
+       1, "a shell that could not be started: the program, the reason, a key"},
   };
   for (const auto& c : cases) {
     FakeSeams local;
@@ -51,6 +57,7 @@ TEST(ProgramRunsTableTest, ShellRunsWithTheLinkClosedAndReopensIt) {
     link_open();
     local.console.clear();
     local.runner.result = c.result;
+    local.keys.type("  ");  // one for a message, one for the missing symbol file
     shell_to_dos();
     ASSERT_EQ(local.runner.calls.size(), 1u) << c.why;
     EXPECT_EQ(local.runner.calls[0].program, "the-shell") << c.why;
@@ -61,6 +68,40 @@ TEST(ProgramRunsTableTest, ShellRunsWithTheLinkClosedAndReopensIt) {
     EXPECT_EQ(evm_received(local), "\r") << "the reopened link's CR: " << c.why;
     // The symbol file t.sym is missing here: its failure screen follows.
     EXPECT_EQ(local.console.text().substr(0, c.screen.size()), c.screen) << c.why;
+    EXPECT_EQ(local.keys.left(), 1u - c.keys_taken) << c.why;
+  }
+}
+
+TEST(ProgramRunsTableTest, ShellAndViewerVariablesAreSplitIntoProgramAndOptions) {
+  const struct {
+    const char* shell;
+    const char* viewer;
+    std::vector<std::string> shell_run;   // program, then the arguments after it
+    std::vector<std::string> viewer_run;
+    const char* why;
+  } cases[] = {
+      {"bash --norc -i", "less -R", {"bash", "--norc", "-i"}, {"less", "-R", "my notes.txt"},
+       "options after the program; the file name stays one argument"},
+      {"  sh\t-x  ", "more", {"sh", "-x"}, {"more", "my notes.txt"}, "blanks and tabs"},
+      {"sh -c 'a b'", "less '-R'", {"sh", "-c", "'a", "b'"}, {"less", "'-R'", "my notes.txt"},
+       "no quoting and no expansion, as a shell splits a variable's value"},
+  };
+  for (const auto& c : cases) {
+    FakeSeams local;
+    ScopedEnvironment shell_here{"VOK_SHELL", c.shell};
+    ScopedEnvironment viewer_here{"VOK_BROWSE", c.viewer};
+    TempFolder folder;
+    std::strcpy(symbol_file_name, folder.write("t.sym", "START 0100\n").c_str());
+    link_open();
+    shell_to_dos();
+    view_file("my notes.txt");
+    ASSERT_EQ(local.runner.calls.size(), 2u) << c.why;
+    for (int i = 0; i < 2; ++i) {
+      std::vector<std::string> run = {local.runner.calls[i].program};
+      run.insert(run.end(), local.runner.calls[i].arguments.begin(),
+                 local.runner.calls[i].arguments.end());
+      EXPECT_EQ(run, i == 0 ? c.shell_run : c.viewer_run) << c.why;
+    }
   }
 }
 
@@ -131,7 +172,7 @@ TEST(ProgramRunsTableTest, BrowseRunsTheViewerOnTheBrowseFileOrSaysWhy) {
 }
 
 TEST_F(ProgramRunsTest, DocumentationGoesToTheViewerUnchecked) {
-  fakes.runner.result = -1;  // no viewer: nothing shown, the link still comes back
+  fakes.runner.result.status = 1;  // the viewer's own complaint is its own business
   browse_documentation();
   ASSERT_EQ(fakes.runner.calls.size(), 1u);
   EXPECT_EQ(fakes.runner.calls[0].program, "the-viewer");
