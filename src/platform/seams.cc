@@ -1,5 +1,7 @@
 #include "platform/seams.h"
 
+#include "platform/port_opening.h"
+
 Seams& seams() {
   static Seams current;
   return current;
@@ -12,4 +14,5 @@ void use_real_seams() {
   s.clock = make_system_clock();
   s.runner = make_posix_program_runner();
   s.open_port = open_serial_port;
+  s.start_port = start_serial_port;
 }

@@ -14,12 +14,19 @@
 using SerialPortOpener = std::unique_ptr<SerialDevice> (*)(int port_number, int* code,
                                                            char* name, size_t size);
 
+class PortOpening;
+// Starts opening COM port port_number without blocking (null: open_port is used, and the
+// opening is done at once).
+using SerialPortStarter = std::unique_ptr<PortOpening> (*)(int port_number, char* name,
+                                                           size_t size);
+
 struct Seams {
   KeySource* keys = nullptr;
   ConsoleSink* console = nullptr;
   Clock* clock = nullptr;
   ProgramRunner* runner = nullptr;
   SerialPortOpener open_port = nullptr;
+  SerialPortStarter start_port = nullptr;
 };
 
 // The seams in force.

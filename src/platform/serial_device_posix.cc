@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/port_opening.h"
 #include "platform/serial_device.h"
 #include "platform/tcp_serial_device.h"
 
@@ -179,4 +180,13 @@ std::unique_ptr<SerialDevice> open_serial_port(int port_number, int* code, char*
   std::snprintf(name, size, "%s", path);
   if (is_tcp_port_name(path)) return open_tcp_serial(path, code);
   return open_tty(path, code);
+}
+
+std::unique_ptr<PortOpening> start_serial_port(int port_number, char* name, size_t size) {
+  const char* path = serial_port_name(port_number);
+  std::snprintf(name, size, "%s", path);
+  if (is_tcp_port_name(path)) return start_tcp_opening(path);
+  int code = kSerialOtherFailure;
+  std::unique_ptr<SerialDevice> device = open_tty(path, &code);
+  return finished_opening(std::move(device), code);
 }

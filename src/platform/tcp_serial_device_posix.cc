@@ -10,10 +10,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
 
 #include "platform/break_signal.h"
+#include "platform/port_opening.h"
 #include "platform/tcp_serial_device.h"
 
 namespace {
@@ -88,24 +93,6 @@ int code_of_connect_errno(int error) {
   }
 }
 
-// Waits until the connection in progress on fd is made or fails, up to deadline;
-// returns 0 or the errno of the failure.
-int finish_connect(int fd, int64_t deadline) {
-  for (;;) {
-    int64_t left = deadline - monotonic_ms();
-    if (left <= 0 || termination_requested()) return ETIMEDOUT;
-    struct pollfd p = {fd, POLLOUT, 0};
-    int ready = poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return errno;
-    if (ready == 0) continue;  // the deadline is looked at above
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
-    return error;
-  }
-}
-
 void set_option(int fd, int level, int name, int value) {
   setsockopt(fd, level, name, &value, sizeof value);  // a missing option is no failure
 }
@@ -120,23 +107,191 @@ void tune_connection(int fd) {
   set_option(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(kUnacknowledgedLimitMs));
 }
 
-// Tries one address; returns the connected socket, or -1 with *error set.
-int connect_one(const struct addrinfo* address, int64_t deadline, int* error) {
-  int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                  address->ai_protocol);
-  if (fd < 0) {
-    *error = errno;
-    return -1;
+// What the opening and the thread that looks the host up share; the last of the two to
+// let go of it closes the pipe and frees the addresses.
+struct Lookup {
+  Lookup(const char* host_name, const char* port_name) : host(host_name), port(port_name) {}
+  ~Lookup() {
+    if (addresses) freeaddrinfo(addresses);
+    if (wake_read >= 0) close(wake_read);
+    if (wake_write >= 0) close(wake_write);
   }
-  int result = connect(fd, address->ai_addr, address->ai_addrlen) == 0 ? 0 : errno;
-  if (result == EINPROGRESS || result == EINTR) result = finish_connect(fd, deadline);
-  if (result != 0) {
-    close(fd);
-    *error = result;
-    return -1;
-  }
-  return fd;
+  std::string host, port;
+  struct addrinfo* addresses = nullptr;
+  int result = EAI_FAIL;
+  std::atomic<bool> done{false};
+  // The thread writes one byte when it is done, so that a poll() sees it.
+  int wake_read = -1, wake_write = -1;
+};
+
+struct addrinfo stream_hints(int flags) {
+  struct addrinfo hints = {};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = flags;
+  return hints;
 }
+
+int look_up_with_getaddrinfo(const char* host, const char* port, struct addrinfo** out) {
+  struct addrinfo hints = stream_hints(0);
+  return getaddrinfo(host, port, &hints, out);
+}
+
+class TcpOpening : public PortOpening {
+ public:
+  TcpOpening(const char* name, TcpResolver resolve) {
+    char host[256];
+    char port[256];
+    if (!parse_tcp_port_name(name, host, port, sizeof host)) {
+      finish(kSerialBadAddress);
+      return;
+    }
+    // An address written as numbers needs no look-up, and so no thread.
+    struct addrinfo hints = stream_hints(AI_NUMERICHOST | AI_NUMERICSERV);
+    struct addrinfo* numeric = nullptr;
+    if (getaddrinfo(host, port, &hints, &numeric) == 0 && numeric) {
+      lookup_ = std::make_shared<Lookup>(host, port);
+      lookup_->addresses = numeric;
+      start_connecting();
+      return;
+    }
+    start_lookup(host, port, resolve);
+  }
+  ~TcpOpening() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  bool step() override {
+    if (phase_ == Phase::kLookingUp) {
+      if (!lookup_->done.load(std::memory_order_acquire)) {
+        if (monotonic_ms() >= deadline_) finish(kSerialNoAnswer);
+        return phase_ == Phase::kDone;
+      }
+      if (lookup_->result != 0 || lookup_->addresses == nullptr) {
+        finish(kSerialBadAddress);
+        return true;
+      }
+      start_connecting();
+    }
+    if (phase_ == Phase::kConnecting && !connection_settled() && monotonic_ms() >= deadline_)
+      finish(code_of_connect_errno(ETIMEDOUT));
+    return phase_ == Phase::kDone;
+  }
+
+  std::unique_ptr<SerialDevice> take() override { return std::move(device_); }
+  int code() const override { return code_; }
+
+  WaitDescriptor wait_on() const override {
+    if (phase_ == Phase::kLookingUp) return {lookup_->wake_read, POLLIN};
+    if (phase_ == Phase::kConnecting && fd_ >= 0) return {fd_, POLLOUT};
+    return {};
+  }
+
+  int due_in_ms() const override {
+    if (phase_ == Phase::kDone) return 0;
+    int64_t left = deadline_ - monotonic_ms();
+    return left < 0 ? 0 : static_cast<int>(left);
+  }
+
+ private:
+  enum class Phase { kLookingUp, kConnecting, kDone };
+
+  void start_lookup(const char* host, const char* port, TcpResolver resolve) {
+    phase_ = Phase::kLookingUp;
+    deadline_ = monotonic_ms() + kTcpLookUpMs;
+    lookup_ = std::make_shared<Lookup>(host, port);
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+      finish(kSerialOtherFailure);
+      return;
+    }
+    lookup_->wake_read = wake[0];
+    lookup_->wake_write = wake[1];
+    // The thread owns its share of the look-up: an opening given up meanwhile (the link
+    // closed, the program ending) never waits for a name server.
+    std::shared_ptr<Lookup> shared = lookup_;
+    TcpResolver look_up = resolve ? resolve : look_up_with_getaddrinfo;
+    std::thread([shared, look_up] {
+      shared->result = look_up(shared->host.c_str(), shared->port.c_str(), &shared->addresses);
+      shared->done.store(true, std::memory_order_release);
+      char byte = 1;
+      ssize_t ignored = write(shared->wake_write, &byte, 1);
+      (void)ignored;
+    }).detach();
+  }
+
+  // One bound for all the host's addresses together, so a wait never runs longer.
+  void start_connecting() {
+    phase_ = Phase::kConnecting;
+    deadline_ = monotonic_ms() + kTcpConnectMs;
+    next_ = lookup_->addresses;
+  }
+
+  // Moves the connection on without blocking; true when it is made (phase kDone) or
+  // every address has failed (kDone with the code), false while one is under way.
+  bool connection_settled() {
+    for (;;) {
+      if (fd_ < 0) {
+        if (next_ == nullptr) {
+          finish(code_of_connect_errno(error_));
+          return true;
+        }
+        try_address(next_);
+        next_ = next_->ai_next;
+        continue;
+      }
+      struct pollfd p = {fd_, POLLOUT, 0};
+      if (poll(&p, 1, 0) <= 0) return false;
+      int error = 0;
+      socklen_t size = sizeof error;
+      if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+      if (error == 0) {
+        connected();
+        return true;
+      }
+      error_ = error;
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+
+  void try_address(const struct addrinfo* address) {
+    fd_ = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                 address->ai_protocol);
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
+    }
+    if (connect(fd_, address->ai_addr, address->ai_addrlen) == 0) return;  // poll() says so
+    if (errno == EINPROGRESS || errno == EINTR) return;
+    error_ = errno;
+    close(fd_);
+    fd_ = -1;
+  }
+
+  void connected() {
+    tune_connection(fd_);
+    device_ = std::make_unique<TcpDevice>(fd_);
+    fd_ = -1;
+    finish(kSerialOpened);
+  }
+
+  void finish(int code) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    code_ = code;
+    phase_ = Phase::kDone;
+  }
+
+  Phase phase_ = Phase::kDone;
+  std::shared_ptr<Lookup> lookup_;
+  const struct addrinfo* next_ = nullptr;
+  int fd_ = -1;
+  int error_ = ETIMEDOUT;
+  int64_t deadline_ = 0;
+  int code_ = kSerialOtherFailure;
+  std::unique_ptr<SerialDevice> device_;
+};
 
 }  // namespace
 
@@ -166,34 +321,11 @@ bool parse_tcp_port_name(const char* name, char* host, char* port, size_t size) 
   return true;
 }
 
+std::unique_ptr<PortOpening> start_tcp_opening(const char* name, TcpResolver resolve) {
+  return std::make_unique<TcpOpening>(name, resolve);
+}
+
 std::unique_ptr<SerialDevice> open_tcp_serial(const char* name, int* code) {
-  char host[256];
-  char port[256];
-  if (!parse_tcp_port_name(name, host, port, sizeof host)) {
-    *code = kSerialBadAddress;
-    return nullptr;
-  }
-  struct addrinfo hints = {};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  struct addrinfo* addresses = nullptr;
-  if (getaddrinfo(host, port, &hints, &addresses) != 0 || addresses == nullptr) {
-    *code = kSerialBadAddress;
-    return nullptr;
-  }
-  // One bound for all the host's addresses together, so a wait never runs longer.
-  int64_t deadline = monotonic_ms() + kTcpConnectMs;
-  int fd = -1;
-  int error = ETIMEDOUT;
-  for (const struct addrinfo* a = addresses; a != nullptr && fd < 0; a = a->ai_next) {
-    fd = connect_one(a, deadline, &error);
-  }
-  freeaddrinfo(addresses);
-  if (fd < 0) {
-    *code = code_of_connect_errno(error);
-    return nullptr;
-  }
-  tune_connection(fd);
-  *code = kSerialOpened;
-  return std::make_unique<TcpDevice>(fd);
+  std::unique_ptr<PortOpening> opening = start_tcp_opening(name);
+  return finish_opening(*opening, code);
 }

@@ -3,10 +3,19 @@
 
 class SerialKit;
 
+// One more descriptor for a wait to watch, with the poll() events it waits for (fd -1:
+// none).
+struct WaitDescriptor {
+  int fd = -1;
+  short events = 0;
+};
+
 // Flushes the console and the transmit ring, then blocks until a key byte or a serial
 // byte is ready, the port can take queued bytes, a signal arrives, or timeout_ms passes
 // (-1: no limit other than the key source's own deadline). port may be null.
 void wait_for_activity(SerialKit* port, int timeout_ms);
+// As wait_for_activity, and also until `also` is ready.
+void wait_for_activity(SerialKit* port, int timeout_ms, WaitDescriptor also);
 
 // As wait_for_activity, for the keyboard. The transmit ring of the newest serial port
 // goes on leaving at the line's pace meanwhile, but nothing is read from its line.

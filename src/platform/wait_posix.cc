@@ -24,7 +24,7 @@ int combine_timeouts(int a, int b) {
   return std::min(a, b);
 }
 
-void wait(SerialKit* port, int timeout_ms, bool with_serial) {
+void wait(SerialKit* port, int timeout_ms, bool with_serial, WaitDescriptor also) {
   Seams& s = seams();
   s.console->flush();
   if (port) port->flush_transmit();
@@ -36,10 +36,14 @@ void wait(SerialKit* port, int timeout_ms, bool with_serial) {
     s.console->flush();
   }
 
-  struct pollfd fds[2];
+  struct pollfd fds[3];
   int count = 0;
   int key_fd = s.keys->wait_descriptor();
-  if (key_fd >= 0) fds[count++] = {key_fd, POLLIN, 0};
+  int key_at = -1, serial_at = -1;
+  if (key_fd >= 0) {
+    key_at = count;
+    fds[count++] = {key_fd, POLLIN, 0};
+  }
   int timeout = combine_timeouts(timeout_ms, s.keys->deadline_ms());
   if (port && !port->device_lost()) {
     short events = 0;
@@ -51,8 +55,12 @@ void wait(SerialKit* port, int timeout_ms, bool with_serial) {
     } else if (port->has_transmit_bytes()) {
       events |= POLLOUT;
     }
-    if (events && port->descriptor() >= 0) fds[count++] = {port->descriptor(), events, 0};
+    if (events && port->descriptor() >= 0) {
+      serial_at = count;
+      fds[count++] = {port->descriptor(), events, 0};
+    }
   }
+  if (also.fd >= 0) fds[count++] = {also.fd, also.events, 0};
   bool key_ready = key_fd < 0;
   bool serial_ready = count == 0;
   if (count == 0) {
@@ -63,13 +71,13 @@ void wait(SerialKit* port, int timeout_ms, bool with_serial) {
     }
     s.clock->pause_ms(timeout < 0 ? kFakeWaitMs : std::max(timeout, 1));
   } else if (poll(fds, count, timeout) > 0) {  // EINTR (a break, a signal) ends it as well
-    key_ready = key_fd >= 0 && fds[0].revents != 0;
-    const struct pollfd& last = fds[count - 1];
-    bool serial_polled = port && last.fd == port->descriptor() && last.fd != key_fd;
-    serial_ready = serial_polled && last.revents != 0;
-    // A hung-up line stays "ready" for ever: take it as gone rather than spin on it.
-    if (serial_polled && (last.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(last.revents & POLLIN))
-      port->mark_lost();
+    key_ready = key_at >= 0 && fds[key_at].revents != 0;
+    if (serial_at >= 0) {
+      short revents = fds[serial_at].revents;
+      serial_ready = revents != 0;
+      // A hung-up line stays "ready" for ever: take it as gone rather than spin on it.
+      if ((revents & (POLLHUP | POLLERR | POLLNVAL)) && !(revents & POLLIN)) port->mark_lost();
+    }
   }
   // Only a line that poll() saw ready is read now; the others are left for the next look.
   if (port) {
@@ -81,9 +89,13 @@ void wait(SerialKit* port, int timeout_ms, bool with_serial) {
 
 }  // namespace
 
-void wait_for_activity(SerialKit* port, int timeout_ms) { wait(port, timeout_ms, true); }
+void wait_for_activity(SerialKit* port, int timeout_ms) { wait(port, timeout_ms, true, {}); }
 
-void wait_for_key_activity(int timeout_ms) { wait(SerialKit::newest(), timeout_ms, false); }
+void wait_for_activity(SerialKit* port, int timeout_ms, WaitDescriptor also) {
+  wait(port, timeout_ms, true, also);
+}
+
+void wait_for_key_activity(int timeout_ms) { wait(SerialKit::newest(), timeout_ms, false, {}); }
 
 void set_screen_redraw(void (*redraw)()) { state.redraw = redraw; }
 

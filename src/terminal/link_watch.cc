@@ -19,7 +19,7 @@ void link_watch() {
                      visible_text(link_device_name()).c_str());
       return;
     case LinkHealth::kDown:
-      if (link_retry_due() && link_reopen())
+      if (link_reopen())
         console_printf("\n*** Link to %s is back.\n", visible_text(link_device_name()).c_str());
       return;
   }

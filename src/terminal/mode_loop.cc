@@ -6,7 +6,6 @@
 #include "console/keyboard.h"
 #include "console/keys.h"
 #include "platform/break_signal.h"
-#include "platform/wait.h"
 #include "forms/file_names_form.h"
 #include "terminal/download.h"
 #include "terminal/link_watch.h"
@@ -69,7 +68,7 @@ void run_mode_loop(bool prompt_as_dollar, bool (*act_on_key)(int key)) {
       link_send_line_end();
     }
     if (!key_available()) {
-      if (!found) wait_for_activity(evm_port, kIdleWakeMs);
+      if (!found) link_idle_wait(kIdleWakeMs);
       continue;
     }
     last_taken = read_key();

@@ -1,5 +1,6 @@
 #include "terminal/serial_link.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -8,6 +9,7 @@
 #include "console/keys.h"
 #include "console/visible_text.h"
 #include "platform/break_signal.h"
+#include "platform/port_opening.h"
 #include "platform/process_exit.h"
 #include "platform/seams.h"
 #include "platform/wait.h"
@@ -70,6 +72,9 @@ struct LinkState {
   int64_t next_try_ms = 0;
   // A dropped send has rung the bell in this pass of the main loop.
   bool bell_rung = false;
+  // The try at reopening a link that is down, while it is under way (a network server
+  // that has not answered yet).
+  std::unique_ptr<PortOpening> opening;
 };
 
 LinkState state;
@@ -94,6 +99,26 @@ SerialKit* open_port(int* code) {
 void forget_loss() {
   state.down = false;
   state.bell_rung = false;
+  state.opening.reset();
+}
+
+// Starts opening the device of comm_port_number; its name goes into state.device_name.
+std::unique_ptr<PortOpening> start_opening() {
+  Seams& s = seams();
+  if (s.start_port) return s.start_port(comm_port_number, state.device_name, sizeof state.device_name);
+  int code = kSerialOtherFailure;
+  std::unique_ptr<SerialDevice> device =
+      s.open_port(comm_port_number, &code, state.device_name, sizeof state.device_name);
+  return finished_opening(std::move(device), code);
+}
+
+// True when a try at reopening a link that is down is due; the next one is then due a
+// second later.
+bool retry_due() {
+  int64_t now = seams().clock->now_ms();
+  if (now < state.next_try_ms) return false;
+  state.next_try_ms = now + kRetryMs;
+  return true;
 }
 
 // The link is up on port, in the place of a lost one; the EVM gets CR.
@@ -144,11 +169,29 @@ void link_open() {
 }
 
 bool link_reopen() {
-  int code = kSerialOtherFailure;
-  SerialKit* port = open_port(&code);
-  if (!port) return false;
-  start_link(port);
+  if (!state.opening) {
+    if (!retry_due()) return false;
+    state.opening = start_opening();
+  }
+  if (!state.opening->step()) return false;  // the server has not answered yet
+  std::unique_ptr<SerialDevice> device = state.opening->take();
+  state.opening.reset();
+  if (!device) return false;
+  start_link(new_port(std::move(device)));
   return true;
+}
+
+void link_idle_wait(int timeout_ms) {
+  WaitDescriptor also;
+  int timeout = timeout_ms;
+  if (state.down && state.opening) {
+    also = state.opening->wait_on();
+    timeout = std::min(timeout, state.opening->due_in_ms());
+  } else if (state.down) {
+    int64_t until_try = state.next_try_ms - seams().clock->now_ms();
+    timeout = static_cast<int>(std::clamp<int64_t>(until_try, 0, timeout));
+  }
+  wait_for_activity(evm_port, timeout, also);
 }
 
 LinkHealth link_health() {
@@ -162,13 +205,6 @@ void link_go_down() {
   release_device();
   state.down = true;
   state.next_try_ms = seams().clock->now_ms() + kRetryMs;
-}
-
-bool link_retry_due() {
-  int64_t now = seams().clock->now_ms();
-  if (now < state.next_try_ms) return false;
-  state.next_try_ms = now + kRetryMs;
-  return true;
 }
 
 void link_begin_pass() { state.bell_rung = false; }

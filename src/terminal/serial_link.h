@@ -30,13 +30,15 @@ LinkHealth link_health();
 // and rings the bell (at most once per link_begin_pass), and a try at reopening is due
 // in about a second.
 void link_go_down();
-// True when a try at reopening a link that is down is due; the next one is then due a
-// second later.
-bool link_retry_due();
-// Opens the link's device once more in place of a lost one; on success the new port is
-// evm_port, the link is up and the EVM has been sent CR, as by link_open. Never ends the
-// program.
+// Moves the reopening of a link that is down on, without blocking: a try at opening its
+// device starts about once a second, and one under way (a network server that has not
+// answered yet) is looked at again. True once the new port is evm_port, the link is up
+// and the EVM has been sent CR, as by link_open. Never ends the program.
 bool link_reopen();
+// The idle wait of a main loop: as wait_for_activity on evm_port for at most timeout_ms,
+// and while the link is down also until its reopening under way can go on or the next
+// try is due.
+void link_idle_wait(int timeout_ms);
 // A new pass of a main loop: a dropped send may ring the bell once more.
 void link_begin_pass();
 // Waits while the transmit ring is full and shows waiting bytes while 10 or more wait,

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include "support/demo_program_steps.h"
 #include "support/e2e_harness.h"
 #include "support/evmsim_runner.h"
+#include "support/help_lines.h"
 #include "support/mode_steps.h"
 #include "support/temp_folder.h"
 
@@ -63,6 +67,70 @@ TEST(NetworkSerial, ASessionOverTcpSurvivesTheServerDroppingTheConnection) {
   EXPECT_EQ(server.received(), "\rmd 0100\r\n");
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(), 0);
+}
+
+int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// True while some socket of this machine is trying to connect to the loopback port (a
+// SYN sent and not answered), as /proc/net/tcp tells.
+bool connect_under_way_to(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    size_t colon = remote.find(':');
+    if (colon == std::string::npos || state != "02") continue;  // 02: SYN_SENT
+    if (std::stoi(remote.substr(colon + 1), nullptr, 16) == port) return true;
+  }
+  return false;
+}
+
+TEST(NetworkSerial, TypedKeysAreEchoedAtOnceWhileASilentServerIsTriedAgain) {
+  constexpr int kEchoBoundMs = 50;
+  constexpr int kWatchMs = 4500;  // the first try a second after the loss, then more
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    ExampleFolder f;
+    TcpTestListener server;
+    std::string port_name = std::string("tcp:") + host + ":" + std::to_string(server.port());
+    VokSession vok(f.options(port_name));
+    ASSERT_TRUE(server.accept_one()) << host;
+    ASSERT_TRUE(vok.wait_until([&] { return server.has_received("\r\r\n"); })) << host;
+    ASSERT_TRUE(vok.wait_for_text(kSymbolicModeHelpLine)) << host;
+    server.go_silent();
+    ASSERT_TRUE(vok.wait_for_text(lost_line(port_name))) << vok.screen_text();
+
+    int64_t longest = 0;
+    int keys = 0, keys_while_connecting = 0;
+    int64_t watch_end = steady_ms() + kWatchMs;
+    while (steady_ms() < watch_end) {
+      // A character of the command line, then the erase step, each waited for on the
+      // screen; the line never fills.
+      for (const char* key : {"a", "\x7f"}) {
+        bool connecting = connect_under_way_to(server.port());
+        size_t before = vok.output().size();
+        int64_t typed = steady_ms();
+        vok.type(key);
+        ASSERT_TRUE(vok.wait_until([&] { return vok.output().size() > before; }, 5000))
+            << host << ": no echo";
+        longest = std::max(longest, steady_ms() - typed);
+        ++keys;
+        if (connecting) ++keys_while_connecting;
+      }
+    }
+    std::printf("%s: %d keys echoed while the server was silent, %d of them during a connect "
+                "under way; the longest echo took %lld ms\n",
+                host, keys, keys_while_connecting, static_cast<long long>(longest));
+    EXPECT_GT(keys_while_connecting, 0) << host << ": the reconnection was tried meanwhile";
+    EXPECT_LT(longest, kEchoBoundMs) << host;
+    vok.type("\x18");
+    EXPECT_EQ(vok.wait_exit(), 0) << host;
+  }
 }
 
 TEST(NetworkSerial, AServerThatCannotBeReachedAtStartEndsWithItsCode) {

@@ -1,11 +1,17 @@
 #include "platform/tcp_serial_device.h"
 
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/port_opening.h"
 #include "platform/tcp_test_listener.h"
 
 namespace {
@@ -96,6 +102,81 @@ TEST(TcpSerialDevice, OpenFailuresHaveCodesAndReasonsOfTheirOwn) {
     EXPECT_STREQ(serial_open_reason(code), c.reason) << c.name;
   }
   EXPECT_STREQ(serial_open_reason(kSerialNoAnswer), "no answer from the serial server");
+}
+
+int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Steps the opening, waiting in poll() for what it watches, until it is done or
+// timeout_ms has passed; true when it is done.
+bool step_until_done(PortOpening& opening, int timeout_ms) {
+  int64_t end = steady_ms() + timeout_ms;
+  while (!opening.step()) {
+    int64_t left = end - steady_ms();
+    if (left <= 0) return false;
+    WaitDescriptor what = opening.wait_on();
+    struct pollfd p = {what.fd, what.events, 0};
+    poll(&p, what.fd >= 0 ? 1 : 0, std::min<int>(static_cast<int>(left), opening.due_in_ms()));
+  }
+  return true;
+}
+
+// A name server that answers only once the test lets it: then with the loopback address.
+int release_lookup[2] = {-1, -1};
+int lookup_when_released(const char*, const char* port, struct addrinfo** addresses) {
+  char byte;
+  if (read(release_lookup[0], &byte, 1) != 1) return EAI_FAIL;
+  struct addrinfo hints = {};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  return getaddrinfo("127.0.0.1", port, &hints, addresses);
+}
+
+TEST(TcpOpening, ANameIsLookedUpInAThreadWhileTheCallerGoesOn) {
+  TcpTestListener server;
+  ASSERT_EQ(pipe(release_lookup), 0);
+  std::string name = "tcp:slow-name-server.test:" + std::to_string(server.port());
+  std::unique_ptr<PortOpening> opening = start_tcp_opening(name.c_str(), lookup_when_released);
+  int64_t started = steady_ms();
+  EXPECT_FALSE(opening->step()) << "the look-up is under way";
+  EXPECT_FALSE(opening->step());
+  EXPECT_LT(steady_ms() - started, 50) << "neither start nor step waits for the name server";
+  WaitDescriptor what = opening->wait_on();
+  ASSERT_GE(what.fd, 0);
+  struct pollfd p = {what.fd, what.events, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "nothing to wake the caller yet";
+  EXPECT_GT(opening->due_in_ms(), kTcpLookUpMs - 100);
+
+  ASSERT_EQ(write(release_lookup[1], "x", 1), 1);
+  EXPECT_EQ(poll(&p, 1, 5000), 1) << "the answer wakes the caller's poll";
+  ASSERT_TRUE(step_until_done(*opening, 5000));
+  EXPECT_EQ(opening->code(), kSerialOpened);
+  EXPECT_NE(opening->take(), nullptr);
+  EXPECT_TRUE(server.accept_one());
+  close(release_lookup[0]);
+  close(release_lookup[1]);
+}
+
+TEST(TcpOpening, ASilentServerIsWaitedForInTheCallersPollAndGivenUpAfterTwoSeconds) {
+  TcpTestListener server;
+  server.go_silent();
+  std::unique_ptr<PortOpening> opening = start_tcp_opening(server.name().c_str());
+  int64_t started = steady_ms();
+  EXPECT_FALSE(opening->step()) << "the connection is under way";
+  EXPECT_LT(steady_ms() - started, 50);
+  WaitDescriptor what = opening->wait_on();
+  EXPECT_GE(what.fd, 0);
+  EXPECT_EQ(what.events, POLLOUT);
+  EXPECT_LE(opening->due_in_ms(), kTcpConnectMs);
+  int code = -1;
+  EXPECT_EQ(finish_opening(*opening, &code), nullptr);
+  EXPECT_EQ(code, kSerialNoAnswer);
+  int64_t waited = steady_ms() - started;
+  EXPECT_GE(waited, kTcpConnectMs - 10);
+  EXPECT_LT(waited, kTcpConnectMs + 500);
 }
 
 }  // namespace

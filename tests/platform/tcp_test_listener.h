@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TcpTestListener {
  public:
@@ -28,12 +29,17 @@ class TcpTestListener {
   void hang_up();
   // Closes the listening socket: connections are refused from then on.
   void stop_listening();
+  // Hangs up and goes on listening on the same port without ever answering, as a server
+  // that hangs does: its queue of connections is full, so the kernel drops every new
+  // connection request (a connect waits until its own time limit).
+  void go_silent();
 
  private:
   int fd_ = -1;
   int connection_ = -1;
   int port_ = 0;
   std::string received_;
+  std::vector<int> fillers_;  // connections that fill the queue of a silent listener
 };
 
 // A loopback port that nothing listens on at the moment of the call.

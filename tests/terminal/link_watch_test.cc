@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string>
 
+#include "platform/port_opening.h"
 #include "platform/seams.h"
 #include "support/fake_seams.h"
 #include "terminal/program_runs.h"
@@ -160,6 +163,64 @@ TEST_F(LinkWatchTest, ALinkClosedWhileLostStartsAfreshWhenOpened) {
   unplug();
   link_watch();
   EXPECT_EQ(fakes.console.text(), kLostLine) << "the new loss is shown again";
+}
+
+// An opening that stays under way until the test lets it finish, as a network server that
+// has not answered yet.
+struct PendingOpening : PortOpening {
+  bool step() override { return *done; }
+  std::unique_ptr<SerialDevice> take() override {
+    int code = 0;
+    char name[64];
+    return seams().open_port(1, &code, name, sizeof name);
+  }
+  int code() const override { return 0; }
+  WaitDescriptor wait_on() const override { return {}; }
+  int due_in_ms() const override { return 700; }
+  bool* done;
+};
+bool opening_done = false;
+int openings_started = 0;
+std::unique_ptr<PortOpening> start_pending(int, char* name, size_t size) {
+  ++openings_started;
+  std::snprintf(name, size, "/dev/fake1");
+  auto opening = std::make_unique<PendingOpening>();
+  opening->done = &opening_done;
+  return opening;
+}
+
+TEST_F(LinkWatchTest, AReopeningUnderWayIsLookedAtEachPassAndNeverStartedTwice) {
+  seams().start_port = start_pending;
+  opening_done = false;
+  openings_started = 0;
+  unplug();
+  link_watch();
+  fakes.clock.advance(1000);
+  link_watch();
+  EXPECT_EQ(openings_started, 1);
+  int64_t before = fakes.clock.now_ms();
+  link_idle_wait(1000);
+  EXPECT_EQ(fakes.clock.now_ms() - before, 700) << "the idle wait ends when the opening is due";
+  fakes.clock.advance(3000);
+  link_watch();
+  EXPECT_EQ(openings_started, 1) << "no second try while the first is under way";
+  EXPECT_EQ(count(kBackLine), 0u);
+  opening_done = true;
+  fakes.open_code = 0;
+  link_watch();
+  EXPECT_EQ(count(kBackLine), 1u);
+  EXPECT_FALSE(evm_port->device_lost());
+  EXPECT_EQ(evm_received(), "\r");
+  seams().start_port = nullptr;
+}
+
+TEST_F(LinkWatchTest, TheIdleWaitOfALinkThatIsDownEndsWhenTheNextTryIsDue) {
+  unplug();
+  link_watch();
+  fakes.clock.advance(400);
+  int64_t before = fakes.clock.now_ms();
+  link_idle_wait(1000);
+  EXPECT_EQ(fakes.clock.now_ms() - before, 600);
 }
 
 }  // namespace
