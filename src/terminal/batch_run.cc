@@ -1,6 +1,7 @@
 #include "terminal/batch_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,7 +49,9 @@ class NoKeys : public KeySource {
 // as when they cannot be found.
 class NoPrograms : public ProgramRunner {
  public:
-  int run(const std::string&, const std::vector<std::string>&) override { return -1; }
+  ProgramRun run(const std::string&, const std::vector<std::string>&) override {
+    return {false, ENOTTY, 0, "nobody is at the console in batch mode"};
+  }
 };
 
 enum class Answer { kAnswered, kTimedOut, kLinkLost, kStopped };

@@ -18,10 +18,10 @@ namespace {
 
 // A program that could not be started says so, naming it and the reason, until a key:
 // the user would otherwise see only the screen come back.
-void report_not_started(const char* what, const std::string& program, int error) {
+void report_not_started(const char* what, const std::string& program, const ProgramRun& run) {
   clear_screen();
   print_at(12, 12, "Can't run the %s (%s):", what, visible_text(program.c_str()).c_str());
-  print_at(13, 12, "%s.", std::strerror(error));
+  print_at(13, 12, "%s.", run.reason ? run.reason : std::strerror(run.error));
   wait_any_key();
 }
 
@@ -32,7 +32,7 @@ void run_program(const char* what, const std::vector<std::string>& command,
   std::vector<std::string> after_name(command.begin() + 1, command.end());
   after_name.insert(after_name.end(), arguments.begin(), arguments.end());
   ProgramRun run = seams().runner->run(command[0], after_name);
-  if (!run.started) report_not_started(what, command[0], run.error);
+  if (!run.started) report_not_started(what, command[0], run);
 }
 
 // The link is closed while another program has the console, so nothing of the EVM's is

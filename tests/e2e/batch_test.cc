@@ -108,6 +108,17 @@ TEST(Batch, AFailedExpectationExitsOneAndNamesItsLine) {
   EXPECT_NE(vok.out().find("= 12.000000."), std::string::npos) << "the session is still there";
 }
 
+TEST(Batch, TheViewerIsNotRunAndTheOutputSaysWhy) {
+  BatchFixture f;
+  ASSERT_TRUE(f.board.ready());
+  f.folder.write("b.vok", "b notes.txt\ntod ff\n");
+  DetachedProcess vok(f.run("b.vok"));
+  ASSERT_EQ(vok.wait_exit(), 0) << vok.err();
+  EXPECT_NE(vok.out().find("Can't run the viewer ("), std::string::npos) << vok.out();
+  EXPECT_NE(vok.out().find("nobody is at the console in batch mode."), std::string::npos);
+  EXPECT_NE(vok.out().find("tod ff = 255"), std::string::npos) << "the run went on";
+}
+
 TEST(Batch, KeepGoingRunsOnAndCountsEveryFailure) {
   BatchFixture f;
   ASSERT_TRUE(f.board.ready());
