@@ -1,4 +1,6 @@
-// The commands of symbolic mode, sorted by name for the binary search.
+// The commands of symbolic mode, sorted by name for the binary search. The same rows
+// drive the dispatcher and the command list (cmds), so a command cannot be known to one
+// and missing from the other.
 #pragma once
 
 #include "symbolic/command_handler.h"
@@ -6,7 +8,9 @@
 struct CommandEntry {
   const char* name;
   CommandHandler handler;
+  const char* arguments;  // what follows the name, as the command list shows it
+  const char* summary;    // what the command does, in one line
 };
 
-constexpr int kCommandCount = 33;
+constexpr int kCommandCount = 34;
 extern const CommandEntry command_table[kCommandCount];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "symbolic/command_dispatch.h"
@@ -22,11 +23,12 @@ TEST(CommandTableTest, EveryRowIsFoundByItsName) {
   }
 }
 
-TEST(CommandTableTest, HoldsTheThirtyTwoCommandsAndLog) {
-  const char* names[] = {"adr", "asm", "b",     "bf",   "br",   "bulk", "chck", "copy", "df",
-                         "dff", "dffto", "dfto", "fd",  "fdat", "ffd",  "ffdat", "g",   "help",
-                         "log", "md",  "mm",    "nobr", "p",    "prog", "rd",   "rm",   "speed",
-                         "t",   "tm",  "tod",   "toh",  "verf", "whr"};
+TEST(CommandTableTest, HoldsTheMonitorsThirtyTwoCommandsAndVoksOwn) {
+  const char* names[] = {"adr",  "asm",  "b",     "bf",    "br",   "bulk", "chck",  "cmds",
+                         "copy", "df",   "dff",   "dffto", "dfto", "fd",   "fdat",  "ffd",
+                         "ffdat", "g",   "help",  "log",   "md",   "mm",   "nobr",  "p",
+                         "prog", "rd",   "rm",    "speed", "t",    "tm",   "tod",   "toh",
+                         "verf", "whr"};
   ASSERT_EQ(std::size(names), static_cast<size_t>(kCommandCount));
   for (int i = 0; i < kCommandCount; ++i) EXPECT_STREQ(command_table[i].name, names[i]);
 }
