@@ -1,6 +1,6 @@
 // The key codes of the console, and the bell. A key the console delivers as one
 // character is that character; an extended key (0, then the scan code) is joined by the
-// form editors into the scan code shifted left by 8.
+// form editors and by symbolic mode into the scan code shifted left by 8.
 #pragma once
 
 // Control keys, named as the help screen names them.
@@ -20,9 +20,12 @@ constexpr int LF = 0x0A;
 // The bell: written to the console for a key that cannot be taken.
 constexpr int kBell = 0x07;
 
-// Extended keys as the form editors read them.
+// Extended keys as the form editors and the symbolic-mode line editor read them.
 constexpr int kKeyF1 = 0x3B00;
+constexpr int kKeyHome = 0x4700;
 constexpr int kKeyUp = 0x4800;
 constexpr int kKeyLeft = 0x4B00;
+constexpr int kKeyRight = 0x4D00;
+constexpr int kKeyEnd = 0x4F00;
 constexpr int kKeyDown = 0x5000;
 constexpr int kKeyDel = 0x5300;

@@ -1,28 +1,18 @@
 #include "settings/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "forms/breakpoint_table.h"
 #include "console/dos_text_reader.h"
+#include "console/dos_text_writer.h"
 #include "terminal/program_state.h"
 
 namespace {
 
 constexpr char kSettingsFileName[] = "vok.prf";
-constexpr char kTemporaryPattern[] = "vok.prf.XXXXXX";
 constexpr char kHeaderLine[] = "Data File for VOK - Zavex, Inc.\n";
 // Lines are read in pieces of at most 249 characters.
 constexpr size_t kPieceSize = 250;
-// The longest line written is a symbols line: 8 + 255 + 1 + 3 + the newline.
-constexpr size_t kLineSize = 512;
 
 // Reader state of one load: the row the next break line fills (null before the first
 // line of a load) and the number of break lines taken.
@@ -83,62 +73,17 @@ void parse_break(const char* values) {
   ++break_lines_loaded;
 }
 
-bool write_all(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Formats one line and writes it with its newline as CR LF.
-__attribute__((format(printf, 2, 3))) bool write_line(int fd, const char* format, ...) {
-  char line[kLineSize];
-  va_list arguments;
-  va_start(arguments, format);
-  int n = std::vsnprintf(line, sizeof line, format, arguments);
-  va_end(arguments);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof line) return false;
-  char dos_line[2 * kLineSize];
-  size_t length = 0;
-  for (const char* p = line; *p; ++p) {
-    if (*p == '\n') dos_line[length++] = '\r';
-    dos_line[length++] = *p;
-  }
-  return write_all(fd, dos_line, length);
-}
-
-bool write_settings(int fd) {
-  if (!write_line(fd, "%s", kHeaderLine)) return false;
-  if (!write_line(fd, "load,%s\n", load_file_name)) return false;
-  if (!write_line(fd, "brouse,%s\n", browse_file_name)) return false;
-  if (!write_line(fd, "symbols,%s,%s\n", symbol_file_name, symbol_format)) return false;
+bool write_settings(DosTextWriter& file) {
+  if (!file.write_line("%s", kHeaderLine)) return false;
+  if (!file.write_line("load,%s\n", load_file_name)) return false;
+  if (!file.write_line("brouse,%s\n", browse_file_name)) return false;
+  if (!file.write_line("symbols,%s,%s\n", symbol_file_name, symbol_format)) return false;
   for (const BreakpointEntry* row = breakpoint_table; row->expression; ++row) {
     if (!is_filled(row->expression)) continue;
-    if (!write_line(fd, "break,%s,%s,%s\n", row->expression, row->address_text, row->on_off))
+    if (!file.write_line("break,%s,%s,%s\n", row->expression, row->address_text, row->on_off))
       return false;
   }
   return true;
-}
-
-// The new file gets the old one's permissions, or what a newly created file would get.
-mode_t settings_file_mode() {
-  struct stat old_file;
-  if (::stat(kSettingsFileName, &old_file) == 0) return old_file.st_mode & 07777;
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// Makes the rename itself last through a power cut.
-void sync_current_directory() {
-  int fd = ::open(".", O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -182,17 +127,7 @@ void settings_load() {
 // The settings go to a new file beside the old one, which is replaced only once the new
 // one is complete on the disk: a save that fails or is cut short leaves the old file.
 void settings_save() {
-  char temporary_name[sizeof kTemporaryPattern];
-  std::memcpy(temporary_name, kTemporaryPattern, sizeof kTemporaryPattern);
-  mode_t mode = settings_file_mode();
-  int fd = ::mkstemp(temporary_name);
-  if (fd < 0) return;
-  ::fchmod(fd, mode);  // mkstemp makes the file private; a failure only keeps it so
-  bool written = write_settings(fd) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temporary_name, kSettingsFileName) != 0) {
-    ::unlink(temporary_name);
-    return;
-  }
-  sync_current_directory();
+  DosTextWriter file;
+  if (!file.begin(kSettingsFileName)) return;
+  if (write_settings(file)) file.commit();
 }

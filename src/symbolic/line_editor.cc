@@ -5,9 +5,78 @@
 #include "console/console_output.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "symbolic/command_history.h"
 
 char command_line[kCommandLineLength + 1];
 int line_cursor = 0;
+
+namespace {
+
+// What the editor keeps besides command_line and line_cursor.
+struct LineEditorState {
+  int length = 0;  // characters in the line; line_cursor is never past it
+  // The history line shown, counted as history_line counts; history_count() while the
+  // line is the user's own.
+  int recalled = -1;  // -1: the walk has not begun
+  // The user's own line while the history is shown in its place.
+  char draft[kCommandLineLength + 1] = "";
+};
+
+LineEditorState editor;
+
+// Shows command_line from `from` to its end, then `blanks` spaces over what the line
+// held beyond its new end, and puts the screen cursor back at line_cursor.
+void show_tail(int from, int blanks) {
+  console_write(command_line + from, static_cast<size_t>(editor.length - from));
+  for (int i = 0; i < blanks; ++i) console_put_char(' ');
+  cursor_left(editor.length + blanks - line_cursor);
+}
+
+// Puts text in the place of the whole line, the cursor at its end.
+void replace_line(const char* text) {
+  int old_length = editor.length;
+  cursor_left(line_cursor);
+  std::strncpy(command_line, text, kCommandLineLength);
+  command_line[kCommandLineLength] = '\0';
+  editor.length = static_cast<int>(std::strlen(command_line));
+  line_cursor = editor.length;
+  show_tail(0, old_length > editor.length ? old_length - editor.length : 0);
+}
+
+// Up (steps -1) and Down (+1) through the history; past the newest line the user's own
+// line comes back.
+void walk_history(int steps) {
+  int newest_plus_one = history_count();
+  if (editor.recalled < 0) editor.recalled = newest_plus_one;
+  int next = editor.recalled + steps;
+  if (next < 0 || next > newest_plus_one) return;
+  if (editor.recalled == newest_plus_one) {
+    std::memcpy(editor.draft, command_line, static_cast<size_t>(editor.length));
+    editor.draft[editor.length] = '\0';
+  }
+  editor.recalled = next;
+  replace_line(next == newest_plus_one ? editor.draft : history_line(next));
+}
+
+void move_cursor_to(int place) {
+  if (place < line_cursor) {
+    cursor_left(line_cursor - place);
+  } else {
+    console_write(command_line + line_cursor, static_cast<size_t>(place - line_cursor));
+  }
+  line_cursor = place;
+}
+
+// Removes the character at `place` (before the end of the line); the cursor stands there.
+void remove_at(int place) {
+  std::memmove(command_line + place, command_line + place + 1,
+               static_cast<size_t>(editor.length - place - 1));
+  --editor.length;
+  command_line[editor.length] = '\0';
+  show_tail(line_cursor, 1);
+}
+
+}  // namespace
 
 bool is_line_char(int key) {
   if (key >= 'a' && key <= 'z') return true;
@@ -18,21 +87,77 @@ bool is_line_char(int key) {
 
 void accept_line_char(int key) {
   if (!is_line_char(key)) return;
-  if (line_cursor >= kCommandLineLength) {
+  if (editor.length >= kCommandLineLength) {
     console_put_char(kBell);  // the line is full; the character is not stored
     return;
   }
+  if (line_cursor < editor.length)
+    std::memmove(command_line + line_cursor + 1, command_line + line_cursor,
+                 static_cast<size_t>(editor.length - line_cursor));
   command_line[line_cursor++] = static_cast<char>(key);
-  console_put_char(key);
-}
-
-void reset_line_editor() {
-  std::memset(command_line, 0, sizeof command_line);
-  line_cursor = 0;
+  ++editor.length;
+  if (line_cursor == editor.length) {
+    console_put_char(key);
+  } else {
+    show_tail(line_cursor - 1, 0);
+  }
 }
 
 void erase_line_char() {
   if (line_cursor == 0) return;
   --line_cursor;
-  erase_left();
+  if (line_cursor == editor.length - 1) {
+    // At the end of the line: the one erase step, as the screen has always seen it.
+    --editor.length;
+    erase_left();
+    return;
+  }
+  cursor_left(1);
+  remove_at(line_cursor);
+}
+
+bool edit_line_key(int key) {
+  switch (key) {
+    case kKeyLeft:
+      if (line_cursor > 0) move_cursor_to(line_cursor - 1);
+      return true;
+    case kKeyRight:
+      if (line_cursor < editor.length) move_cursor_to(line_cursor + 1);
+      return true;
+    case kKeyHome:
+      move_cursor_to(0);
+      return true;
+    case kKeyEnd:
+      move_cursor_to(editor.length);
+      return true;
+    case kKeyDel:
+      if (line_cursor < editor.length) remove_at(line_cursor);
+      return true;
+    case kKeyUp:
+      walk_history(-1);
+      return true;
+    case kKeyDown:
+      walk_history(+1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+int finish_line() {
+  move_cursor_to(editor.length);
+  command_line[editor.length] = '\0';
+  return editor.length;
+}
+
+void start_new_line() {
+  line_cursor = 0;
+  editor.length = 0;
+  editor.recalled = -1;
+}
+
+void reset_line_editor() {
+  std::memset(command_line, 0, sizeof command_line);
+  start_new_line();
+  editor.draft[0] = '\0';
 }

@@ -1,4 +1,7 @@
-// The symbolic-mode line editor: command_line is filled at line_cursor and echoed.
+// The symbolic-mode line editor: command_line is edited at line_cursor and shown as it
+// changes. Typing inserts at the cursor; Left, Right, Home and End move in the line;
+// Delete removes the character under the cursor, 0x7F the one before it; Up and Down
+// walk through the lines dispatched earlier (the command history).
 #pragma once
 
 // Characters the line holds at most; one more byte keeps the terminator.
@@ -10,11 +13,20 @@ extern int line_cursor;  // index in command_line where the next character goes
 // True for the characters a command line may hold: letters, digits, and
 // space # $ % + - . / ; _
 bool is_line_char(int key);
-// The line editor's step for an ordinary key: an accepted key is stored at line_cursor
-// and echoed; on a full line the bell rings instead; any other key is dropped.
+// The line editor's step for an ordinary key: an accepted key is inserted at
+// line_cursor and shown; on a full line the bell rings instead; any other key is dropped.
 void accept_line_char(int key);
-// The erase step: one character back (never before the start of the line), blanked on
-// the screen.
+// The erase step: the character before the cursor goes (at the start of the line
+// nothing happens), and the screen follows.
 void erase_line_char();
+// The editing keys, as the console's extended keys joined (scan << 8): Left, Right,
+// Home, End, Del, Up and Down. False for any other key, which is left to the caller.
+bool edit_line_key(int key);
+// Enter: the cursor goes to the end of the line on the screen and the line is ended
+// there; returns its length.
+int finish_line();
+// A new, empty line at the start of the buffer (the old text is not cleared); the walk
+// through the history starts again from the newest line.
+void start_new_line();
 // Empties command_line and puts line_cursor at its start (start of a run, and tests).
 void reset_line_editor();

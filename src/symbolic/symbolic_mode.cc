@@ -1,8 +1,10 @@
 #include "symbolic/symbolic_mode.h"
 
 #include "console/console_output.h"
+#include "console/keyboard.h"
 #include "console/keys.h"
 #include "symbolic/command_dispatch.h"
+#include "symbolic/command_history.h"
 #include "symbolic/line_editor.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
@@ -15,18 +17,22 @@
 namespace {
 
 void end_line() {
-  command_line[line_cursor] = '\0';
-  if (line_cursor == 0) {
+  if (finish_line() == 0) {
     link_send_line_end();
     return;
   }
+  history_add(command_line);  // as typed: the dispatcher lower-cases the line in place
   dispatch_command_line();
-  line_cursor = 0;
+  start_new_line();
 }
 
 // Acts on one key; returns false when symbolic mode is to be left for native mode.
 bool act_on_key(int key) {
+  // The console delivers an extended key as 0 and its scan code: one key here, for the
+  // line editor's cursor and history keys.
+  if (key == 0) key = read_key() << 8;
   if (run_side_function(key)) return true;
+  if (edit_line_key(key)) return true;
   switch (key) {
     case CNTL_N:
       native_requested = 1;
@@ -51,7 +57,7 @@ bool act_on_key(int key) {
 }  // namespace
 
 void enter_symbolic_mode() {
-  line_cursor = 0;
+  start_new_line();
   if (symbol_table == nullptr) symbols_reload();
   symbolic_loop();
 }

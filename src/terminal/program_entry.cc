@@ -11,6 +11,7 @@
 #include "platform/terminal_mode.h"
 #include "platform/wait.h"
 #include "settings/settings_file.h"
+#include "symbolic/command_history.h"
 #include "symbolic/symbolic_mode.h"
 #include "symbols/symbol_file.h"
 #include "terminal/batch_run.h"
@@ -71,6 +72,7 @@ void shut_down() {
   link_close();
   show_signoff_screen();
   settings_save();
+  history_save();
   release_at_exit();
   console_flush();
   terminal_hand_back();
@@ -115,6 +117,7 @@ int run_vok(int argc, char** argv) {
   notice_small_terminal();
   start_session_log();
   settings_load();
+  history_load();
   enter_symbolic_mode();
   if (native_requested != 0) native_loop();
   shut_down();

@@ -12,6 +12,7 @@
 #include "platform/terminal_mode.h"
 #include "platform/wait.h"
 #include "settings/settings_file.h"
+#include "symbolic/command_history.h"
 #include "symbolic/line_editor.h"
 #include "symbolic/monitor_dialogue.h"
 #include "symbols/symbol_file.h"
@@ -31,6 +32,7 @@ void reset_program_state() {
   reset_keyboard();
   symbols_discard();
   reset_line_editor();
+  reset_command_history();
   reset_monitor_dialogue();
   reset_console_attendance();
   reset_session_log();

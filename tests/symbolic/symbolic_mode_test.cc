@@ -48,11 +48,10 @@ TEST_F(SymbolicModeTest, LineEditorTakesOnlyItsCharacters) {
       {" #$%+-./;_", " #$%+-./;_", " #$%+-./;_", "the ten other characters"},
       {"*,:=?!\"&'()<>@[]^`{|}~\\", "", "", "every other printable character is dropped"},
       {"\t\x01\x18\x7e\x80\xff", "", "", "controls, CNTL_X and bytes above 0x7F are dropped"},
-      {std::string("a\0\x48", 3), "aH", "aH",
-       "the 0 of an extended key is dropped, its scan code taken as a key"},
+      {std::string("a\0b", 3), "ab", "ab", "a 0 is no line character"},
   };
   for (const EditCase& c : cases) {
-    line_cursor = 0;
+    start_new_line();
     fakes.console.clear();
     for (unsigned char key : c.keys) accept_line_char(key);
     EXPECT_EQ(std::string(command_line, line_cursor), c.line) << c.why;
