@@ -11,18 +11,36 @@
 namespace {
 constexpr int kStandardOutput = 0;
 constexpr int kErrorStream = 1;
+
+struct ConsoleOutputState {
+  void (*release_held)() = nullptr;
+};
+
+ConsoleOutputState output;
+
+void write_to(int stream, const char* text, size_t length) {
+  if (output.release_held) {
+    void (*release)() = output.release_held;
+    output.release_held = nullptr;
+    release();
+  }
+  screen_record_add(text, length);
+  if (stream == kStandardOutput) session_log_take(text, length);
+  seams().console->write(stream, text, length);
+}
+
 }  // namespace
+
+void console_hold_text(void (*release)()) { output.release_held = release; }
+
+void reset_console_output() { output = ConsoleOutputState{}; }
 
 void console_put_char(int c) {
   char byte = static_cast<char>(c);
   console_write(&byte, 1);
 }
 
-void console_write(const char* text, size_t length) {
-  screen_record_add(text, length);
-  session_log_take(text, length);
-  seams().console->write(kStandardOutput, text, length);
-}
+void console_write(const char* text, size_t length) { write_to(kStandardOutput, text, length); }
 
 void console_write(const char* text) { console_write(text, std::strlen(text)); }
 
@@ -37,9 +55,7 @@ void console_printf(const char* format, ...) {
 }
 
 void console_write_error(const char* text) {
-  size_t length = std::strlen(text);
-  screen_record_add(text, length);
-  seams().console->write(kErrorStream, text, length);
+  write_to(kErrorStream, text, std::strlen(text));
   seams().console->flush();
 }
 

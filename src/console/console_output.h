@@ -16,3 +16,11 @@ void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)
 void console_write_error(const char* text);
 // Writes everything buffered for standard output to the terminal.
 void console_flush();
+
+// Text held back from the screen by a higher layer (the board's answers while a line
+// is looked at) must not be overtaken: the layer names the function that writes it out,
+// and the next write to the console, from anywhere, calls that function first (once).
+// Null cancels it.
+void console_hold_text(void (*release)());
+// Forgets held text without writing it (start of a run, and tests).
+void reset_console_output();

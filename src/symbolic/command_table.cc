@@ -4,6 +4,7 @@
 
 #include "symbolic/breakpoint_commands.h"
 #include "symbolic/command_list.h"
+#include "symbolic/display_commands.h"
 #include "symbolic/float_commands.h"
 #include "symbolic/float_memory_commands.h"
 #include "symbolic/log_command.h"
@@ -41,6 +42,7 @@ constexpr CommandEntry command_table[kCommandCount] = {
     {"rd", command_rd, "", "the registers"},
     {"rm", command_rm, "", "the monitor's register modify"},
     {"speed", command_speed, "", "refused here: use native mode (CNTL_N)"},
+    {"sym", command_sym, "[on|off]", "symbols beside the addresses in the board's answers"},
     {"t", command_t, "[COUNT]", "trace COUNT instructions"},
     {"tm", command_tm, "", "refused here: use native mode (CNTL_N)"},
     {"tod", command_tod, "HEX", "hexadecimal to signed decimal (32 bits)"},

@@ -12,5 +12,5 @@ struct CommandEntry {
   const char* summary;    // what the command does, in one line
 };
 
-constexpr int kCommandCount = 34;
+constexpr int kCommandCount = 35;
 extern const CommandEntry command_table[kCommandCount];

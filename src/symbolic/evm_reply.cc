@@ -1,14 +1,13 @@
 #include "symbolic/evm_reply.h"
 
 #include "console/screen.h"
-#include "console/unattended.h"
+#include "symbolic/board_output.h"
 #include "terminal/program_state.h"
 #include "terminal/received_bytes.h"
 #include "terminal/serial_link.h"
 
 bool show_earlier_output() {
-  // The prompt as '$' is a mark of the screen; plain output keeps the '>'.
-  switch (show_until_quiet(!console_unattended(), kEarlierOutputQuietMs, kEarlierOutputLimitMs)) {
+  switch (show_until_quiet(symbolic_display(), kEarlierOutputQuietMs, kEarlierOutputLimitMs)) {
     case QuietLine::kQuiet:
       return true;
     case QuietLine::kStillBusy:

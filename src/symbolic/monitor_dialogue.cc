@@ -7,9 +7,9 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
-#include "console/unattended.h"
 #include "platform/break_signal.h"
 #include "platform/wait.h"
+#include "symbolic/board_output.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
@@ -67,13 +67,25 @@ void act_on_key(int key) {
   }
 }
 
+// Writes what the display held back once it is due; returns how long an idle wait may
+// last.
+int idle_wait_ms() {
+  int due = board_text_due_ms();
+  if (due == 0) {
+    release_board_text();
+    due = board_text_due_ms();
+  }
+  return due < 0 || due > kIdleWakeMs ? kIdleWakeMs : due;
+}
+
 }  // namespace
 
 void monitor_dialogue() {
   ReplyWindow window;
   int last_taken = kNothingTaken;
-  // The '$' in the prompt's place is a mark of the screen; plain output keeps the '>'.
-  const int shown_prompt = console_unattended() ? kPrompt : kShownPrompt;
+  // The prompt as '$' and the symbols are marks of the screen; plain output (batch
+  // mode) keeps the board's bytes as they are.
+  const BoardDisplay& display = symbolic_display();
   bool prompt_seen = false;
   while (last_taken != kEndOfMode) {
     if (termination_requested()) return;
@@ -86,13 +98,12 @@ void monitor_dialogue() {
       found = true;
       last_taken = word & 0xFF;
       window.append(static_cast<char>(last_taken));
+      const uint8_t byte = static_cast<uint8_t>(last_taken);
+      display.show(&byte, 1);
       if (last_taken == kPrompt) {
-        console_put_char(shown_prompt);
         if (window.holds_illegal()) return;
         window.clear();
         prompt_seen = true;
-      } else {
-        console_put_char(last_taken);
       }
     }
     int key = next_key(prompt_seen);
@@ -103,7 +114,7 @@ void monitor_dialogue() {
       prompt_seen = false;
       act_on_key(key);
     }
-    if (!found) wait_for_activity(evm_port, state.keys ? state.keys->wait_ms() : kIdleWakeMs);
+    if (!found) wait_for_activity(evm_port, state.keys ? state.keys->wait_ms() : idle_wait_ms());
   }
 }
 

@@ -9,8 +9,7 @@
 #include "console/visible_text.h"
 #include "symbolic/expression.h"
 #include "symbolic/float_forms.h"
-#include "symbols/symbol_table.h"
-#include "symbols/symbol_tree.h"
+#include "symbolic/nearest_symbol.h"
 
 namespace {
 
@@ -51,23 +50,10 @@ int command_whr(char*, char* rest) {
     console_printf("\nArgument (%s) must be hex", rest);
     return 0;
   }
-  const SymbolRecord* candidate = nullptr;
-  char distance[kDistanceTextSize] = "";
-  if (symbol_table) {
-    for (void** slot = tree_next(symbol_table, nullptr); slot;
-         slot = tree_next(symbol_table, slot)) {
-      const auto* record = static_cast<const SymbolRecord*>(*slot);
-      char this_distance[kDistanceTextSize];
-      char ignored[kDistanceTextSize];
-      // Equal values: the later name wins, since the candidate is not above it.
-      if (hex_distance(record->value, rest, this_distance) &&
-          (!candidate || hex_distance(candidate->value, record->value, ignored))) {
-        candidate = record;
-        copy_text(distance, this_distance, sizeof distance);
-      }
-    }
-  }
-  if (candidate) console_printf(" = %s + %s", visible_text(candidate->name).c_str(), distance);
+  NearestSymbol found;
+  if (find_nearest_symbol(static_cast<uint16_t>(read_hex_word(rest)), &found))
+    console_printf(" = %s + %04X", visible_text(found.name).c_str(),
+                   static_cast<unsigned>(found.distance));
   return 1;
 }
 

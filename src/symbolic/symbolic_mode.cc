@@ -3,6 +3,7 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/keys.h"
+#include "symbolic/board_output.h"
 #include "symbolic/command_dispatch.h"
 #include "symbolic/command_history.h"
 #include "symbolic/line_editor.h"
@@ -63,5 +64,6 @@ void enter_symbolic_mode() {
 }
 
 // A termination request ends symbolic mode as CNTL_X does: native_requested stays 0.
-// Every '>' of the EVM, its prompt, is shown as '$'.
-void symbolic_loop() { run_mode_loop(true, act_on_key); }
+// Every '>' of the EVM, its prompt, is shown as '$', and symbols go beside the addresses
+// of its answers.
+void symbolic_loop() { run_mode_loop(symbolic_display(), act_on_key); }

@@ -51,6 +51,7 @@ bool add_symbol_line(const char* line) {
   if (!symbol_table)
     symbol_table = tree_create(symbol_heap_allocate, symbol_heap_release, compare_symbol_names);
   void** slot = symbol_table ? tree_insert(symbol_table, record) : nullptr;
+  note_symbol_table_change();
   if (!slot || *slot != record) delete record;  // no memory, or the first line with the name won
   return slot != nullptr;
 }
@@ -87,6 +88,7 @@ void symbols_load() {
 
 void symbols_discard() {
   if (!symbol_table) return;
+  note_symbol_table_change();
   for (void** slot = tree_next(symbol_table, nullptr); slot; slot = tree_next(symbol_table, slot))
     delete static_cast<SymbolRecord*>(*slot);
   tree_clear(symbol_table);

@@ -7,6 +7,15 @@
 
 SymbolTree* symbol_table = nullptr;
 
+namespace {
+// Only ever counts up, across resets too: a copy kept from an earlier table can never
+// match a later one.
+unsigned table_version = 0;
+}  // namespace
+
+unsigned symbol_table_version() { return table_version; }
+void note_symbol_table_change() { ++table_version; }
+
 int compare_symbol_names(const void* key, void* const* slot) {
   const auto* wanted = static_cast<const SymbolRecord*>(key);
   const auto* held = static_cast<const SymbolRecord*>(*slot);

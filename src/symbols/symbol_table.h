@@ -11,6 +11,12 @@ struct SymbolRecord {
 // The one symbol table; null while no symbols are loaded.
 extern SymbolTree* symbol_table;
 
+// A number that changes whenever the table is discarded or a record is added, so that
+// what is worked out from the table (the symbols by value) knows when to work it out
+// again.
+unsigned symbol_table_version();
+void note_symbol_table_change();
+
 // The sign of the byte-wise comparison of key's name with the slot's record's name;
 // key is a SymbolRecord, the slot holds a SymbolRecord pointer.
 int compare_symbol_names(const void* key, void* const* slot);

@@ -53,7 +53,7 @@ bool run_side_function(int key) {
   }
 }
 
-void run_mode_loop(bool prompt_as_dollar, bool (*act_on_key)(int key)) {
+void run_mode_loop(const BoardDisplay& display, bool (*act_on_key)(int key)) {
   show_help_screen();
   if (!link_is_open) link_open();
   link_send_line_end();
@@ -62,13 +62,14 @@ void run_mode_loop(bool prompt_as_dollar, bool (*act_on_key)(int key)) {
   for (;;) {
     if (last_taken == CNTL_X || termination_requested()) return;
     link_watch();
-    bool found = show_received_run(prompt_as_dollar, &last_taken) > 0;
+    bool found = show_received_run(display, &last_taken) > 0;
+    int due = write_due_text(display);
     if (break_pending) {
       break_pending = 0;
       link_send_line_end();
     }
     if (!key_available()) {
-      if (!found) link_idle_wait(kIdleWakeMs);
+      if (!found) link_idle_wait(due >= 0 && due < kIdleWakeMs ? due : kIdleWakeMs);
       continue;
     }
     last_taken = read_key();

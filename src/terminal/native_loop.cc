@@ -36,4 +36,4 @@ bool act_on_key(int key) {
 
 }  // namespace
 
-void native_loop() { run_mode_loop(false, act_on_key); }
+void native_loop() { run_mode_loop(kUnchangedDisplay, act_on_key); }

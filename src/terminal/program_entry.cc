@@ -12,6 +12,7 @@
 #include "platform/wait.h"
 #include "settings/settings_file.h"
 #include "symbolic/command_history.h"
+#include "symbolic/nearest_symbol.h"
 #include "symbolic/symbolic_mode.h"
 #include "symbols/symbol_file.h"
 #include "terminal/batch_run.h"
@@ -65,6 +66,7 @@ void start_session_log() {
 // Whatever way the program ends, what it holds goes back, as at shut-down.
 void release_at_exit() {
   symbols_discard();
+  reset_nearest_symbol();  // what is worked out from the symbols goes with them
   session_log_stop();
 }
 

@@ -12,7 +12,10 @@
 #include "platform/terminal_mode.h"
 #include "platform/wait.h"
 #include "settings/settings_file.h"
+#include "console/console_output.h"
+#include "symbolic/board_output.h"
 #include "symbolic/command_history.h"
+#include "symbolic/nearest_symbol.h"
 #include "symbolic/line_editor.h"
 #include "symbolic/monitor_dialogue.h"
 #include "symbols/symbol_file.h"
@@ -36,6 +39,9 @@ void reset_program_state() {
   reset_monitor_dialogue();
   reset_console_attendance();
   reset_session_log();
+  reset_board_output();
+  reset_nearest_symbol();
+  reset_console_output();
   reset_breakpoint_table();
   reset_breakpoint_form();
   reset_settings_file();

@@ -17,31 +17,42 @@ namespace {
 constexpr size_t kRunLength = 256;
 }  // namespace
 
-size_t show_received_run(bool prompt_as_dollar, int* last_taken) {
+void show_bytes_unchanged(const uint8_t* bytes, size_t count) {
+  console_write(reinterpret_cast<const char*>(bytes), count);
+}
+
+const BoardDisplay kUnchangedDisplay = {show_bytes_unchanged, nullptr, nullptr};
+
+size_t show_received_run(const BoardDisplay& display, int* last_taken) {
   // A pass shows what waits, up to a run of bytes; a 0x18 ends the run, so it is the
   // last value taken when no key follows.
   uint8_t received[kRunLength];
   size_t count = link_poll_chars(evm_port, received, sizeof received);
   if (count == 0) return 0;
   *last_taken = received[count - 1];
-  if (prompt_as_dollar) {
-    for (size_t i = 0; i < count; ++i)
-      if (received[i] == kPrompt) received[i] = kShownPrompt;
-  }
-  console_write(reinterpret_cast<const char*>(received), count);
+  display.show(received, count);
   // The burst has been taken as far as it has come: on to the screen with it, as a
   // terminal does, so screen and line work side by side.
   if (count < sizeof received) console_flush();
   return count;
 }
 
-QuietLine show_until_quiet(bool prompt_as_dollar, int quiet_ms, int limit_ms) {
+int write_due_text(const BoardDisplay& display) {
+  if (!display.held_ms) return -1;
+  int due = display.held_ms();
+  if (due != 0) return due;
+  display.release();
+  console_flush();
+  return display.held_ms();
+}
+
+QuietLine show_until_quiet(const BoardDisplay& display, int quiet_ms, int limit_ms) {
   Clock* clock = seams().clock;
   const int64_t start = clock->now_ms();
   int64_t last_byte = start;
   int last_taken = 0;
   for (;;) {
-    if (show_received_run(prompt_as_dollar, &last_taken) > 0) {
+    if (show_received_run(display, &last_taken) > 0) {
       last_byte = clock->now_ms();
     } else if (evm_port == nullptr || evm_port->device_lost()) {
       return QuietLine::kQuiet;  // nothing more can come
@@ -50,8 +61,11 @@ QuietLine show_until_quiet(bool prompt_as_dollar, int quiet_ms, int limit_ms) {
     int64_t now = clock->now_ms();
     int64_t quiet_left = quiet_ms - (now - last_byte);
     int64_t limit_left = limit_ms - (now - start);
+    int due = write_due_text(display);
     if (quiet_left <= 0) return QuietLine::kQuiet;
     if (limit_left <= 0) return QuietLine::kStillBusy;
-    wait_for_activity(evm_port, static_cast<int>(std::min(quiet_left, limit_left)));
+    int64_t wait = std::min(quiet_left, limit_left);
+    if (due >= 0) wait = std::min<int64_t>(wait, due);
+    wait_for_activity(evm_port, static_cast<int>(wait));
   }
 }

@@ -3,10 +3,27 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-// Shows the run of bytes that waits on the link ('>' as '$' when prompt_as_dollar) and
-// puts the last one into *last_taken; returns how many there were.
-size_t show_received_run(bool prompt_as_dollar, int* last_taken);
+// How a mode shows the board's bytes. show writes them; a mode that may hold some back
+// for a moment (symbolic mode, looking at a line) says through held_ms how long until
+// they are due (-1: none held; 0: now) and writes them with release. Native mode
+// leaves both null.
+struct BoardDisplay {
+  void (*show)(const uint8_t* bytes, size_t count);
+  int (*held_ms)();
+  void (*release)();
+};
+// Native mode's display: every byte as it came.
+void show_bytes_unchanged(const uint8_t* bytes, size_t count);
+extern const BoardDisplay kUnchangedDisplay;
+
+// Shows the run of bytes that waits on the link through display and puts the last one
+// into *last_taken; returns how many there were.
+size_t show_received_run(const BoardDisplay& display, int* last_taken);
+// Writes held text once it is due; returns how long a wait may last before held text is
+// due (-1: none held).
+int write_due_text(const BoardDisplay& display);
 
 enum class QuietLine {
   kQuiet,       // nothing has come for quiet_ms (or nothing more can come: the link is gone)
@@ -16,4 +33,4 @@ enum class QuietLine {
 // Shows what the EVM is still sending, as a pass of the loop shows it, until nothing has
 // come for quiet_ms, at most for limit_ms. Keys struck meanwhile are kept, in order,
 // for the loop (hold_typed_keys); only an ESC is taken, and leaves the wait.
-QuietLine show_until_quiet(bool prompt_as_dollar, int quiet_ms, int limit_ms);
+QuietLine show_until_quiet(const BoardDisplay& display, int quiet_ms, int limit_ms);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/work_in_temp_directory.h"
+#include "support/temp_folder.h"
 #include "support/fake_seams.h"
 
 namespace {
@@ -42,8 +42,8 @@ TEST(CommandHistory, LoadTakesTheLinesTheEditorCouldHaveMade) {
   };
   for (const LoadCase& c : cases) {
     FakeSeams fakes;
-    WorkInTempDirectory directory;
-    WorkInTempDirectory::write(kHistoryFileName, c.file);
+    TempFolder directory{TempFolder::kWorkInIt};
+    directory.write(kHistoryFileName, c.file);
     history_load();
     EXPECT_EQ(kept(), c.lines) << c.why;
   }
@@ -51,10 +51,10 @@ TEST(CommandHistory, LoadTakesTheLinesTheEditorCouldHaveMade) {
 
 TEST(CommandHistory, KeepsTheNewestFiveHundred) {
   FakeSeams fakes;
-  WorkInTempDirectory directory;
+  TempFolder directory{TempFolder::kWorkInIt};
   std::string file;
   for (int i = 0; i < 700; ++i) file += "md " + std::to_string(i) + "\r\n";
-  WorkInTempDirectory::write(kHistoryFileName, file);
+  directory.write(kHistoryFileName, file);
   history_load();
   ASSERT_EQ(history_count(), kHistoryLines);
   EXPECT_STREQ(history_line(0), "md 200");
@@ -68,7 +68,7 @@ TEST(CommandHistory, KeepsTheNewestFiveHundred) {
 
 TEST(CommandHistory, OnlyARegularFileIsRead) {
   FakeSeams fakes;
-  WorkInTempDirectory directory;
+  TempFolder directory{TempFolder::kWorkInIt};
   ASSERT_EQ(::mkfifo(kHistoryFileName, 0600), 0);
   history_load();  // a pipe with no writer: not waited on
   EXPECT_EQ(history_count(), 0);
@@ -80,22 +80,22 @@ TEST(CommandHistory, OnlyARegularFileIsRead) {
 
 TEST(CommandHistory, ReadingStopsAtTheSizeLimit) {
   FakeSeams fakes;
-  WorkInTempDirectory directory;
+  TempFolder directory{TempFolder::kWorkInIt};
   std::string file;
   while (file.size() < static_cast<size_t>(kHistoryFileLimit)) file += "rd\nt\n";
   file += "md 100\n";
-  WorkInTempDirectory::write(kHistoryFileName, file);
+  directory.write(kHistoryFileName, file);
   history_load();
   EXPECT_STRNE(history_line(history_count() - 1), "md 100") << "nothing past the first megabyte";
 }
 
 TEST(CommandHistory, SaveWritesDosLinesOldestFirstAndLoadReadsThemBack) {
   FakeSeams fakes;
-  WorkInTempDirectory directory;
+  TempFolder directory{TempFolder::kWorkInIt};
   history_add("md 100");
   history_add("G start");
   history_save();
-  EXPECT_EQ(WorkInTempDirectory::read(kHistoryFileName), "md 100\r\nG start\r\n");
+  EXPECT_EQ(directory.read(kHistoryFileName), "md 100\r\nG start\r\n");
   for (const auto& entry : std::filesystem::directory_iterator("."))
     EXPECT_EQ(entry.path().filename().string(), kHistoryFileName) << "nothing left beside it";
   reset_command_history();

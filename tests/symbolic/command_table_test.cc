@@ -27,8 +27,8 @@ TEST(CommandTableTest, HoldsTheMonitorsThirtyTwoCommandsAndVoksOwn) {
   const char* names[] = {"adr",  "asm",  "b",     "bf",    "br",   "bulk", "chck",  "cmds",
                          "copy", "df",   "dff",   "dffto", "dfto", "fd",   "fdat",  "ffd",
                          "ffdat", "g",   "help",  "log",   "md",   "mm",   "nobr",  "p",
-                         "prog", "rd",   "rm",    "speed", "t",    "tm",   "tod",   "toh",
-                         "verf", "whr"};
+                         "prog", "rd",   "rm",    "speed", "sym",  "t",    "tm",    "tod",
+                         "toh",  "verf", "whr"};
   ASSERT_EQ(std::size(names), static_cast<size_t>(kCommandCount));
   for (int i = 0; i < kCommandCount; ++i) EXPECT_STREQ(command_table[i].name, names[i]);
 }

@@ -17,6 +17,7 @@ TestSymbols::TestSymbols(const std::vector<std::pair<std::string, std::string>>&
     std::strncpy(record->value, value.c_str(), sizeof record->value - 1);
     if (*tree_insert(symbol_table, record) != record) delete record;
   }
+  note_symbol_table_change();
 }
 
 TestSymbols::~TestSymbols() { symbols_discard(); }

@@ -1,0 +1,311 @@
+#include "symbolic/board_output.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "console/console_output.h"
+#include "console/unattended.h"
+#include "console/visible_text.h"
+#include "platform/seams.h"
+#include "symbolic/nearest_symbol.h"
+#include "terminal/serial_link.h"
+
+namespace {
+
+// Where in a line of the board's answer the next byte falls.
+enum class Place {
+  kLineStart,    // within the first eight characters: PC=hhhh or hhhh HH may begin here
+  kAddressLine,  // after the address of an md, mm or asm line, before its prompt
+  kRest,         // nothing more to look for until the line ends
+};
+
+constexpr size_t kWordSize = 16;
+constexpr size_t kStartSize = 8;  // "PC=hhhh" or "hhhh HH" and the character after it
+
+struct BoardOutputState {
+  bool on = true;
+  Place place = Place::kLineStart;
+  char start[kStartSize + 1] = "";  // the line so far, while at its start
+  size_t start_length = 0;
+  size_t held = 0;  // how many of its characters are held back (" ", " H", " HH")
+  size_t held_from = 0;  // the first of them
+  int64_t held_since_ms = 0;
+  // In an address line: the word being read and the word before it.
+  char word[kWordSize + 1] = "";
+  size_t word_length = 0;
+  char previous[kWordSize + 1] = "";
+};
+
+BoardOutputState state;
+
+// What one call writes, gathered into one console write.
+class Output {
+ public:
+  ~Output() { flush(); }
+  // A byte of the board: its prompt shown as '$'.
+  void board(char c) { raw(c == kPrompt ? kShownPrompt : c); }
+  void raw(char c) {
+    if (length_ == sizeof text_) flush();
+    text_[length_++] = c;
+  }
+  void raw(const char* text) {
+    while (*text) raw(*text++);
+  }
+  void flush() {
+    if (length_ > 0) console_write(text_, length_);
+    length_ = 0;
+  }
+
+ private:
+  char text_[4096];
+  size_t length_ = 0;
+};
+
+bool is_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+
+unsigned hex_value(const char* digits, size_t count) {
+  unsigned value = 0;
+  for (size_t i = 0; i < count; ++i) {
+    char c = digits[i];
+    unsigned digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// " <name+DDDD>", or " <name>" at the symbol itself; nothing when no symbol lies at or
+// below the address. The name's control characters are shown by visible stand-ins.
+void annotate(uint16_t address, Output& out) {
+  NearestSymbol found;
+  if (!find_nearest_symbol(address, &found)) return;
+  out.raw(" <");
+  out.raw(visible_text(found.name).c_str());
+  if (found.distance != 0) {
+    char distance[8];
+    std::snprintf(distance, sizeof distance, "+%04X", static_cast<unsigned>(found.distance));
+    out.raw(distance);
+  }
+  out.raw('>');
+}
+
+void begin_line() {
+  state.place = Place::kLineStart;
+  state.start_length = 0;
+  state.held = 0;
+}
+
+void begin_address_line() {
+  state.place = Place::kAddressLine;
+  state.word_length = 0;
+  state.previous[0] = '\0';
+}
+
+void write_held(Output& out) {
+  for (size_t i = state.held_from; i < state.held_from + state.held; ++i)
+    out.board(state.start[i]);
+  state.held = 0;
+}
+
+// The line's start is no register line and no address line: what is held goes out as it
+// came, and nothing more is looked for in the line.
+void give_up_line(char c, Output& out) {
+  write_held(out);
+  out.board(c);
+  if (is_line_end(c)) {
+    begin_line();
+  } else {
+    state.place = Place::kRest;
+  }
+}
+
+// PC=hhhh: the characters go out as they come; the symbol follows the fourth digit.
+void take_register_start(char c, size_t length, Output& out) {
+  if (length <= 3) {
+    if (c != "PC="[length - 1]) return give_up_line(c, out);
+    out.board(c);
+    return;
+  }
+  if (length <= 7) {
+    if (!is_hex(c)) return give_up_line(c, out);
+    out.board(c);
+    return;
+  }
+  if (is_hex(c)) return give_up_line(c, out);  // a fifth digit: not the register line
+  annotate(static_cast<uint16_t>(hex_value(state.start + 3, 4)), out);
+  give_up_line(c, out);
+}
+
+// hhhh HH: the digits go out as they come; from the blank on the line is held until its
+// byte shows that it is an md, mm or asm line, and the symbol goes before the blank.
+void take_address_start(char c, size_t length, Output& out) {
+  if (length <= 4) {
+    if (!is_hex(c)) return give_up_line(c, out);
+    out.board(c);
+    return;
+  }
+  if (length == 5 && c != ' ') return give_up_line(c, out);
+  if ((length == 6 || length == 7) && !is_hex(c)) return give_up_line(c, out);
+  if (length <= 7) {
+    if (state.held == 0) {
+      state.held_from = length - 1;
+      state.held_since_ms = seams().clock->now_ms();
+    }
+    ++state.held;
+    return;
+  }
+  if (c != ' ' && !is_line_end(c)) return give_up_line(c, out);
+  annotate(static_cast<uint16_t>(hex_value(state.start, 4)), out);
+  write_held(out);
+  out.board(c);
+  if (is_line_end(c)) {
+    begin_line();
+  } else {
+    begin_address_line();
+  }
+}
+
+void take_at_line_start(char c, Output& out) {
+  if (is_line_end(c) && state.start_length < kStartSize - 1) return give_up_line(c, out);
+  state.start[state.start_length++] = c;
+  if (state.start[0] == 'P') {
+    take_register_start(c, state.start_length, out);
+  } else {
+    take_address_start(c, state.start_length, out);
+  }
+}
+
+bool is_branch_or_jump(const char* mnemonic) {
+  static constexpr const char* kMnemonics[] = {
+      "BRA", "BRN",  "BHI",  "BLS", "BCC", "BCS", "BNE", "BEQ", "BHCC", "BHCS", "BPL",
+      "BMI", "BMC",  "BMS",  "BIL", "BIH", "BSR", "JMP", "JSR", "BRSET", "BRCLR"};
+  for (const char* name : kMnemonics)
+    if (strcasecmp(mnemonic, name) == 0) return true;
+  return false;
+}
+
+// The target of a branch or jump: $ and one to four hexadecimal digits, alone or (for
+// BRSET and BRCLR) after the operand's last comma. An indexed operand (,X) names none.
+bool branch_target(const char* operand, uint16_t* target) {
+  const char* last_comma = std::strrchr(operand, ',');
+  bool bit_test = strncasecmp(state.previous, "BRSET", 5) == 0 ||
+                  strncasecmp(state.previous, "BRCLR", 5) == 0;
+  const char* text = bit_test && last_comma ? last_comma + 1 : operand;
+  if (!bit_test && last_comma) return false;
+  if (text[0] != '$') return false;
+  size_t digits = std::strlen(text + 1);
+  if (digits == 0 || digits > 4) return false;
+  for (size_t i = 1; i <= digits; ++i)
+    if (!is_hex(text[i])) return false;
+  *target = static_cast<uint16_t>(hex_value(text + 1, digits));
+  return true;
+}
+
+void finish_word(Output& out) {
+  state.word[state.word_length] = '\0';
+  uint16_t target = 0;
+  if (state.word_length > 0 && state.word_length < kWordSize &&
+      is_branch_or_jump(state.previous) && branch_target(state.word, &target))
+    annotate(target, out);
+  std::memcpy(state.previous, state.word, state.word_length + 1);
+  state.word_length = 0;
+}
+
+void take_in_address_line(char c, Output& out) {
+  if (c == kPrompt) {
+    // What follows the prompt on this line is the user's own typing, echoed.
+    finish_word(out);
+    out.board(c);
+    state.place = Place::kRest;
+    return;
+  }
+  if (c == ' ' || is_line_end(c)) {
+    finish_word(out);
+    out.board(c);
+    if (is_line_end(c)) begin_line();
+    return;
+  }
+  out.board(c);
+  if (state.word_length < kWordSize) {
+    state.word[state.word_length++] = c;
+  } else {
+    state.place = Place::kRest;  // no word of an asm line is this long
+  }
+}
+
+void take(char c, Output& out) {
+  switch (state.place) {
+    case Place::kLineStart:
+      take_at_line_start(c, out);
+      break;
+    case Place::kAddressLine:
+      take_in_address_line(c, out);
+      break;
+    case Place::kRest:
+      out.board(c);
+      if (is_line_end(c)) begin_line();
+      break;
+  }
+}
+
+// Without symbols to show: the bytes as they are, the prompt as '$'; the line's place is
+// still followed, so that symbols shown again later start on a line of their own.
+void show_plainly(const uint8_t* bytes, size_t count, Output& out) {
+  for (size_t i = 0; i < count; ++i) out.board(static_cast<char>(bytes[i]));
+  if (is_line_end(static_cast<char>(bytes[count - 1]))) {
+    begin_line();
+  } else {
+    state.place = Place::kRest;
+  }
+}
+
+}  // namespace
+
+void show_board_text(const uint8_t* bytes, size_t count) {
+  if (count == 0) return;
+  console_hold_text(nullptr);  // this call writes what is held itself, in its place
+  Output out;
+  if (!state.on || !nearest_symbols_available()) {
+    write_held(out);
+    show_plainly(bytes, count, out);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) take(static_cast<char>(bytes[i]), out);
+  out.flush();
+  if (state.held > 0) console_hold_text(release_board_text);
+}
+
+int board_text_due_ms() {
+  if (state.held == 0) return -1;
+  int64_t left = state.held_since_ms + kBoardTextHoldMs - seams().clock->now_ms();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void release_board_text() {
+  console_hold_text(nullptr);
+  if (state.held == 0) return;
+  Output out;
+  write_held(out);
+  state.place = Place::kRest;
+}
+
+const BoardDisplay kSymbolicDisplay = {show_board_text, board_text_due_ms, release_board_text};
+
+const BoardDisplay& symbolic_display() {
+  return console_unattended() ? kUnchangedDisplay : kSymbolicDisplay;
+}
+
+void show_symbols_in_answers(bool on) {
+  release_board_text();
+  state.on = on;
+}
+
+bool symbols_in_answers() { return state.on; }
+
+void reset_board_output() {
+  console_hold_text(nullptr);
+  state = BoardOutputState{};
+}

@@ -1,0 +1,38 @@
+// How symbolic mode shows what the board sends. Every '>' (the monitor's prompt) is
+// shown as '$'. While symbols are shown (sym on, the default) and some are loaded, the
+// nearest symbol at or below each address that an answer names is added beside it, as
+// <name+DDDD> (<name> at the symbol itself):
+//   - after PC=hhhh at the start of a line (the register line of rd, t, p, g and a
+//     stop, and the first prompt of rm);
+//   - after the address that starts an md, mm or asm line (four hexadecimal digits, a
+//     blank and a byte);
+//   - after the target of a branch or a jump in an asm line, up to its prompt.
+// Only the screen gets them; nothing is sent. Text is held back only from the blank
+// after a line's first four digits until its byte has come, and never longer than
+// kBoardTextHoldMs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "terminal/received_bytes.h"
+
+constexpr int kBoardTextHoldMs = 50;
+
+// Shows bytes received from the board, as above.
+void show_board_text(const uint8_t* bytes, size_t count);
+// Milliseconds until text held back is due on the screen (0: now), -1 when none is held.
+int board_text_due_ms();
+// Writes text held back at once, as it came.
+void release_board_text();
+// Symbolic mode's display for the loops: show_board_text, board_text_due_ms and
+// release_board_text.
+extern const BoardDisplay kSymbolicDisplay;
+// The display of symbolic mode: kSymbolicDisplay at the console, kUnchangedDisplay when
+// nobody is there (batch mode), whose output is the board's bytes as they came.
+const BoardDisplay& symbolic_display();
+// sym on / sym off.
+void show_symbols_in_answers(bool on);
+bool symbols_in_answers();
+// Symbols shown, nothing held, a new line (start of a run, and tests).
+void reset_board_output();

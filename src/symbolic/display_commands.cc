@@ -1,0 +1,19 @@
+#include "symbolic/display_commands.h"
+
+#include <cstring>
+
+#include "console/console_output.h"
+#include "symbolic/board_output.h"
+
+int command_sym(char*, char* rest) {
+  if (std::strcmp(rest, "on") == 0) {
+    show_symbols_in_answers(true);
+  } else if (std::strcmp(rest, "off") == 0) {
+    show_symbols_in_answers(false);
+  } else if (rest[0] != '\0') {
+    console_printf("\nArgument (%s) must be on or off", rest);
+    return 0;
+  }
+  console_printf(" = %s", symbols_in_answers() ? "on" : "off");
+  return 1;
+}
