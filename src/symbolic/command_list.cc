@@ -19,8 +19,7 @@ void show_row(const CommandEntry& row, bool on_new_line) {
 bool next_page_wanted() {
   console_printf("\n%s", kMorePrompt);
   console_flush();
-  int key = read_key();
-  if (key == 0) read_key();  // an extended key is one key: its scan code goes with it
+  int key = read_answer_key();
   console_printf("\r%*s\r", static_cast<int>(sizeof kMorePrompt - 1), "");
   return key != ESC;
 }

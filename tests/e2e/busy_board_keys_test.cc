@@ -35,7 +35,12 @@ struct KeysOnABusyBoard {
   // A dump of 512 bytes: two seconds of line at 9600 baud.
   ::testing::AssertionResult make_busy(const char* command) {
     vok->type(command);
-    if (vok->wait_for_text("0100 00 00")) return ::testing::AssertionSuccess();
+    // The first dump line, with or without its symbol (symbolic or native mode).
+    if (vok->wait_until([&] {
+          return vok->screen_text().find("0100 00 00") != std::string::npos ||
+                 vok->screen_text().find("0100 <start> 00 00") != std::string::npos;
+        }))
+      return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no dump\n" << vok->screen_text();
   }
   TempFolder folder;

@@ -45,7 +45,7 @@ const Place kPlaces[] = {
     {"mm dialogue",
      [](MonitorSession& s) {
        s.vok->type("mm start\r");
-       wait_for(s, "0100 00 $");
+       wait_for(s, "0100 <start> 00 $");  // the mm prompt, its symbol beside it
      }},
     {"waiting for the EVM's answer",
      [](MonitorSession& s) {

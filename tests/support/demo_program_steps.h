@@ -16,7 +16,7 @@ inline ::testing::AssertionResult run_demo_program_steps(VokSession& vok) {
   auto result = step(vok, "\x14", "S9030100FB");  // CNTL_T: t.mot
   if (!result) return result;
   vok.settle(300);
-  if (!(result = step(vok, "md start\r", "0100 9C AE 04 D6 01 28 E7 7F E7 83 5A 26 F6 3F 88 AD")))
+  if (!(result = step(vok, "md start\r", "0100 <start> 9C AE 04 D6 01 28 E7 7F E7 83 5A 26 F6 3F 88 AD")))
     return result;
   if (!(result = step(vok, "g start\r", "SWI"))) return result;
   return step(vok, "fdat result\r", "= 12.000000.");

@@ -48,7 +48,8 @@ TEST(SymbolicEndToEnd, AsmResolvesTheSymbolAndRunsTheDialogue) {
   s.vok->type("asm start+10\r");
   ASSERT_TRUE(s.vok->wait_for_evm("asm 0110\r\n"));
   s.vok->evm_send("\r\n0110 00       BRSET 0,$00,$0113 >");
-  ASSERT_TRUE(s.vok->wait_for_text("BRSET 0,$00,$0113 $"));
+  ASSERT_TRUE(s.vok->wait_for_text("0110 <start+0010> 00       BRSET 0,$00,$0113 <start+0013> $"))
+      << "symbols beside the address and the branch target";
   s.vok->type(".");
   ASSERT_TRUE(s.vok->wait_for_evm("asm 0110\r\n.\r\n"));
   EXPECT_EQ(s.vok->evm_received(), "asm 0110\r\n.\r\n");
