@@ -1,7 +1,9 @@
 // Measures the native terminal against cat on the same pseudo-terminals:
 //   1. an idle vok's CPU use over 10 seconds;
 //   2. a 4 MB burst from the EVM side to the screen, as a rate beside cat's;
-//   3. the time a typed key takes to reach the EVM side, beside cat.
+//   3. the same in symbolic mode: 4 MB of the board's md lines with symbols loaded and
+//      shown beside each line's address, beside cat on the same bytes;
+//   4. the time a typed key takes to reach the EVM side, beside cat.
 // The download's figures are in download_bench.
 #include <poll.h>
 #include <signal.h>
@@ -79,6 +81,110 @@ std::vector<double> key_latencies(Pty& screen, Pty& evm, int count) {
   return times;
 }
 
+// The folder of the symbolic-mode burst: a t.sym with a symbol every 0x40 bytes.
+std::string symbols_folder;
+
+// vok started in symbolic mode in symbols_folder, its help screen read.
+pid_t start_symbolic_vok(Pty& screen, Pty& evm) {
+  pid_t pid = start_program({VOK_BINARY}, screen, nullptr, evm.path, symbols_folder);
+  settle(screen.master, 300);
+  settle(evm.master, 50);
+  return pid;
+}
+
+struct BurstRates {
+  double sent;    // the board's bytes per second
+  double shown;   // bytes written to the screen per second
+};
+
+// Sends data and reads the screen until the marker has come. The marker, not a byte
+// count, ends it: vok writes more than it is sent when it adds symbols.
+BurstRates burst_rate_to_marker(Pty& screen, Pty& evm, const std::string& data,
+                                const std::string& marker) {
+  double begin = now_seconds();
+  size_t written = 0, shown = 0;
+  std::string tail;
+  char buffer[1 << 16];
+  for (;;) {
+    if (written < data.size()) {
+      ssize_t n = write(evm.master, data.data() + written, std::min<size_t>(data.size() - written, 4096));
+      if (n > 0) written += static_cast<size_t>(n);
+    }
+    struct pollfd p = {screen.master, POLLIN, 0};
+    if (poll(&p, 1, written < data.size() ? 0 : 2000) <= 0) {
+      if (written < data.size()) continue;
+      std::printf("  (the end marker never came)\n");
+      return {0, 0};
+    }
+    ssize_t n;
+    while ((n = read(screen.master, buffer, sizeof buffer)) > 0) {
+      shown += static_cast<size_t>(n);
+      tail.append(buffer, static_cast<size_t>(n));
+      if (tail.find(marker) != std::string::npos) {
+        double elapsed = now_seconds() - begin;
+        return {data.size() / elapsed, shown / elapsed};
+      }
+      if (tail.size() > marker.size()) tail.erase(0, tail.size() - marker.size());
+    }
+  }
+}
+
+// md lines as the board sends them, over and over through $0000-$FFFF, then the marker.
+std::string dump_data(const std::string& marker) {
+  std::string data;
+  data.reserve((4 << 20) + 100);
+  char line[80];
+  for (unsigned address = 0; data.size() < (4u << 20); address = (address + 16) & 0xFFFF) {
+    int n = std::snprintf(line, sizeof line, "%04X", address);
+    for (unsigned i = 0; i < 16; ++i)
+      n += std::snprintf(line + n, sizeof line - n, " %02X", (address + i * 7) & 0xFF);
+    std::snprintf(line + n, sizeof line - n, "\r\n");
+    data += line;
+  }
+  return data + marker;
+}
+
+void symbolic_burst_figures() {
+  symbols_folder = make_work_folder();
+  std::string symbols;
+  char line[32];
+  for (unsigned value = 0; value < 0x10000; value += 0x40) {
+    std::snprintf(line, sizeof line, "SYM%04X %04X\n", value, value);
+    symbols += line;
+  }
+  write_file(symbols_folder + "/t.sym", symbols);
+  const std::string marker = "END OF THE BURST";
+  std::string data = dump_data(marker);
+  std::vector<double> vok_sent, vok_shown, cat_rates;
+  for (int round = 0; round < 5; ++round) {
+    {
+      Pty screen, evm;
+      pid_t vok = start_symbolic_vok(screen, evm);
+      BurstRates rates = burst_rate_to_marker(screen, evm, data, marker);
+      vok_sent.push_back(rates.sent);
+      vok_shown.push_back(rates.shown);
+      stop(vok);
+    }
+    {
+      Pty screen, evm;
+      pid_t cat = start({"cat"}, screen, evm.path.c_str(), evm.path);
+      settle(screen.master, 100);
+      cat_rates.push_back(burst_rate_to_marker(screen, evm, data, marker).sent);
+      stop(cat);
+    }
+  }
+  for (auto* rates : {&vok_sent, &vok_shown, &cat_rates}) std::sort(rates->begin(), rates->end());
+  double cat_rate = cat_rates[2];
+  // vok writes a quarter more than it is sent (each line's symbol): the board's bytes per
+  // second, and the screen's.
+  std::printf("4 MB of md lines in symbolic mode, 1024 symbols shown beside them (median of 5): "
+              "vok %.1f MB/s of the board's bytes (%.1f MB/s to the screen), cat %.1f MB/s, "
+              "ratio %.2f (%.2f to the screen) (goal: 0.8)\n",
+              vok_sent[2] / 1e6, vok_shown[2] / 1e6, cat_rate / 1e6, vok_sent[2] / cat_rate,
+              vok_shown[2] / cat_rate);
+  remove_folder(symbols_folder);
+}
+
 std::string burst_data() {
   std::string data(4 << 20, ' ');
   std::mt19937 random(7);
@@ -128,6 +234,7 @@ int main() {
   std::printf("4 MB burst to the screen (median of 5): vok %.1f MB/s, cat %.1f MB/s, ratio %.2f "
               "(goal: 0.8)\n",
               vok_rate / 1e6, cat_rate / 1e6, vok_rate / cat_rate);
+  symbolic_burst_figures();
   // Again in turns: six rounds of 50 keys each.
   std::vector<double> vok_keys, cat_keys;
   for (int round = 0; round < 6; ++round) {

@@ -1,6 +1,5 @@
 #include "symbolic/board_output.h"
 
-#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -31,10 +30,13 @@ struct BoardOutputState {
   size_t held = 0;  // how many of its characters are held back (" ", " H", " HH")
   size_t held_from = 0;  // the first of them
   int64_t held_since_ms = 0;
-  // In an address line: the word being read and the word before it.
+  // In an address line: the word being read, and what the word before it was.
   char word[kWordSize + 1] = "";
   size_t word_length = 0;
-  char previous[kWordSize + 1] = "";
+  bool after_branch = false;    // a branch or jump: this word may be its target
+  bool after_bit_test = false;  // BRSET or BRCLR: the target is after the last comma
+  // A hold has begun in the call under way: its time is taken when the call ends.
+  bool hold_begun = false;
 };
 
 BoardOutputState state;
@@ -51,6 +53,20 @@ class Output {
   }
   void raw(const char* text) {
     while (*text) raw(*text++);
+  }
+  // A run of the board's bytes, the prompt as '$'.
+  void board_run(const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+      if (length_ == sizeof text_) flush();
+      size_t n = count < sizeof text_ - length_ ? count : sizeof text_ - length_;
+      for (size_t i = 0; i < n; ++i) {
+        char c = static_cast<char>(bytes[i]);
+        text_[length_ + i] = c == kPrompt ? kShownPrompt : c;
+      }
+      length_ += n;
+      bytes += n;
+      count -= n;
+    }
   }
   void flush() {
     if (length_ > 0) console_write(text_, length_);
@@ -83,11 +99,17 @@ void annotate(uint16_t address, Output& out) {
   NearestSymbol found;
   if (!find_nearest_symbol(address, &found)) return;
   out.raw(" <");
-  out.raw(visible_text(found.name).c_str());
+  bool plain = true;
+  for (const char* p = found.name; *p && plain; ++p) plain = *p >= 0x20 && *p < 0x7F;
+  if (plain) {
+    out.raw(found.name);
+  } else {
+    out.raw(visible_text(found.name).c_str());
+  }
   if (found.distance != 0) {
-    char distance[8];
-    std::snprintf(distance, sizeof distance, "+%04X", static_cast<unsigned>(found.distance));
-    out.raw(distance);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out.raw('+');
+    for (int shift = 12; shift >= 0; shift -= 4) out.raw(kDigits[(found.distance >> shift) & 0xF]);
   }
   out.raw('>');
 }
@@ -101,7 +123,8 @@ void begin_line() {
 void begin_address_line() {
   state.place = Place::kAddressLine;
   state.word_length = 0;
-  state.previous[0] = '\0';
+  state.after_branch = false;
+  state.after_bit_test = false;
 }
 
 void write_held(Output& out) {
@@ -152,7 +175,7 @@ void take_address_start(char c, size_t length, Output& out) {
   if (length <= 7) {
     if (state.held == 0) {
       state.held_from = length - 1;
-      state.held_since_ms = seams().clock->now_ms();
+      state.hold_begun = true;
     }
     ++state.held;
     return;
@@ -178,7 +201,11 @@ void take_at_line_start(char c, Output& out) {
   }
 }
 
-bool is_branch_or_jump(const char* mnemonic) {
+bool is_branch_or_jump(const char* mnemonic, size_t length) {
+  // Most words of an answer are bytes (two digits): only a word of three to five
+  // letters that starts with B or J can be one of these.
+  char first = static_cast<char>(mnemonic[0] | 0x20);
+  if (length < 3 || length > 5 || (first != 'b' && first != 'j')) return false;
   static constexpr const char* kMnemonics[] = {
       "BRA", "BRN",  "BHI",  "BLS", "BCC", "BCS", "BNE", "BEQ", "BHCC", "BHCS", "BPL",
       "BMI", "BMC",  "BMS",  "BIL", "BIH", "BSR", "JMP", "JSR", "BRSET", "BRCLR"};
@@ -189,10 +216,8 @@ bool is_branch_or_jump(const char* mnemonic) {
 
 // The target of a branch or jump: $ and one to four hexadecimal digits, alone or (for
 // BRSET and BRCLR) after the operand's last comma. An indexed operand (,X) names none.
-bool branch_target(const char* operand, uint16_t* target) {
+bool branch_target(const char* operand, bool bit_test, uint16_t* target) {
   const char* last_comma = std::strrchr(operand, ',');
-  bool bit_test = strncasecmp(state.previous, "BRSET", 5) == 0 ||
-                  strncasecmp(state.previous, "BRCLR", 5) == 0;
   const char* text = bit_test && last_comma ? last_comma + 1 : operand;
   if (!bit_test && last_comma) return false;
   if (text[0] != '$') return false;
@@ -205,50 +230,66 @@ bool branch_target(const char* operand, uint16_t* target) {
 }
 
 void finish_word(Output& out) {
+  // The common word, a byte of two digits after a word that is no branch, names nothing
+  // and can be no mnemonic.
+  if (!state.after_branch && (state.word_length < 3 || state.word_length > 5)) {
+    state.word_length = 0;
+    return;
+  }
+  if (state.word_length > kWordSize) {
+    state.word_length = 0;
+    state.after_branch = false;
+    return;
+  }
   state.word[state.word_length] = '\0';
   uint16_t target = 0;
-  if (state.word_length > 0 && state.word_length < kWordSize &&
-      is_branch_or_jump(state.previous) && branch_target(state.word, &target))
+  if (state.after_branch && state.word_length > 0 && state.word_length < kWordSize &&
+      branch_target(state.word, state.after_bit_test, &target))
     annotate(target, out);
-  std::memcpy(state.previous, state.word, state.word_length + 1);
+  state.after_branch = is_branch_or_jump(state.word, state.word_length);
+  state.after_bit_test = state.after_branch && (strncasecmp(state.word, "BRSET", 5) == 0 ||
+                                                strncasecmp(state.word, "BRCLR", 5) == 0);
   state.word_length = 0;
 }
 
-void take_in_address_line(char c, Output& out) {
-  if (c == kPrompt) {
-    // What follows the prompt on this line is the user's own typing, echoed.
-    finish_word(out);
-    out.board(c);
-    state.place = Place::kRest;
-    return;
+// Takes bytes of an address line until the line ends, its prompt comes or the bytes run
+// out; returns how many were taken.
+size_t take_address_line_run(const uint8_t* bytes, size_t count, Output& out) {
+  for (size_t k = 0; k < count; ++k) {
+    char c = static_cast<char>(bytes[k]);
+    if (c == ' ') {
+      finish_word(out);
+      out.raw(c);
+    } else if (is_line_end(c)) {
+      finish_word(out);
+      out.raw(c);
+      begin_line();
+      return k + 1;
+    } else if (c == kPrompt) {
+      // What follows the prompt on this line is the user's own typing, echoed.
+      finish_word(out);
+      out.board(c);
+      state.place = Place::kRest;
+      return k + 1;
+    } else {
+      out.raw(c);
+      // A word longer than the buffer is still counted: it names nothing.
+      if (state.word_length < kWordSize) state.word[state.word_length] = c;
+      ++state.word_length;
+    }
   }
-  if (c == ' ' || is_line_end(c)) {
-    finish_word(out);
-    out.board(c);
-    if (is_line_end(c)) begin_line();
-    return;
-  }
-  out.board(c);
-  if (state.word_length < kWordSize) {
-    state.word[state.word_length++] = c;
-  } else {
-    state.place = Place::kRest;  // no word of an asm line is this long
-  }
+  return count;
 }
 
-void take(char c, Output& out) {
-  switch (state.place) {
-    case Place::kLineStart:
-      take_at_line_start(c, out);
-      break;
-    case Place::kAddressLine:
-      take_in_address_line(c, out);
-      break;
-    case Place::kRest:
-      out.board(c);
-      if (is_line_end(c)) begin_line();
-      break;
-  }
+// Takes the rest of a line up to its end (or the bytes' end); returns how many.
+size_t take_rest_run(const uint8_t* bytes, size_t count, Output& out) {
+  size_t n = 0;
+  while (n < count && bytes[n] != '\r' && bytes[n] != '\n') ++n;
+  out.board_run(bytes, n);
+  if (n == count) return n;
+  out.raw(static_cast<char>(bytes[n]));
+  begin_line();
+  return n + 1;
 }
 
 // Without symbols to show: the bytes as they are, the prompt as '$'; the line's place is
@@ -273,9 +314,25 @@ void show_board_text(const uint8_t* bytes, size_t count) {
     show_plainly(bytes, count, out);
     return;
   }
-  for (size_t i = 0; i < count; ++i) take(static_cast<char>(bytes[i]), out);
+  state.hold_begun = false;
+  for (size_t i = 0; i < count;) {
+    switch (state.place) {
+      case Place::kLineStart:
+        take_at_line_start(static_cast<char>(bytes[i++]), out);
+        break;
+      case Place::kAddressLine:
+        i += take_address_line_run(bytes + i, count - i, out);
+        break;
+      case Place::kRest:
+        i += take_rest_run(bytes + i, count - i, out);
+        break;
+    }
+  }
   out.flush();
-  if (state.held > 0) console_hold_text(release_board_text);
+  if (state.held == 0) return;
+  // The clock is read once for the call, and only for a hold that outlives it.
+  if (state.hold_begun) state.held_since_ms = seams().clock->now_ms();
+  console_hold_text(release_board_text);
 }
 
 int board_text_due_ms() {
