@@ -203,17 +203,17 @@ void BatchRun::run_line(const BatchLine& line) {
 // then Enter. The dialogues of asm, mm and rm take their keys from the !native lines
 // that follow.
 void BatchRun::dispatch(const BatchLine& line) {
-  line_cursor = 0;
+  start_new_line();
   for (char c : line.text) accept_line_char(static_cast<unsigned char>(c));
   begin(&line);
-  command_line[line_cursor] = '\0';
+  finish_line();
   dialogue_keys_.clear();
   dialogue_sent_ = 0;
   dialogue_timed_out_ = false;
   set_dialogue_keys(this);
   dispatch_command_line();
   set_dialogue_keys(nullptr);
-  line_cursor = 0;
+  start_new_line();
   if (dialogue_timed_out_) {
     fail(current_, "no answer from the board within " + std::to_string(timeout_ms_) +
                        " ms in the dialogue");

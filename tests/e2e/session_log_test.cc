@@ -59,9 +59,9 @@ TEST(SessionLogRun, HoldsTheDownloadTheRunAndTheMemoryReadInOrder) {
   // Each step once the board has answered the one before; the first line typed, erased
   // and typed again, as users do.
   for (const auto& [keys, shown] : std::vector<std::pair<std::string, std::string>>{
-           {"md x\x7fstart\r", "0100 00 00 00"},
+           {"md x\x7fstart\r", "0100 <start> 00 00 00"},
            {"\x14", "S9030100FB"},
-           {"md start\r", "0100 9C AE 04"},
+           {"md start\r", "0100 <start> 9C AE 04"},
            {"g start\r", "SWI"},
            {"fdat result\r", "= 12.000000."}}) {
     vok.type(keys);
@@ -71,11 +71,12 @@ TEST(SessionLogRun, HoldsTheDownloadTheRunAndTheMemoryReadInOrder) {
   vok.type("\x18");
   ASSERT_EQ(vok.wait_exit(), 0);
   const std::string log = f.folder.read("session.log");
-  EXPECT_TRUE(in_order(log, {"$md start        md 0100\n0100 00 00 00", "nobr", "load t",
+  // The log holds what the screen showed: the symbols beside the board's addresses too.
+  EXPECT_TRUE(in_order(log, {"$md start        md 0100\n0100 <start> 00 00 00", "nobr", "load t",
                              "S12501009CAE04D60128", "S9030100FB\n",
                              "Download ended at the end of the file", "$md start        md 0100\n",
-                             "0100 9C AE 04 D6 01 28 E7 7F E7 83 5A 26 F6 3F 88 AD\n",
-                             "$g start        g 0100\nSWI\nPC=011A A=03 X=00 SP=00FF CC=EA\n",
+                             "0100 <start> 9C AE 04 D6 01 28 E7 7F E7 83 5A 26 F6 3F 88 AD\n",
+                             "$g start        g 0100\nSWI\nPC=011A <done+0001> A=03 X=00 SP=00FF CC=EA\n",
                              "$fdat result\nDecimal value of  IEEE hex (41400000) = 12.000000.\n"}));
   EXPECT_EQ(log.find_first_of("\r\x1b\x07\x08"), std::string::npos)
       << "plain text: LF line ends, no control characters\n" << log;
@@ -92,9 +93,9 @@ TEST(SessionLogRun, SigtermWritesTheLineBegunBeforeVokEnds) {
   VokSession vok(f.options({"--log", "session.log"}));
   ASSERT_TRUE(reach_symbolic_mode(vok));
   vok.type("rd\r");
-  ASSERT_TRUE(vok.wait_for_text("PC=0100 A=00")) << vok.screen_text();
+  ASSERT_TRUE(vok.wait_for_text("PC=0100 <start> A=00")) << vok.screen_text();
   vok.settle(300);
-  EXPECT_TRUE(in_order(f.folder.read("session.log"), {"$rd        rd\nPC=0100 A=00"}))
+  EXPECT_TRUE(in_order(f.folder.read("session.log"), {"$rd        rd\nPC=0100 <start> A=00"}))
       << "an ended line is in the file while vok runs";
   vok.type("md 80");
   ASSERT_TRUE(vok.wait_for_text("$md 80"));
@@ -157,7 +158,7 @@ TEST(SessionLogRun, ALogInAFolderThatCannotBeWrittenSaysSoOnceAndTheSessionGoesO
   ASSERT_TRUE(vok.wait_for_text("can't be written")) << vok.screen_text();
   ASSERT_TRUE(reach_symbolic_mode(vok));
   vok.type("rd\r");
-  ASSERT_TRUE(vok.wait_for_text("PC=0100 A=00")) << vok.screen_text();
+  ASSERT_TRUE(vok.wait_for_text("PC=0100 <start> A=00")) << vok.screen_text();
   vok.type("\x18");
   ASSERT_EQ(vok.wait_exit(), 0);
   EXPECT_EQ(count(vok.output(), message), 1u) << vok.output();
