@@ -50,15 +50,22 @@ void DosTextWriter::abandon() {
   fd_ = -1;
 }
 
+bool DosTextWriter::fail(int error) {
+  failed_ = true;
+  error_ = error != 0 ? error : EIO;
+  return false;
+}
+
 bool DosTextWriter::begin(const char* path) {
   abandon();
   failed_ = false;
+  error_ = 0;
   int n = std::snprintf(temporary_, sizeof temporary_, "%s.XXXXXX", path);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof temporary_) return false;
+  if (n < 0 || static_cast<size_t>(n) >= sizeof temporary_) return fail(ENAMETOOLONG);
   std::snprintf(path_, sizeof path_, "%s", path);
   mode_t mode = file_mode(path);
   fd_ = ::mkstemp(temporary_);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail(errno);
   ::fchmod(fd_, mode);  // mkstemp makes the file private; a failure only keeps it so
   return true;
 }
@@ -70,26 +77,25 @@ bool DosTextWriter::write_line(const char* format, ...) {
   va_start(arguments, format);
   int n = std::vsnprintf(line, sizeof line, format, arguments);
   va_end(arguments);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof line) {
-    failed_ = true;
-    return false;
-  }
+  if (n < 0 || static_cast<size_t>(n) >= sizeof line) return fail(EOVERFLOW);
   char dos_line[2 * kLineSize];
   size_t length = 0;
   for (const char* p = line; *p; ++p) {
     if (*p == '\n') dos_line[length++] = '\r';
     dos_line[length++] = *p;
   }
-  if (!write_all(fd_, dos_line, length)) failed_ = true;
-  return !failed_;
+  errno = 0;
+  if (!write_all(fd_, dos_line, length)) return fail(errno);
+  return true;
 }
 
 bool DosTextWriter::commit() {
   if (fd_ < 0) return false;
-  bool written = !failed_ && ::fsync(fd_) == 0;
-  written = ::close(fd_) == 0 && written;
+  if (!failed_ && ::fsync(fd_) != 0) fail(errno);
+  if (::close(fd_) != 0 && !failed_) fail(errno);
   fd_ = -1;
-  if (!written || ::rename(temporary_, path_) != 0) {
+  if (!failed_ && ::rename(temporary_, path_) != 0) fail(errno);
+  if (failed_) {
     ::unlink(temporary_);
     return false;
   }

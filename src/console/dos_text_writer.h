@@ -23,14 +23,20 @@ class DosTextWriter {
   // Makes the file complete on the disk and renames it over path; false when any step
   // failed, the old file then staying.
   bool commit();
+  // After a step that failed: the errno that says why (EISDIR: a folder is in the way of
+  // the rename; EOVERFLOW: a line too long).
+  int error() const { return error_; }
 
  private:
   void abandon();
+  // Notes a failure and why (errno when it says nothing, EIO); returns false.
+  bool fail(int error);
 
   static constexpr size_t kNameSize = 300;
   static constexpr size_t kLineSize = 512;
   int fd_ = -1;
   bool failed_ = false;
+  int error_ = 0;
   char path_[kNameSize] = "";
   char temporary_[kNameSize] = "";
 };

@@ -3,6 +3,7 @@
 #include "console/dos_text_reader.h"
 #include "console/screen.h"
 #include "console/visible_text.h"
+#include "platform/regular_file.h"
 #include "terminal/program_state.h"
 
 FormField file_name_fields[5] = {
@@ -29,14 +30,16 @@ int accept_any_text(const char*) { return 1; }
 int is_single_char(const char* text) { return text[0] == '\0' || text[1] == '\0'; }
 
 int symbol_file_exists(const char* text) {
-  // Opened as the symbol reader opens it, so that a name it could not read (a folder)
-  // is refused here rather than after the form has closed.
+  // Opened as the symbol reader opens it, so that a name it could not read (a folder, a
+  // FIFO, a device) is refused here rather than after the form has closed.
   DosTextReader file;
-  if (!file.open(text)) {
+  if (file.open_regular(text)) return 1;
+  if (path_exists(text)) {
+    message_box(1, "Symbol File (%s) is not a file that can be read.", visible_text(text).c_str());
+  } else {
     message_box(1, "Symbol File (%s) not found.", visible_text(text).c_str());
-    return 0;
   }
-  return 1;
+  return 0;
 }
 
 int accept_form(FormField*) { return 1; }

@@ -9,3 +9,7 @@
 // such file, no permission, or not a regular file). *size gets the file's size in bytes.
 // A FIFO is never waited on and a device is never opened.
 std::FILE* open_regular_file(const char* path, uint64_t* size);
+
+// True when path names something (of any kind), so that a refused name can be told from a
+// missing one.
+bool path_exists(const char* path);

@@ -26,3 +26,8 @@ std::FILE* open_regular_file(const char* path, uint64_t* size) {
   *size = static_cast<uint64_t>(info.st_size);
   return file;
 }
+
+bool path_exists(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0;
+}

@@ -115,7 +115,8 @@ void reset_settings_file() {
 
 void settings_load() {
   DosTextReader reader;
-  if (!reader.open(kSettingsFileName)) return;
+  // Only a regular file is read: a FIFO or a device of that name never holds up the start.
+  if (!reader.open_regular(kSettingsFileName)) return;
   char line[kPieceSize];
   if (reader.read_line(line, sizeof line) && std::strcmp(line, kHeaderLine) == 0) {
     while (reader.read_line(line, sizeof line)) parse_settings_line(line);
@@ -126,8 +127,9 @@ void settings_load() {
 
 // The settings go to a new file beside the old one, which is replaced only once the new
 // one is complete on the disk: a save that fails or is cut short leaves the old file.
-void settings_save() {
+bool settings_save(int* error) {
   DosTextWriter file;
-  if (!file.begin(kSettingsFileName)) return;
-  if (write_settings(file)) file.commit();
+  if (file.begin(kSettingsFileName) && write_settings(file) && file.commit()) return true;
+  if (error) *error = file.error();
+  return false;
 }

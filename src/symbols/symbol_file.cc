@@ -1,12 +1,17 @@
 #include "symbols/symbol_file.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "console/dos_text_reader.h"
+#include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
-#include "console/dos_text_reader.h"
 #include "console/visible_text.h"
+#include "platform/break_signal.h"
+#include "platform/regular_file.h"
 #include "symbols/symbol_table.h"
 #include "terminal/program_state.h"
 
@@ -14,9 +19,24 @@ namespace {
 
 constexpr size_t kLineSize = 256;  // 255 characters and the NUL
 constexpr char kFormFeed = 0x0C;
+// What one load reads at most. An HC05 program's symbol file has a few hundred lines;
+// a symbol on every one of the 64K addresses is about 1.5 MB. A file that never ends
+// (a huge sparse one) is cut there instead of holding the program.
+constexpr uint64_t kMostBytesRead = 32u << 20;
+constexpr size_t kMostSymbols = 1u << 20;
 
 // The symbol file while it is being read; null at all other times.
 DosTextReader* symbol_file = nullptr;
+
+// How a load ended.
+enum class LoadEnd { kWhole, kCutAtBytes, kCutAtSymbols, kStopped, kNoMemory };
+
+// The progress of the load under way.
+struct SymbolLoad {
+  size_t symbols = 0;
+  LoadEnd end = LoadEnd::kWhole;
+};
+SymbolLoad load;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -52,20 +72,80 @@ bool add_symbol_line(const char* line) {
     symbol_table = tree_create(symbol_heap_allocate, symbol_heap_release, compare_symbol_names);
   void** slot = symbol_table ? tree_insert(symbol_table, record) : nullptr;
   note_symbol_table_change();
+  if (slot && *slot == record) ++load.symbols;
   if (!slot || *slot != record) delete record;  // no memory, or the first line with the name won
+  if (!slot) load.end = LoadEnd::kNoMemory;
   return slot != nullptr;
+}
+
+// The user may stop a long load: Ctrl-C (the keyboard is looked at, so that its byte is
+// read), SIGTERM or SIGHUP.
+bool stop_asked() {
+  key_available();
+  return break_pending != 0 || termination_requested();
+}
+
+// The next line of the file, unless the load is to end first: false at the end of the
+// file, at one of its bounds or when the user stops it (load.end says which).
+bool next_line(char* line, size_t size) {
+  if (symbol_file->position() >= kMostBytesRead) {
+    load.end = LoadEnd::kCutAtBytes;
+    return false;
+  }
+  if (load.symbols >= kMostSymbols) {
+    load.end = LoadEnd::kCutAtSymbols;
+    return false;
+  }
+  if (stop_asked()) {
+    load.end = LoadEnd::kStopped;
+    return false;
+  }
+  return symbol_file->read_line(line, size);
 }
 
 void read_avocet_symbols() {
   char line[kLineSize];
-  while (symbol_file->read_line(line, sizeof line))
+  while (next_line(line, sizeof line))
     if (!add_symbol_line(line)) return;
 }
 
-void show_missing_file() {
+// A name that does not open as a regular file: missing, or something else (a folder, a
+// FIFO, a device, a file that cannot be read).
+void show_refused_file() {
+  std::string name = visible_text(symbol_file_name);
   clear_screen();
-  print_at(4, 20, "Symbol File (%s) not found.", visible_text(symbol_file_name).c_str());
+  if (path_exists(symbol_file_name)) {
+    print_at(4, 20, "Symbol File (%s) is not a file that can be read.", name.c_str());
+  } else {
+    print_at(4, 20, "Symbol File (%s) not found.", name.c_str());
+  }
   print_at(6, 20, "Change File Form to valid symbol file.");
+  wait_any_key();
+}
+
+// One line that says what a load that ended early holds.
+void show_load_end() {
+  const char* why = nullptr;
+  switch (load.end) {
+    case LoadEnd::kWhole:
+      return;
+    case LoadEnd::kCutAtBytes:
+      why = "cut after 32 MB";
+      break;
+    case LoadEnd::kCutAtSymbols:
+      why = "cut after 1048576 symbols";
+      break;
+    case LoadEnd::kStopped:
+      why = "stopped";
+      break;
+    case LoadEnd::kNoMemory:
+      why = "cut for want of memory";
+      break;
+  }
+  if (termination_requested()) return;  // the program ends: nobody is to be asked
+  clear_screen();
+  print_at(4, 4, "Symbol File (%s) %s: %zu symbol%s loaded.",
+           visible_text(symbol_file_name).c_str(), why, load.symbols, load.symbols == 1 ? "" : "s");
   wait_any_key();
 }
 
@@ -73,10 +153,12 @@ void show_missing_file() {
 
 void symbols_load() {
   DosTextReader reader;
-  if (!reader.open(symbol_file_name)) {
-    show_missing_file();
+  // Only a regular file is read: a FIFO or a device never holds the program up.
+  if (!reader.open_regular(symbol_file_name)) {
+    show_refused_file();
     return;
   }
+  load = SymbolLoad{};
   symbol_file = &reader;
   if (symbol_format[0] == 'm' || symbol_format[0] == 'M') {
     read_motorola_symbols();
@@ -84,6 +166,8 @@ void symbols_load() {
     read_avocet_symbols();
   }
   symbol_file = nullptr;
+  if (load.end == LoadEnd::kStopped) break_pending = 0;  // the break has been acted on
+  show_load_end();
 }
 
 void symbols_discard() {
@@ -107,7 +191,7 @@ void read_motorola_symbols() {
   if (!symbol_file) return;
   char line[kLineSize];
   bool in_section = false;
-  while (symbol_file->read_line(line, sizeof line)) {
+  while (next_line(line, sizeof line)) {
     bool delimiter = line[0] == kFormFeed;
     if (!in_section) {
       if (!delimiter) continue;

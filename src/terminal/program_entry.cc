@@ -72,9 +72,11 @@ void release_at_exit() {
 
 void shut_down() {
   link_close();
-  show_signoff_screen();
-  settings_save();
+  // The notice follows the saves, so that it can say whether the settings were kept.
+  int error = 0;
+  bool kept = settings_save(&error);
   history_save();
+  show_signoff_screen(kept, error);
   release_at_exit();
   console_flush();
   terminal_hand_back();

@@ -33,9 +33,12 @@ constexpr NoticeLine kNotice[] = {
     {9, "Zavex, Inc. also makes symbol-file tools for the 6805 assemblers,"},
     {10, "a simulated evaluation module (evmsim) for work away from the bench,"},
     {11, "and converters for the IEEE and FUNCTION floating-point forms."},
+    {14, "Report faults and wishes to the Zavex, Inc. support desk."},
+};
+
+constexpr NoticeLine kKept[] = {
     {12, "Your file names, symbol format and breakpoint table have been kept"},
     {13, "in vok.prf in this folder; the next run starts where this one ended."},
-    {14, "Report faults and wishes to the Zavex, Inc. support desk."},
 };
 
 // Room for a device's name on row 22 beside the rest of the line, within 80 columns.
@@ -79,9 +82,15 @@ void show_help_screen() {
   print_at(23, 11, "  exit and enter 1 or 2 as an argument after typing VOK.");
 }
 
-void show_signoff_screen() {
+void show_signoff_screen(bool settings_kept, int error) {
   draw_heading();
   for (const NoticeLine& line : kNotice) print_at(line.row, 6, "%s", line.text);
+  if (settings_kept) {
+    for (const NoticeLine& line : kKept) print_at(line.row, 6, "%s", line.text);
+  } else {
+    print_at(12, 6, "Your file names, symbol format and breakpoint table could NOT be kept:");
+    print_at(13, 6, "vok.prf in this folder could not be written (%s).", std::strerror(error));
+  }
   print_at(16, 26, "%s", "Thank you for using VOK.");
   cursor_to(20, 0);
 }

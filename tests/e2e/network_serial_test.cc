@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "support/evmsim_runner.h"
 #include "support/help_lines.h"
 #include "support/mode_steps.h"
+#include "support/monitor_session.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -67,11 +67,6 @@ TEST(NetworkSerial, ASessionOverTcpSurvivesTheServerDroppingTheConnection) {
   EXPECT_EQ(server.received(), "\rmd 0100\r\n");
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(), 0);
-}
-
-int64_t steady_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // True while some socket of this machine is trying to connect to the loopback port (a

@@ -1,5 +1,7 @@
 #include "forms/file_names_form.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -110,12 +112,18 @@ TEST(FileNamesForm, RefusesASymbolFileThatCannotBeOpened) {
   EXPECT_EQ(symbol_file_name, stored);
 }
 
-TEST(FileNamesForm, RefusesAFolderAsTheSymbolReaderWould) {
-  FileNamesFormRun f;
-  std::filesystem::create_directory("folder.sym");
-  f.run({CR, CR, "folder.sym", CR, 'k', kKeyF1});
-  EXPECT_NE(f.fakes.console.text().find("Symbol File (folder.sym) not found."), std::string::npos);
-  EXPECT_STREQ(symbol_file_name, "t.sym");
+TEST(FileNamesForm, RefusesAFolderOrAFifoAsTheSymbolReaderWould) {
+  for (const char* name : {"folder.sym", "fifo.sym"}) {
+    FileNamesFormRun f;
+    std::filesystem::create_directory("folder.sym");
+    ASSERT_EQ(mkfifo("fifo.sym", 0600), 0);
+    f.run({CR, CR, name, CR, 'k', kKeyF1});
+    EXPECT_NE(f.fakes.console.text().find(std::string("Symbol File (") + name +
+                                          ") is not a file that can be read."),
+              std::string::npos)
+        << name;
+    EXPECT_STREQ(symbol_file_name, "t.sym") << name;
+  }
 }
 
 TEST(FileNamesForm, AcceptsAnyFileThatOpens) {

@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/port_opening.h"
 #include "platform/tcp_test_listener.h"
+#include "support/monitor_session.h"
 
 namespace {
 
@@ -102,11 +102,6 @@ TEST(TcpSerialDevice, OpenFailuresHaveCodesAndReasonsOfTheirOwn) {
     EXPECT_STREQ(serial_open_reason(code), c.reason) << c.name;
   }
   EXPECT_STREQ(serial_open_reason(kSerialNoAnswer), "no answer from the serial server");
-}
-
-int64_t steady_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Steps the opening, waiting in poll() for what it watches, until it is done or

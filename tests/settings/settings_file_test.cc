@@ -193,6 +193,25 @@ TEST(SettingsFile, NoFileLeavesTheInitialSettings) {
   EXPECT_EQ(current_settings(), initial);
 }
 
+TEST(SettingsFile, OnlyARegularFileIsReadAndAFolderInTheWayIsReported) {
+  SettingsRun f;
+  ASSERT_EQ(mkfifo("vok.prf", 0600), 0);
+  reset_program_state();
+  Settings initial = current_settings();
+  settings_load();  // a FIFO is never waited on
+  EXPECT_EQ(current_settings(), initial);
+  ASSERT_EQ(::unlink("vok.prf"), 0);
+
+  ASSERT_TRUE(std::filesystem::create_directory("vok.prf"));
+  int error = 0;
+  EXPECT_FALSE(settings_save(&error)) << "the settings are not kept";
+  EXPECT_EQ(error, EISDIR);
+  EXPECT_TRUE(std::filesystem::is_directory("vok.prf"));
+  EXPECT_EQ(f.files(), std::vector<std::string>{"vok.prf"}) << "no temporary file is left";
+  std::filesystem::remove("vok.prf");
+  EXPECT_TRUE(settings_save(&error));
+}
+
 TEST(SettingsFile, AnEmptyFormatIsWrittenAndReadBackUnchanged) {
   SettingsRun f;
   f.load(kHeader + "symbols,x.sym,\r\n");

@@ -1,6 +1,8 @@
 #include "symbols/symbol_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,8 @@
 #include "support/temp_folder.h"
 #include "symbols/symbol_table.h"
 #include "symbols/tree_checker.h"
+#include "platform/break_signal.h"
+#include "platform/seams.h"
 #include "terminal/program_state.h"
 
 namespace {
@@ -179,12 +183,20 @@ TEST_F(SymbolFileTest, AMissingFileShowsTheFailureScreenEachTime) {
   }
 }
 
-TEST_F(SymbolFileTest, AFolderCannotServeAsTheSymbolFile) {
-  std::snprintf(symbol_file_name, sizeof symbol_file_name, "%s", folder.path().c_str());
-  fakes.keys.type("x");
-  symbols_load();
-  EXPECT_NE(fakes.console.text().find("not found."), std::string::npos);
-  EXPECT_EQ(symbol_table, nullptr);
+TEST_F(SymbolFileTest, OnlyARegularFileServesAsTheSymbolFile) {
+  std::string fifo = folder.file("fifo.sym");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {folder.path(), fifo, std::string("/dev/zero")}) {
+    fakes.console.clear();
+    std::snprintf(symbol_file_name, sizeof symbol_file_name, "%s", name.c_str());
+    fakes.keys.type("x");
+    symbols_load();  // a FIFO is never waited on, /dev/zero never read
+    EXPECT_NE(fakes.console.text().find("Symbol File (" + name + ") is not a file that can be read."),
+              std::string::npos)
+        << name << ": " << fakes.console.text();
+    EXPECT_EQ(fakes.keys.left(), 0u) << name;
+    EXPECT_EQ(symbol_table, nullptr) << name;
+  }
 }
 
 TEST_F(SymbolFileTest, ALoadWithoutAFileKeepsTheTableAndAReloadReplacesIt) {
@@ -228,6 +240,65 @@ TEST_F(SymbolFileTest, TheMotorolaExampleGivesItsSymbolPageOnly) {
 TEST_F(SymbolFileTest, MotorolaReadingWithoutAnOpenFileDoesNothing) {
   read_motorola_symbols();
   EXPECT_EQ(symbol_table, nullptr);
+}
+
+// Keys from nobody; Ctrl-C is struck once the load has looked at the keyboard `after`
+// times (it looks once per line).
+struct BreakAfter : KeySource {
+  explicit BreakAfter(int after) : left(after) {}
+  bool key_available() override {
+    if (--left == 0) break_pending = 1;
+    return false;
+  }
+  int take_key() override { return 0; }
+  int left;
+};
+
+std::string numbered_symbols(int count) {
+  std::string text;
+  char line[32];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "S%d %04X\n", i, i & 0xFFFF);
+    text += line;
+  }
+  return text;
+}
+
+TEST_F(SymbolFileTest, CtrlCStopsALoadAndOneLineSaysWhatItHolds) {
+  BreakAfter keys(101);
+  KeySource* saved = seams().keys;
+  seams().keys = &keys;
+  std::snprintf(symbol_file_name, sizeof symbol_file_name, "%s",
+                folder.write("t.sym", numbered_symbols(5000)).c_str());
+  symbols_reload();
+  seams().keys = saved;
+  EXPECT_EQ(table().size(), 100u) << "the symbols read before the break stay";
+  EXPECT_EQ(break_pending, 0) << "the break has been acted on";
+  EXPECT_NE(fakes.console.text().find("Symbol File (" + std::string(symbol_file_name) +
+                                      ") stopped: 100 symbols loaded."),
+            std::string::npos)
+      << fakes.console.text();
+}
+
+TEST_F(SymbolFileTest, ATerminationRequestStopsALoadWithoutAWord) {
+  request_termination();
+  std::snprintf(symbol_file_name, sizeof symbol_file_name, "%s",
+                folder.write("t.sym", numbered_symbols(100)).c_str());
+  symbols_reload();
+  EXPECT_EQ(symbol_table, nullptr);
+  EXPECT_EQ(fakes.console.text(), "") << "nobody is asked for a key";
+}
+
+TEST_F(SymbolFileTest, AHugeSparseFileIsCutAfter32Megabytes) {
+  std::string path = folder.write("t.sym", "START 0100\n");
+  ASSERT_EQ(truncate(path.c_str(), int64_t{64} << 30), 0) << "64 GB of holes after the line";
+  std::snprintf(symbol_file_name, sizeof symbol_file_name, "%s", path.c_str());
+  fakes.keys.type("x");
+  symbols_reload();
+  EXPECT_EQ(table(), (Symbols{{"start", "0100"}}));
+  EXPECT_NE(fakes.console.text().find(") cut after 32 MB: 1 symbol loaded."), std::string::npos)
+      << fakes.console.text();
+  EXPECT_EQ(fakes.keys.left(), 0u) << "the line waits for a key";
 }
 
 }  // namespace

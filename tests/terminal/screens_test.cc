@@ -1,5 +1,6 @@
 #include "terminal/screens.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -55,6 +56,27 @@ TEST(HelpScreen, FileNamesWithControlCharactersAreShownWithStandIns) {
   EXPECT_NE(text.find("CNTL_B Browses the File (a^[[6n) - (ESC exits browse)."), std::string::npos);
   EXPECT_EQ(text.find('\x07'), std::string::npos) << "no control character reaches the screen";
   EXPECT_STREQ(load_file_name, "\x1b]0;owned\x07t.mot") << "the name itself is unchanged";
+}
+
+TEST(SignOffScreen, SaysWhetherTheSettingsWereKept) {
+  const struct {
+    bool kept;
+    int error;
+    std::string row12;
+    std::string row13;
+  } cases[] = {
+      {true, 0, "Your file names, symbol format and breakpoint table have been kept",
+       "in vok.prf in this folder; the next run starts where this one ended."},
+      {false, EISDIR, "Your file names, symbol format and breakpoint table could NOT be kept:",
+       "vok.prf in this folder could not be written (Is a directory)."},
+  };
+  for (const auto& c : cases) {
+    FakeSeams fakes;
+    show_signoff_screen(c.kept, c.error);
+    const std::string& text = fakes.console.text();
+    EXPECT_NE(text.find("\x1b[12;6H" + c.row12), std::string::npos) << text;
+    EXPECT_NE(text.find("\x1b[13;6H" + c.row13), std::string::npos) << text;
+  }
 }
 
 }  // namespace
