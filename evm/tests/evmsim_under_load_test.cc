@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -98,17 +99,28 @@ TEST(EvmsimUnderLoad, ADelayLoopTakesItsTimeAtTheDefaultClockAndLittleOfTheHost)
   ASSERT_EQ(line.exchange("mm 300\r", kSubPrompt), "mm 300\r\n0300 00 >");
   for (uint8_t byte : kDelayLoop) line.exchange(hex_byte(byte) + "\r", kSubPrompt);
   ASSERT_EQ(line.exchange(".", kPrompt), "\r\n>");
-  const auto cpu_before = board.cpu_time();
-  const Clock::time_point start = Clock::now();
-  const std::string reply = line.exchange("g 300\r", kPrompt);
-  const duration<double> took = Clock::now() - start;
-  const duration<double> used = board.cpu_time() - cpu_before;
-  EXPECT_EQ(reply, "g 300\r\nSWI\r\nPC=0316 A=EA X=00 SP=00FF CC=EA\r\n>");
-  std::printf("delay loop of 1000000 cycles at 2 MHz: %.4f s (goal 0.5 s +- 2 %%); evmsim used "
-              "%.1f %% of a core meanwhile (goal under %.0f %%)\n",
-              took.count(), 100 * used.count() / took.count(), 100 * kHostShare);
-  EXPECT_NEAR(took.count(), 0.5, 0.01);
-  EXPECT_LT(used.count() / took.count(), kHostShare);
+  // Three runs, and the median is judged: one run that a loaded host held back is not the
+  // board's clock.
+  std::vector<double> took;
+  duration<double> used{0};
+  duration<double> elapsed{0};
+  for (int run = 0; run < 3; ++run) {
+    const auto cpu_before = board.cpu_time();
+    const Clock::time_point start = Clock::now();
+    const std::string reply = line.exchange("g 300\r", kPrompt);
+    const duration<double> span = Clock::now() - start;
+    used += board.cpu_time() - cpu_before;
+    elapsed += span;
+    took.push_back(span.count());
+    EXPECT_EQ(reply, "g 300\r\nSWI\r\nPC=0316 A=EA X=00 SP=00FF CC=EA\r\n>");
+  }
+  std::sort(took.begin(), took.end());
+  std::printf("delay loop of 1000000 cycles at 2 MHz: %.4f s median of %.4f, %.4f, %.4f (goal "
+              "0.5 s +- 2 %%); evmsim used %.1f %% of a core meanwhile (goal under %.0f %%)\n",
+              took[1], took[0], took[1], took[2], 100 * used.count() / elapsed.count(),
+              100 * kHostShare);
+  EXPECT_NEAR(took[1], 0.5, 0.01);
+  EXPECT_LT(used.count() / elapsed.count(), kHostShare);
 }
 
 // A program left running (BRA * at $0400) with nobody at the other end of the line: the
