@@ -4,7 +4,7 @@
 
 #include "console/dos_text_reader.h"
 #include "console/dos_text_writer.h"
-#include "symbolic/line_editor.h"
+#include "symbolic/line_chars.h"
 
 namespace {
 

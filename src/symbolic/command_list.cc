@@ -3,7 +3,6 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/keys.h"
-#include "symbolic/command_table.h"
 
 namespace {
 
@@ -26,15 +25,14 @@ bool next_page_wanted() {
 
 }  // namespace
 
-int command_cmds(char*, char*) {
+void show_command_list(const CommandEntry* rows, int count) {
   bool on_new_line = true;
-  for (int i = 0; i < kCommandCount; ++i) {
+  for (int i = 0; i < count; ++i) {
     if (i > 0 && i % kCommandListPage == 0) {
-      if (!next_page_wanted()) return 1;
+      if (!next_page_wanted()) return;
       on_new_line = false;
     }
-    show_row(command_table[i], on_new_line);
+    show_row(rows[i], on_new_line);
     on_new_line = true;
   }
-  return 1;
 }

@@ -67,3 +67,9 @@ static_assert(rows_are_complete_and_sorted(),
               "every row of command_table is filled, and the names ascend byte-wise");
 
 }  // namespace
+
+// The table lists itself, so that the list and the dispatcher read the same rows.
+int command_cmds(char*, char*) {
+  show_command_list(command_table, kCommandCount);
+  return 1;
+}

@@ -3,14 +3,10 @@
 // and missing from the other.
 #pragma once
 
-#include "symbolic/command_handler.h"
-
-struct CommandEntry {
-  const char* name;
-  CommandHandler handler;
-  const char* arguments;  // what follows the name, as the command list shows it
-  const char* summary;    // what the command does, in one line
-};
+#include "symbolic/command_entry.h"
 
 constexpr int kCommandCount = 35;
 extern const CommandEntry command_table[kCommandCount];
+
+// cmds: the command list of this table, one line each (see show_command_list). Returns 1.
+int command_cmds(char* word, char* rest);

@@ -78,13 +78,6 @@ void remove_at(int place) {
 
 }  // namespace
 
-bool is_line_char(int key) {
-  if (key >= 'a' && key <= 'z') return true;
-  if (key >= 'A' && key <= 'Z') return true;
-  if (key >= '0' && key <= '9') return true;
-  return key > 0 && key < 128 && std::strchr(" #$%+-./;_", key) != nullptr;
-}
-
 void accept_line_char(int key) {
   if (!is_line_char(key)) return;
   if (editor.length >= kCommandLineLength) {

@@ -4,15 +4,11 @@
 // walk through the lines dispatched earlier (the command history).
 #pragma once
 
-// Characters the line holds at most; one more byte keeps the terminator.
-constexpr int kCommandLineLength = 255;
+#include "symbolic/line_chars.h"
 
 extern char command_line[kCommandLineLength + 1];
 extern int line_cursor;  // index in command_line where the next character goes
 
-// True for the characters a command line may hold: letters, digits, and
-// space # $ % + - . / ; _
-bool is_line_char(int key);
 // The line editor's step for an ordinary key: an accepted key is inserted at
 // line_cursor and shown; on a full line the bell rings instead; any other key is dropped.
 void accept_line_char(int key);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "symbolic/line_editor.h"
+#include "symbolic/line_chars.h"
 #include "terminal/batch_expectation.h"
 
 namespace {
