@@ -1,0 +1,39 @@
+// A file written whole or not at all: the bytes go to a temporary file beside it, which
+// replaces the file only once it is complete on the disk, so a save that fails or is cut
+// short leaves the old file as it was.
+#pragma once
+
+#include <cstddef>
+
+class ReplacingFile {
+ public:
+  ReplacingFile() = default;
+  // Abandons a file that was begun and not committed: the temporary file goes.
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Creates the temporary file beside path (path and ".XXXXXX"), with the permissions
+  // of the file it replaces, or those a new file would get; false when it cannot.
+  bool begin(const char* path);
+  // Writes all of data; false when it cannot (the file is then not committed).
+  bool write(const char* data, size_t length);
+  // Notes a failure found by the caller (an errno); the file is then not committed.
+  void fail(int error);
+  // Makes the file complete on the disk and renames it over path; false when any step
+  // failed, the old file then staying.
+  bool commit();
+  // After a step that failed: the errno that says why (EISDIR: a folder is in the way of
+  // the rename).
+  int error() const { return error_; }
+
+ private:
+  void abandon();
+
+  static constexpr size_t kNameSize = 300;
+  int fd_ = -1;
+  bool failed_ = false;
+  int error_ = 0;
+  char path_[kNameSize] = "";
+  char temporary_[kNameSize] = "";
+};
