@@ -28,6 +28,18 @@ inline long status_kb(pid_t pid, const std::string& field) {
   return -1;
 }
 
+// True when the program has a handler of its own for signal_number (SigCgt).
+inline bool catches_signal(pid_t pid, int signal_number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+    return (caught >> (signal_number - 1)) & 1;
+  }
+  return false;
+}
+
 // Types line and waits for shown in what the program writes from then on (the raw
 // output: without an EVM to answer, lines follow one another on a row and wrap).
 inline ::testing::AssertionResult answers(VokSession& vok, const std::string& line,

@@ -1,6 +1,7 @@
 // Files of the wrong kind and files without end as vok.prf and as the symbol file: the
 // program reads only regular files, never waits on a FIFO, reads a bounded amount, can be
 // stopped while it reads, and says what it kept.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,8 +37,19 @@ std::string numbered_symbols(int count) {
 }
 
 // Waits until the program's memory shows a load well under way.
+// True once vok catches SIGTERM (its handlers are in place, so the load may have begun)
+// and has grown by 20 MB since: the symbols are being read. A size alone would not do: an
+// instrumented build is that large before it has installed anything.
 bool loading(VokSession& vok) {
-  return vok.wait_until([&] { return fault::status_kb(vok.pid(), "VmRSS") > 40 * 1024; }, 20000);
+  long installed_kb = -1;
+  return vok.wait_until(
+      [&] {
+        if (!fault::catches_signal(vok.pid(), SIGTERM)) return false;
+        long rss = fault::status_kb(vok.pid(), "VmRSS");
+        if (installed_kb < 0) installed_kb = rss;
+        return rss > installed_kb + 20 * 1024;
+      },
+      20000);
 }
 
 TEST(FileKinds, AFifoOrADeviceNeverHoldsUpTheStartOrAReload) {
