@@ -16,9 +16,7 @@ namespace {
 struct KeysOnABusyBoard {
   KeysOnABusyBoard() {
     folder.write("t.sym", "START 0100\n");
-    options.working_directory = folder.path();
-    options.evm_port = false;
-    options.environment["VOK_COM1"] = board.link();
+    options = options_on_port(folder.path(), board.link());
   }
   // vok on the board, in symbolic mode, with the board's first prompt shown.
   ::testing::AssertionResult start() {

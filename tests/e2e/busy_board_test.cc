@@ -38,11 +38,7 @@ struct BusyBoard {
   }
   bool start() {
     if (!board.ready()) return false;
-    VokOptions o;
-    o.working_directory = folder.path();
-    o.evm_port = false;
-    o.environment["VOK_COM1"] = board.link();
-    vok = std::make_unique<VokSession>(o);
+    vok = std::make_unique<VokSession>(options_on_port(folder.path(), board.link()));
     if (!vok->wait_for_text(kSymbolicModeHelpLine) || !vok->wait_for_text("$")) return false;
     vok->settle(200);
     return true;

@@ -144,11 +144,7 @@ struct PacedSession {
     folder.write("t.sym", "");
     folder.write("t.mot", file);
     evm.hold_slave_raw();
-    VokOptions options;
-    options.working_directory = folder.path();
-    options.evm_port = false;
-    options.environment["VOK_COM1"] = evm.slave_path();
-    vok = std::make_unique<VokSession>(options);
+    vok = std::make_unique<VokSession>(options_on_port(folder.path(), evm.slave_path()));
     vok->wait_for_text("`native' mode");
     line.echo = true;
   }
@@ -232,11 +228,7 @@ struct EvmsimDownload {
   }
   bool start() {
     if (!board.ready()) return false;
-    VokOptions options;
-    options.working_directory = folder.path();
-    options.evm_port = false;
-    options.environment["VOK_COM1"] = board.link();
-    vok = std::make_unique<VokSession>(options);
+    vok = std::make_unique<VokSession>(options_on_port(folder.path(), board.link()));
     return vok->wait_for_text("$", 5000);  // the monitor's prompt, shown as $
   }
   TempFolder folder;

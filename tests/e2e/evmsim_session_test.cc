@@ -1,5 +1,4 @@
 // vok against the simulated board, set up as `make demo` sets it up.
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +6,7 @@
 #include "support/demo_program_steps.h"
 #include "support/e2e_harness.h"
 #include "support/evmsim_runner.h"
+#include "support/example_files.h"
 #include "support/help_lines.h"
 #include "support/temp_folder.h"
 
@@ -15,17 +15,9 @@ namespace {
 struct DemoFixture {
   explicit DemoFixture(std::vector<std::string> board_options = {})
       : board(folder.path(), std::move(board_options)) {
-    for (const char* name : {"t.mot", "t.sym"})
-      std::filesystem::copy_file(std::string(VOK_SOURCE_DIR) + "/examples/" + name,
-                                 folder.file(name));
+    for (const char* name : {"t.mot", "t.sym"}) folder.write(name, example_file(name));
   }
-  VokOptions options() {
-    VokOptions o;
-    o.working_directory = folder.path();
-    o.evm_port = false;
-    o.environment["VOK_COM1"] = board.link();
-    return o;
-  }
+  VokOptions options() { return options_on_port(folder.path(), board.link()); }
   TempFolder folder;
   EvmsimRunner board;
 };

@@ -5,7 +5,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include "e2e/link_lines.h"
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/example_files.h"
 #include "support/mode_steps.h"
 #include "support/temp_folder.h"
 
@@ -81,13 +81,8 @@ int64_t cpu_time_ms(pid_t pid) {
 
 struct ReconnectFixture {
   ReconnectFixture() {
-    for (const char* name : {"t.mot", "t.sym"})
-      std::filesystem::copy_file(std::string(VOK_SOURCE_DIR) + "/examples/" + name,
-                                 folder.file(name));
-    VokOptions options;
-    options.working_directory = folder.path();
-    options.evm_port = false;
-    options.environment["VOK_COM1"] = evm.link();
+    for (const char* name : {"t.mot", "t.sym"}) folder.write(name, example_file(name));
+    VokOptions options = options_on_port(folder.path(), evm.link());
     options.environment["VOK_SHELL"] = folder.file("shell");
     vok = std::make_unique<VokSession>(options);
   }

@@ -25,11 +25,8 @@ struct LogFixture {
     for (const char* name : {"t.mot", "t.sym"}) folder.write(name, example_file(name));
   }
   VokOptions options(std::vector<std::string> arguments) {
-    VokOptions o;
+    VokOptions o = options_on_port(folder.path(), board.link());
     o.arguments = std::move(arguments);
-    o.working_directory = folder.path();
-    o.evm_port = false;
-    o.environment["VOK_COM1"] = board.link();
     return o;
   }
   TempFolder folder;

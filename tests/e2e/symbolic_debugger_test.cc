@@ -60,11 +60,7 @@ struct DemoBoard {
   // vok on the board's link, at its prompt.
   ::testing::AssertionResult start() {
     if (!board.ready()) return ::testing::AssertionFailure() << "no board";
-    VokOptions o;
-    o.working_directory = folder.path();
-    o.evm_port = false;
-    o.environment["VOK_COM1"] = board.link();
-    vok = std::make_unique<VokSession>(o);
+    vok = std::make_unique<VokSession>(options_on_port(folder.path(), board.link()));
     return at_prompt();
   }
   // vok on a port of the test's, every byte passed on to and from the board and kept.

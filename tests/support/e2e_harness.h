@@ -60,6 +60,15 @@ struct VokOptions {
   std::string start_after_path;
 };
 
+// vok in folder with its COM1 on port (a board's link, a pseudo-terminal's path).
+inline VokOptions options_on_port(const std::string& folder, const std::string& port) {
+  VokOptions options;
+  options.working_directory = folder;
+  options.evm_port = false;
+  options.environment["VOK_COM1"] = port;
+  return options;
+}
+
 class VokSession {
  public:
   explicit VokSession(VokOptions options = {});
