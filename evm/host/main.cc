@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
     std::fputs(evm::usage_text(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::puts("evmsim " EVMSIM_VERSION);
+    return 0;
+  }
   auto board = std::make_unique<Board>();
   board->cpu.power_up();
   if (!options.load_file.empty()) {

@@ -43,6 +43,10 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
       options->help = true;
       return true;
     }
+    if (option == "--version") {
+      options->version = true;
+      return true;
+    }
     if (option != "--link" && option != "--tcp" && option != "--baud" && option != "--load" &&
         option != "--clock") {
       *error = "unknown option "s + std::string(option);
@@ -86,7 +90,9 @@ const char* usage_text() {
          "  --tcp HOST:PORT  serve the monitor on a TCP port, one connection at a time\n"
          "  --baud N         pace the line at N baud, 8N1 (default 9600; 0 does not pace)\n"
          "  --clock HZ       run the core at HZ (default 2000000; 0 as fast as it goes)\n"
-         "  --load FILE      load an S-record file before the monitor starts\n";
+         "  --load FILE      load an S-record file before the monitor starts\n"
+         "  -h, --help       print this text and exit\n"
+         "  --version        print the version and exit\n";
 }
 
 }  // namespace evm

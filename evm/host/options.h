@@ -17,9 +17,10 @@ struct Options {
                           // --clock HZ: the core's bus clock, 0 runs it as fast as it goes
   std::string load_file;  // --load FILE: S-records loaded before the monitor starts
   bool help = false;
+  bool version = false;   // --version: print the version and exit
 };
 
-// Reads the arguments into options. False with error filled for a bad command line
+// Reads the arguments into options; --help and --version end the reading. False with error filled for a bad command line
 // (unknown option, missing value, bad number, neither or both of --link and --tcp).
 bool parse_options(int argc, const char* const* argv, Options* options, std::string* error);
 
