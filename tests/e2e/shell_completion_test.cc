@@ -1,0 +1,213 @@
+// The bash completion of vok and evmsim (completion/vok.bash), as bash runs it: the
+// function that `complete -p` names is called with the words, COMP_LINE and COMP_POINT
+// that bash gives it for a line typed up to the cursor, and what it leaves in COMPREPLY
+// is compared with what the user should be offered.
+#include <glob.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "support/e2e_harness.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using Offers = std::set<std::string>;
+
+const std::string kCompletionFile = VOK_SOURCE_DIR "/completion/vok.bash";
+
+// Sources the completion file into a bash without start-up files, splits the line as
+// bash does for completion (at blanks, and at ':' and '=', each of which is a word of its
+// own), calls the function that `complete -p` names for the command, and prints each
+// offer on a line of its own. $1 the completion file, $2 the line, $3 shell options.
+constexpr char kDriver[] = R"(
+source "$1" || exit 3
+line=$2
+eval "$3"
+words=()
+rest=$line
+while [[ -n $rest ]]; do
+  if [[ $rest =~ ^[[:space:]]+ ]]; then
+    rest=${rest:${#BASH_REMATCH[0]}}
+    [[ -z $rest ]] && words+=('')
+  elif [[ $rest =~ ^[:=] ]]; then
+    words+=("${BASH_REMATCH[0]}")
+    rest=${rest:1}
+    [[ -z $rest ]] && words+=('')
+  else
+    [[ $rest =~ ^[^[:space:]:=]+ ]]
+    words+=("${BASH_REMATCH[0]}")
+    rest=${rest:${#BASH_REMATCH[0]}}
+  fi
+done
+spec=$(complete -p "${words[0]}") || exit 4
+[[ $spec =~ -F\ ([^ ]+) ]] || exit 5
+COMP_WORDS=("${words[@]}")
+COMP_CWORD=$((${#words[@]} - 1))
+COMP_LINE=$line
+COMP_POINT=${#line}
+COMPREPLY=()
+"${BASH_REMATCH[1]}" "${words[0]}" "${words[COMP_CWORD]}" "${words[COMP_CWORD - 1]}"
+for offer in "${COMPREPLY[@]}"; do printf '%s\n' "$offer"; done
+)";
+
+// Runs a shell command line in folder; its standard output.
+std::string run_in(const std::string& folder, const std::string& command, int* status) {
+  std::string output;
+  FILE* pipe = popen(("cd '" + folder + "' && " + command).c_str(), "r");
+  if (!pipe) return output;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+  const int raw = pclose(pipe);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return output;
+}
+
+std::string quoted(const std::string& text) {
+  std::string result = "'";
+  for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return result + "'";
+}
+
+// What bash offers for line (typed up to the cursor) in folder.
+Offers offers_for(const TempFolder& folder, const std::string& line,
+                  const std::string& shell_options = "") {
+  const std::string driver = folder.write(".driver.sh", kDriver);
+  int status = -1;
+  const std::string output =
+      run_in(folder.path(), "bash --norc --noprofile " + quoted(driver) + " " +
+                                quoted(kCompletionFile) + " " + quoted(line) + " " +
+                                quoted(shell_options) + " 2>&1",
+             &status);
+  EXPECT_EQ(status, 0) << line << ": " << output;
+  Offers offers;
+  std::istringstream lines(output);
+  for (std::string offer; std::getline(lines, offer);) offers.insert(offer);
+  return offers;
+}
+
+Offers present(const char* pattern) {
+  Offers paths;
+  glob_t found;
+  if (glob(pattern, 0, nullptr, &found) == 0) {
+    for (size_t i = 0; i < found.gl_pathc; ++i) paths.insert(found.gl_pathv[i]);
+  }
+  globfree(&found);
+  return paths;
+}
+
+std::string listed(const Offers& offers) {
+  std::string text;
+  for (const std::string& offer : offers) text += " <" + offer + ">";
+  return text;
+}
+
+// A folder as a user of vok has one: evm, a link to a pseudo-terminal as evmsim --link
+// makes it, beside a plain file, a link to that file, a folder, and batch and log files.
+class CompletionFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.ready());
+    std::filesystem::create_symlink(board_.slave_path(), folder_.file("evm"));
+    folder_.write("eplain", "not a terminal\n");
+    std::filesystem::create_symlink("eplain", folder_.file("elink"));
+    std::filesystem::create_directory(folder_.file("examples"));
+    folder_.write("suite.vok", "rd\n");
+    folder_.write("second.vok", "rd\n");
+    folder_.write("session.txt", "");
+    folder_.write("t.mot", "S9030100FB\r\n");
+  }
+
+  PseudoTerminal board_;
+  TempFolder folder_;
+};
+
+TEST_F(CompletionFolder, CompleteNamesTheFunctionOfEachProgram) {
+  int status = -1;
+  const std::string specs =
+      run_in(folder_.path(), "bash --norc --noprofile -c 'source " + kCompletionFile +
+                                 " && complete -p vok evmsim'",
+             &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(specs, "complete -F _vok vok\ncomplete -F _evmsim evmsim\n");
+}
+
+TEST_F(CompletionFolder, OffersWhatTheWordBeforeTheCursorCanBe) {
+  struct Case {
+    std::string line;
+    Offers wanted;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"vok --b", {"--batch"}, "an option"},
+      {"vok --k", {"--keep-going"}, "an option with a hyphen in it"},
+      {"vok --", {"--help", "--version", "--batch", "--keep-going", "--log", "--junit"},
+       "every long option"},
+      {"vok e", {"evm"}, "the link to a terminal, not the file, the link to it or the folder"},
+      {"vok /dev/ttyS", present("/dev/ttyS*"), "the machine's own serial ports"},
+      {"vok /dev/ttyUSB", present("/dev/ttyUSB*"), "USB adapters, if any"},
+      {"vok /dev/serial/by-id/", present("/dev/serial/by-id/*"), "stable names, if any"},
+      {"vok tc", {"tcp:"}, "a serial server"},
+      {"vok tcp:lab", {}, "a host name is not guessed"},
+      {"vok --batch s", {"suite.vok", "second.vok"}, "batch files, not the text file"},
+      {"vok --batch suite.vok se", {"second.vok"}, "a second batch file"},
+      {"vok --log s", {"suite.vok", "second.vok", "session.txt"}, "any file for the log"},
+      {"vok --log=ses", {"session.txt"}, "the value joined by '='"},
+      {"vok --junit ex", {"examples"}, "a folder to write the report in"},
+      {"evmsim --l", {"--link", "--load"}, "evmsim's options"},
+      {"evmsim --s", {"--stimulus", "--sci", "--sci-tcp"}, "the firmware options"},
+      {"evmsim --load t", {"t.mot"}, "the S-record file"},
+      {"evmsim --trace s", {"suite.vok", "second.vok", "session.txt"}, "the trace file"},
+      {"evmsim --baud 96", {"9600"}, "a baud rate"},
+      {"evmsim --tcp ", {}, "an address is not guessed"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(offers_for(folder_, c.line), c.wanted)
+        << c.line << " (" << c.why << "): offered" << listed(offers_for(folder_, c.line));
+    // Shell options users set in their .bashrc change nothing.
+    EXPECT_EQ(offers_for(folder_, c.line, "shopt -s failglob nullglob extglob; set -u"), c.wanted)
+        << c.line << " with failglob, nullglob, extglob and set -u";
+  }
+}
+
+TEST_F(CompletionFolder, ThePortOffersComPortsDevicesTheServerAndTerminalLinks) {
+  Offers wanted = {"1", "2", "tcp:", "evm"};
+  for (const char* pattern :
+       {"/dev/ttyS*", "/dev/ttyUSB*", "/dev/ttyACM*", "/dev/serial/by-id/*"}) {
+    wanted.merge(present(pattern));
+  }
+  EXPECT_EQ(offers_for(folder_, "vok "), wanted) << listed(offers_for(folder_, "vok "));
+  EXPECT_EQ(offers_for(folder_, "vok --log session.txt "), wanted) << "after an option's value";
+}
+
+// A new option of a program's usage that the completion does not know fails here.
+TEST_F(CompletionFolder, EveryOptionOfEachProgramsUsageIsOffered) {
+  for (const char* program : {VOK_BINARY, EVMSIM_BINARY}) {
+    int status = -1;
+    const std::string usage = run_in(folder_.path(), quoted(program) + " --help", &status);
+    ASSERT_EQ(status, 0) << program;
+    const std::string name = std::filesystem::path(program).filename();
+    const Offers offered = offers_for(folder_, name + " -");
+    std::istringstream words(usage);
+    size_t options = 0;
+    for (std::string word; words >> word;) {
+      word = word.substr(0, word.find_first_of(",=[)"));
+      if (word.size() < 2 || word[0] != '-' || word.back() == '-') continue;
+      if (word.find_first_not_of("-abcdefghijklmnopqrstuvwxyz") != std::string::npos) continue;
+      ++options;
+      EXPECT_TRUE(offered.count(word)) << name << " " << word << " is not offered";
+    }
+    EXPECT_GE(options, 3u) << name << ": options read from the usage";
+  }
+}
+
+}  // namespace
