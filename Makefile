@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all programs check demo demo-batch bench fuzz install clean
+.PHONY: all programs check demo demo-batch bench fuzz install uninstall clean
 
 # Everything, the tests too when their packages are there (one line says when not).
 all:
@@ -47,14 +47,20 @@ fuzz:
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
 	fuzz/run_fuzzers.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
-# vok, evmsim, the manual page and vok.doc under PREFIX; DESTDIR, when given, is put in
-# front of every path (for packaging). vok looks for vok.doc under PREFIX, so the build
-# folder is set to that prefix first; only the two programs are built for it.
+# vok, evmsim, the manual pages, vok.doc, the examples and the bash completion under
+# PREFIX; DESTDIR, when given, is put in front of every path (for packaging). vok looks
+# for vok.doc under PREFIX, so the build folder is set to that prefix first; only the two
+# programs are built for it. A relative PREFIX is taken from the current folder.
 install:
 	test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX="$(abspath $(PREFIX))" >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target vok evmsim
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(abspath $(PREFIX))"
+
+# Removes what the last make install from BUILD put in place (its install_manifest.txt),
+# and the folders it made that are empty again.
+uninstall:
+	cmake -DVOK_BUILD_DIR="$(abspath $(BUILD))" -P cmake/uninstall.cmake
 
 clean:
 	rm -rf $(BUILD)

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "installed_documentation.h"  // VOK_DOC_DIR, the prefix's share/doc/vok
+
 namespace {
 
 constexpr char kDocumentationName[] = "vok.doc";

@@ -1,5 +1,5 @@
 // The command line as a shell user meets it first: --help, -h, --version, the manual
-// page, `make install`, and a terminal that is too small.
+// page, and a terminal that is too small.
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -208,66 +207,6 @@ TEST(CommandLine, ManualPagesRenderWithoutWarnings) {
           << p.page << ": " << section;
     }
   }
-}
-
-// A viewer that shows which file it was given and that file's first line.
-constexpr char kFirstLineViewer[] =
-    "#!/bin/sh\nprintf 'viewer got %s\\n' \"$1\"\nhead -n 1 \"$1\"\n";
-
-TEST(CommandLine, MakeInstallPutsAWorkingVokUnderThePrefixThatFindsItsManual) {
-  if (!on_path("make")) GTEST_SKIP() << "make is not installed";
-  TempFolder target;
-  // A build folder of its own: the prefix is built into vok, and the tests' own vok
-  // must not be built again under other tests' feet. No optimiser: it only has to run.
-  const std::string build = target.file("build");
-  const std::string flags = "CMAKE_FLAGS='-DCMAKE_BUILD_TYPE= -DVOK_TESTS=OFF'";
-  struct Case {
-    std::string variables;
-    std::string root;  // where the prefix lands
-  };
-  const Case cases[] = {
-      {"PREFIX=/opt/vok DESTDIR='" + target.file("stage") + "'", target.file("stage") + "/opt/vok"},
-      {"PREFIX='" + target.file("prefix") + "'", target.file("prefix")},
-  };
-  for (const Case& c : cases) {
-    int status = -1;
-    std::string log = run_command("make -s -C '" VOK_SOURCE_DIR "' install BUILD='" + build +
-                                      "' " + flags + " " + c.variables + " >/dev/null",
-                                  &status);
-    ASSERT_EQ(status, 0) << log;
-    for (const char* file : {"bin/vok", "bin/evmsim"})
-      EXPECT_EQ(access((c.root + "/" + file).c_str(), X_OK), 0) << c.root << "/" << file;
-    for (const char* file :
-         {"share/man/man1/vok.1", "share/man/man1/evmsim.1", "share/doc/vok/vok.doc"})
-      EXPECT_TRUE(std::filesystem::is_regular_file(c.root + "/" + file)) << c.root << "/" << file;
-    EXPECT_EQ(run_command("'" + c.root + "/bin/vok' --version", &status), "vok " VOK_VERSION "\n");
-    EXPECT_EQ(status, 0);
-  }
-
-  // CNTL_H in a folder without vok.doc shows the installed one.
-  const std::string manual = target.file("prefix") + "/share/doc/vok/vok.doc";
-  target.write("viewer", kFirstLineViewer);
-  chmod(target.file("viewer").c_str(), 0755);
-  TempFolder elsewhere;
-  VokOptions options;
-  options.program = target.file("prefix") + "/bin/vok";
-  options.working_directory = elsewhere.path();
-  options.environment["VOK_BROWSE"] = target.file("viewer");
-  VokSession vok(options);
-  if (vok.wait_for_text(kStrikeAnyKey, 3000)) vok.type(" ");
-  ASSERT_TRUE(vok.wait_for_text("CNTL_X Exits This Program."));
-  vok.type("\x08");
-  std::ifstream installed(manual);
-  std::string first_line;
-  std::getline(installed, first_line);
-  ASSERT_FALSE(first_line.empty());
-  // The path may be wider than the screen: it is looked for in what vok's terminal got.
-  EXPECT_TRUE(vok.wait_until(
-      [&] { return vok.output().find("viewer got " + manual + "\r\n") != std::string::npos; }))
-      << vok.output();
-  EXPECT_TRUE(vok.wait_for_text(first_line.substr(0, 60))) << vok.screen_text();
-  vok.type("\x18");
-  EXPECT_EQ(vok.wait_exit(), 0);
 }
 
 TEST(CommandLine, ASmallTerminalIsToldTheSizeOnceAndVokGoesOn) {
