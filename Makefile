@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all programs check demo demo-batch bench fuzz install uninstall clean
+.PHONY: all programs check demo demo-batch bench fuzz install uninstall deb clean
 
 # Everything, the tests too when their packages are there (one line says when not).
 all:
@@ -62,5 +62,20 @@ install:
 uninstall:
 	cmake -DVOK_BUILD_DIR="$(abspath $(BUILD))" -P cmake/uninstall.cmake
 
+# The Debian package vok_VERSION_ARCH.deb in this folder, built in BUILD-deb for /usr with
+# the Debian build flags, every hardening among them: sudo apt install ./vok_*.deb
+# installs it.
+DEB_BUILD = $(BUILD)-deb
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb:
+	scripts/install-deps build deb
+	CXXFLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" LDFLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DVOK_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target vok evmsim
+	cd $(DEB_BUILD) && rm -f vok_*.deb && cpack -G DEB
+	rm -f vok_*.deb
+	cp $(DEB_BUILD)/vok_*.deb .
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(DEB_BUILD)
