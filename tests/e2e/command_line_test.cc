@@ -181,6 +181,20 @@ TEST(CommandLine, ADeviceOrServerGivenAsPortTakesThePlaceOfComOne) {
   }
 }
 
+// The manual pages' header names the version the programs and the package carry.
+TEST(CommandLine, ManualPagesNameTheVersionOfTheBuild) {
+  for (const char* page : {"vok.1", "evmsim.1"}) {
+    std::FILE* file = std::fopen((std::string(VOK_SOURCE_DIR) + "/docs/" + page).c_str(), "r");
+    ASSERT_NE(file, nullptr) << page;
+    std::array<char, 256> first_line{};
+    ASSERT_NE(std::fgets(first_line.data(), first_line.size(), file), nullptr) << page;
+    std::fclose(file);
+    EXPECT_NE(std::string(first_line.data()).find(".TH "), std::string::npos) << page;
+    EXPECT_NE(std::string(first_line.data()).find(" \"vok " VOK_VERSION "\" "), std::string::npos)
+        << page << ": " << first_line.data();
+  }
+}
+
 TEST(CommandLine, ManualPagesRenderWithoutWarnings) {
   if (!on_path("groff")) GTEST_SKIP() << "groff is not installed";
   const struct {
