@@ -51,7 +51,9 @@ _vok_is_terminal_link() {
 }
 
 # The PORT argument: COM1 and COM2, the serial devices present, tcp: and the links to
-# terminal devices in the current folder.
+# terminal devices in the current folder; for a path outside /dev, the links to
+# terminals and the folders on the way to them (and the folders beginning with what was
+# typed when nothing else does).
 _vok_ports() {
   local IFS=$'\n' typed=$1 ports=(1 2 tcp:) link
   [[ $typed == tcp:* ]] && return
@@ -60,7 +62,16 @@ _vok_ports() {
   for link in $(compgen -G '*'); do
     _vok_is_terminal_link "$link" && ports+=("$link")
   done
+  if [[ $typed == */* && $typed != /dev/* ]]; then
+    for link in $(compgen -f -- "$typed"); do
+      _vok_is_terminal_link "$link" && ports+=("$link")
+    done
+  fi
   _vok_reply_matching "$typed" "${ports[@]}"
+  if [[ -n $typed ]] && { [[ $typed == */* && $typed != /dev/* ]] || ((${#COMPREPLY[@]} == 0)); }; then
+    compopt -o filenames 2>/dev/null
+    COMPREPLY+=($(compgen -d -- "$typed"))
+  fi
   [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *: ]] && compopt -o nospace 2>/dev/null
 }
 

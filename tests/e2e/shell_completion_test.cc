@@ -121,6 +121,9 @@ class CompletionFolder : public ::testing::Test {
     folder_.write("eplain", "not a terminal\n");
     std::filesystem::create_symlink("eplain", folder_.file("elink"));
     std::filesystem::create_directory(folder_.file("examples"));
+    std::filesystem::create_directory(folder_.file("sub"));
+    std::filesystem::create_symlink(board_.slave_path(), folder_.file("sub/board"));
+    folder_.write("sub/notes", "");
     folder_.write("suite.vok", "rd\n");
     folder_.write("second.vok", "rd\n");
     folder_.write("session.txt", "");
@@ -156,17 +159,19 @@ TEST_F(CompletionFolder, OffersWhatTheWordBeforeTheCursorCanBe) {
       {"vok /dev/ttyS", present("/dev/ttyS*"), "the machine's own serial ports"},
       {"vok /dev/ttyUSB", present("/dev/ttyUSB*"), "USB adapters, if any"},
       {"vok /dev/serial/by-id/", present("/dev/serial/by-id/*"), "stable names, if any"},
+      {"vok sub/", {"sub/board"}, "a link to a terminal in another folder"},
+      {"vok su", {"sub"}, "a folder, when nothing else begins so"},
       {"vok tc", {"tcp:"}, "a serial server"},
       {"vok tcp:lab", {}, "a host name is not guessed"},
-      {"vok --batch s", {"suite.vok", "second.vok"}, "batch files, not the text file"},
+      {"vok --batch s", {"suite.vok", "second.vok", "sub"}, "batch files and folders, not the text file"},
       {"vok --batch suite.vok se", {"second.vok"}, "a second batch file"},
-      {"vok --log s", {"suite.vok", "second.vok", "session.txt"}, "any file for the log"},
+      {"vok --log s", {"suite.vok", "second.vok", "session.txt", "sub"}, "any file for the log"},
       {"vok --log=ses", {"session.txt"}, "the value joined by '='"},
       {"vok --junit ex", {"examples"}, "a folder to write the report in"},
       {"evmsim --l", {"--link", "--load"}, "evmsim's options"},
       {"evmsim --s", {"--stimulus", "--sci", "--sci-tcp"}, "the firmware options"},
       {"evmsim --load t", {"t.mot"}, "the S-record file"},
-      {"evmsim --trace s", {"suite.vok", "second.vok", "session.txt"}, "the trace file"},
+      {"evmsim --trace s", {"suite.vok", "second.vok", "session.txt", "sub"}, "the trace file"},
       {"evmsim --baud 96", {"9600"}, "a baud rate"},
       {"evmsim --tcp ", {}, "an address is not guessed"},
   };
