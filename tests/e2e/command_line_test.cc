@@ -2,7 +2,6 @@
 // page, and a terminal that is too small.
 #include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,31 +16,10 @@
 #include "platform/tcp_test_listener.h"
 #include "support/e2e_harness.h"
 #include "support/mode_steps.h"
+#include "support/shell_command.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-// Runs a shell command line and returns what it wrote (both streams) and its status.
-std::string run_command(const std::string& command, int* status) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) {
-    *status = -1;
-    return output;
-  }
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
-  int raw = pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return output;
-}
-
-bool on_path(const std::string& program) {
-  int status = 0;
-  run_command("command -v " + program + " >/dev/null", &status);
-  return status == 0;
-}
 
 TEST(CommandLine, InformationOptionsPrintAndEndWithoutTouchingTerminalOrPort) {
   struct Case {
@@ -209,13 +187,13 @@ TEST(CommandLine, ManualPagesRenderWithoutWarnings) {
   for (const auto& p : pages) {
     const std::string page = std::string(VOK_SOURCE_DIR) + "/docs/" + p.page;
     int status = -1;
-    EXPECT_EQ(run_command("groff -man -ww -z '" + page + "'", &status), "") << p.page;
+    EXPECT_EQ(run_shell_command("groff -man -ww -z '" + page + "'", &status), "") << p.page;
     EXPECT_EQ(status, 0) << p.page;
     if (!on_path("man")) continue;
-    EXPECT_EQ(run_command("MANWIDTH=80 man --warnings -l '" + page + "' 2>&1 >/dev/null", &status),
+    EXPECT_EQ(run_shell_command("MANWIDTH=80 man --warnings -l '" + page + "' 2>&1 >/dev/null", &status),
               "")
         << p.page;
-    std::string shown = run_command("MANWIDTH=80 man -l '" + page + "' | col -b", &status);
+    std::string shown = run_shell_command("MANWIDTH=80 man -l '" + page + "' | col -b", &status);
     for (const char* section : p.sections) {
       EXPECT_NE(shown.find(std::string("\n") + section + "\n"), std::string::npos)
           << p.page << ": " << section;

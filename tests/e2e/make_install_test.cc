@@ -8,11 +8,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,33 +19,12 @@
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
 #include "support/help_lines.h"
+#include "support/shell_command.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a shell command line and returns what it wrote (both streams) and its status.
-std::string run_command(const std::string& command, int* status) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) {
-    *status = -1;
-    return output;
-  }
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
-  int raw = pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return output;
-}
-
-bool on_path(const std::string& program) {
-  int status = 0;
-  run_command("command -v " + program + " >/dev/null", &status);
-  return status == 0;
-}
 
 // Every path under root with its kind and, for a file, its size and a hash of its bytes:
 // two listings are equal when nothing was added, removed or changed.
@@ -102,7 +78,7 @@ class MakeInstall : public ::testing::Test {
   // Runs `make -C <source> target` with the shared build folder and variables; its
   // output, with status set.
   static std::string make(const std::string& target, const std::string& variables, int* status) {
-    return run_command("make -s -C '" VOK_SOURCE_DIR "' " + target + " BUILD='" + kBuild +
+    return run_shell_command("make -s -C '" VOK_SOURCE_DIR "' " + target + " BUILD='" + kBuild +
                            "' JOBS=6 CMAKE_FLAGS='-DCMAKE_BUILD_TYPE= -DVOK_TESTS=OFF' " +
                            variables,
                        status);
@@ -136,7 +112,7 @@ TEST_F(MakeInstall, PutsAWorkingVokUnderThePrefixThatFindsItsManual) {
       EXPECT_TRUE(fs::is_regular_file(installed)) << installed;
     }
     for (const char* program : {"vok", "evmsim"}) {
-      EXPECT_EQ(run_command("'" + c.root + "/bin/" + program + "' --version", &status),
+      EXPECT_EQ(run_shell_command("'" + c.root + "/bin/" + program + "' --version", &status),
                 std::string(program) + " " VOK_VERSION "\n");
       EXPECT_EQ(status, 0) << program;
     }
@@ -178,7 +154,7 @@ TEST_F(MakeInstall, BashCompletionFindsTheInstalledCompletionOfBothPrograms) {
   // bash-completion looks in share/bash-completion/completions of every folder of
   // XDG_DATA_DIRS (/usr/local/share and /usr/share when it is not set), by the command's
   // name, the first time the command is completed.
-  const std::string shown = run_command(
+  const std::string shown = run_shell_command(
       "XDG_DATA_DIRS='" + prefix.path() + "/share' bash --norc --noprofile -c 'source " +
           kLoader + " && __load_completion vok && __load_completion evmsim && "
           "complete -p vok evmsim'",

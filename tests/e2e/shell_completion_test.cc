@@ -3,12 +3,7 @@
 // that bash gives it for a line typed up to the cursor, and what it leaves in COMPREPLY
 // is compared with what the user should be offered.
 #include <glob.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -16,6 +11,7 @@
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/shell_command.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -59,35 +55,16 @@ COMPREPLY=()
 for offer in "${COMPREPLY[@]}"; do printf '%s\n' "$offer"; done
 )";
 
-// Runs a shell command line in folder; its standard output.
-std::string run_in(const std::string& folder, const std::string& command, int* status) {
-  std::string output;
-  FILE* pipe = popen(("cd '" + folder + "' && " + command).c_str(), "r");
-  if (!pipe) return output;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
-  const int raw = pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return output;
-}
-
-std::string quoted(const std::string& text) {
-  std::string result = "'";
-  for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return result + "'";
-}
-
 // What bash offers for line (typed up to the cursor) in folder.
 Offers offers_for(const TempFolder& folder, const std::string& line,
                   const std::string& shell_options = "") {
   const std::string driver = folder.write(".driver.sh", kDriver);
   int status = -1;
-  const std::string output =
-      run_in(folder.path(), "bash --norc --noprofile " + quoted(driver) + " " +
-                                quoted(kCompletionFile) + " " + quoted(line) + " " +
-                                quoted(shell_options) + " 2>&1",
-             &status);
+  const std::string output = run_shell_command(
+      "cd " + shell_quoted(folder.path()) + " && bash --norc --noprofile " + shell_quoted(driver) +
+          " " + shell_quoted(kCompletionFile) + " " + shell_quoted(line) + " " +
+          shell_quoted(shell_options),
+      &status);
   EXPECT_EQ(status, 0) << line << ": " << output;
   Offers offers;
   std::istringstream lines(output);
@@ -136,10 +113,9 @@ class CompletionFolder : public ::testing::Test {
 
 TEST_F(CompletionFolder, CompleteNamesTheFunctionOfEachProgram) {
   int status = -1;
-  const std::string specs =
-      run_in(folder_.path(), "bash --norc --noprofile -c 'source " + kCompletionFile +
-                                 " && complete -p vok evmsim'",
-             &status);
+  const std::string specs = run_shell_command(
+      "bash --norc --noprofile -c 'source " + kCompletionFile + " && complete -p vok evmsim'",
+      &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(specs, "complete -F _vok vok\ncomplete -F _evmsim evmsim\n");
 }
@@ -198,7 +174,7 @@ TEST_F(CompletionFolder, ThePortOffersComPortsDevicesTheServerAndTerminalLinks) 
 TEST_F(CompletionFolder, EveryOptionOfEachProgramsUsageIsOffered) {
   for (const char* program : {VOK_BINARY, EVMSIM_BINARY}) {
     int status = -1;
-    const std::string usage = run_in(folder_.path(), quoted(program) + " --help", &status);
+    const std::string usage = run_shell_command(shell_quoted(program) + " --help", &status);
     ASSERT_EQ(status, 0) << program;
     const std::string name = std::filesystem::path(program).filename();
     const Offers offered = offers_for(folder_, name + " -");
