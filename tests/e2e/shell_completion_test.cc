@@ -170,6 +170,44 @@ TEST_F(CompletionFolder, ThePortOffersComPortsDevicesTheServerAndTerminalLinks) 
   EXPECT_EQ(offers_for(folder_, "vok --log session.txt "), wanted) << "after an option's value";
 }
 
+// An interactive bash on a terminal, where readline cuts the words and Tab completes:
+// what the line holds after Tab, and that a blank follows a whole word but not tcp: or
+// a folder.
+TEST_F(CompletionFolder, TabCompletesTheLineInAnInteractiveBash) {
+  struct Case {
+    const char* typed;
+    std::string line_after_tab;  // the screen's row, without trailing blanks
+    bool blank_after;            // the cursor stands after a blank
+  };
+  const Case cases[] = {
+      {"vok --b", "$ vok --batch", true},
+      {"vok e", "$ vok evm", true},
+      {"vok tc", "$ vok tcp:", false},
+      {"vok --batch sui", "$ vok --batch suite.vok", true},
+      {"vok su", "$ vok sub/", false},
+      {"evmsim --lo", "$ evmsim --load", true},
+  };
+  for (const Case& c : cases) {
+    VokOptions options;
+    options.program = "/bin/bash";
+    options.arguments = {"--norc", "--noprofile", "-i"};
+    options.evm_port = false;
+    options.working_directory = folder_.path();
+    options.environment["PS1"] = "$ ";
+    options.environment["INPUTRC"] = "/dev/null";
+    VokSession bash(options);
+    bash.type("source " + kCompletionFile + "; clear\r");
+    ASSERT_TRUE(bash.wait_until([&] { return bash.screen_row(1) == "$"; })) << bash.screen_text();
+    bash.type(std::string(c.typed) + "\t");
+    EXPECT_TRUE(bash.wait_until([&] { return bash.screen_row(1) == c.line_after_tab; }))
+        << c.typed << ":\n" << bash.screen_text();
+    EXPECT_EQ(bash.cursor_column(), static_cast<int>(c.line_after_tab.size()) + 1 + c.blank_after)
+        << c.typed;
+    bash.type("\x15" "exit\r");  // Ctrl-U empties the line
+    EXPECT_EQ(bash.wait_exit(), 0) << c.typed;
+  }
+}
+
 // A new option of a program's usage that the completion does not know fails here.
 TEST_F(CompletionFolder, EveryOptionOfEachProgramsUsageIsOffered) {
   for (const char* program : {VOK_BINARY, EVMSIM_BINARY}) {
