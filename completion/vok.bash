@@ -4,9 +4,17 @@
 # completions/evmsim, where bash-completion loads it when either name is first completed;
 # it needs nothing of bash-completion itself, so `source` works as well.
 
-_vok_options='--help -h --version --batch --keep-going --log --junit'
-_evmsim_options='--link --tcp --baud --clock --load --trace --stimulus --sci --sci-tcp
-  --help -h --version'
+_vok_options=(--help -h --version --batch --keep-going --log --junit)
+_evmsim_options=(--link --tcp --baud --clock --load --trace --stimulus --sci --sci-tcp
+  --help -h --version)
+
+# Adds each line that a command prints to the array named $1 (a file name is taken as
+# it is: neither split at blanks nor expanded as a pattern).
+_vok_add_lines() {
+  local -n _vok_lines_into=$1
+  shift
+  mapfile -t -O "${#_vok_lines_into[@]}" _vok_lines_into < <("$@")
+}
 
 # The word being completed as typed: bash cuts words at ':' and '=' too, which a device
 # name or tcp:HOST:PORT may hold.
@@ -29,16 +37,17 @@ _vok_reply_matching() {
 # Files and folders beginning with $1; with $2, a pattern such as '*.vok', only the files
 # that match it, unless none does.
 _vok_files() {
-  local IFS=$'\n' typed=$1 pattern=${2-} files=()
+  local typed=$1 pattern=${2-} files=()
   compopt -o filenames 2>/dev/null
   if [[ -n $pattern ]]; then
-    files=($(compgen -f -X "!$pattern" -- "$typed"))
+    _vok_add_lines files compgen -f -X "!$pattern" -- "$typed"
     if ((${#files[@]})); then
-      COMPREPLY+=($(compgen -d -- "$typed") "${files[@]}")
+      _vok_add_lines COMPREPLY compgen -d -- "$typed"
+      COMPREPLY+=("${files[@]}")
       return
     fi
   fi
-  COMPREPLY+=($(compgen -f -- "$typed"))
+  _vok_add_lines COMPREPLY compgen -f -- "$typed"
 }
 
 # Whether $1 is a link to a terminal device (a pseudo-terminal as evmsim --link makes, a
@@ -55,22 +64,20 @@ _vok_is_terminal_link() {
 # terminals and the folders on the way to them (and the folders beginning with what was
 # typed when nothing else does).
 _vok_ports() {
-  local IFS=$'\n' typed=$1 ports=(1 2 tcp:) link
+  local typed=$1 ports=(1 2 tcp:) pattern candidates=() link
   [[ $typed == tcp:* ]] && return
-  ports+=($(compgen -G '/dev/ttyS*') $(compgen -G '/dev/ttyUSB*') $(compgen -G '/dev/ttyACM*')
-    $(compgen -G '/dev/serial/by-id/*'))
-  for link in $(compgen -G '*'); do
+  for pattern in '/dev/ttyS*' '/dev/ttyUSB*' '/dev/ttyACM*' '/dev/serial/by-id/*'; do
+    _vok_add_lines ports compgen -G "$pattern"
+  done
+  _vok_add_lines candidates compgen -G '*'
+  [[ $typed == */* && $typed != /dev/* ]] && _vok_add_lines candidates compgen -f -- "$typed"
+  for link in "${candidates[@]}"; do
     _vok_is_terminal_link "$link" && ports+=("$link")
   done
-  if [[ $typed == */* && $typed != /dev/* ]]; then
-    for link in $(compgen -f -- "$typed"); do
-      _vok_is_terminal_link "$link" && ports+=("$link")
-    done
-  fi
   _vok_reply_matching "$typed" "${ports[@]}"
   if [[ -n $typed ]] && { [[ $typed == */* && $typed != /dev/* ]] || ((${#COMPREPLY[@]} == 0)); }; then
     compopt -o filenames 2>/dev/null
-    COMPREPLY+=($(compgen -d -- "$typed"))
+    _vok_add_lines COMPREPLY compgen -d -- "$typed"
   fi
   [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *: ]] && compopt -o nospace 2>/dev/null
 }
@@ -111,8 +118,7 @@ _vok() {
       ;;
   esac
   if [[ $typed == -* ]]; then
-    local IFS=$' \t\n'
-    _vok_reply_matching "$typed" $_vok_options
+    _vok_reply_matching "$typed" "${_vok_options[@]}"
     return
   fi
   _vok_ports "$typed"
@@ -143,8 +149,7 @@ _evmsim() {
       return
       ;;
   esac
-  local IFS=$' \t\n'
-  _vok_reply_matching "$typed" $_evmsim_options
+  _vok_reply_matching "$typed" "${_evmsim_options[@]}"
 }
 
 complete -F _vok vok

@@ -104,6 +104,7 @@ class CompletionFolder : public ::testing::Test {
     folder_.write("suite.vok", "rd\n");
     folder_.write("second.vok", "rd\n");
     folder_.write("session.txt", "");
+    folder_.write("pin[s].vok", "rd\n");
     folder_.write("t.mot", "S9030100FB\r\n");
   }
 
@@ -141,6 +142,7 @@ TEST_F(CompletionFolder, OffersWhatTheWordBeforeTheCursorCanBe) {
       {"vok tcp:lab", {}, "a host name is not guessed"},
       {"vok --batch s", {"suite.vok", "second.vok", "sub"}, "batch files and folders, not the text file"},
       {"vok --batch suite.vok se", {"second.vok"}, "a second batch file"},
+      {"vok --batch p", {"pin[s].vok"}, "a name that is also a pattern, taken as it is"},
       {"vok --log s", {"suite.vok", "second.vok", "session.txt", "sub"}, "any file for the log"},
       {"vok --log=ses", {"session.txt"}, "the value joined by '='"},
       {"vok --junit ex", {"examples"}, "a folder to write the report in"},
