@@ -163,6 +163,24 @@ TEST_F(MakeInstall, BashCompletionFindsTheInstalledCompletionOfBothPrograms) {
   EXPECT_EQ(shown, "complete -F _vok vok\ncomplete -F _evmsim evmsim\n");
 }
 
+// A file the user put in a folder that make install made stays, and so do the folders
+// on the way to it; everything else goes.
+TEST_F(MakeInstall, UninstallKeepsWhatTheUserAddedSince) {
+  TempFolder prefix;
+  int status = -1;
+  std::string log = make("install", "PREFIX='" + prefix.path() + "' >/dev/null", &status);
+  ASSERT_EQ(status, 0) << log;
+  prefix.write("share/doc/vok/examples/mine.asm", "; my own\n");
+  log = make("uninstall", "", &status);
+  EXPECT_EQ(status, 0) << log;
+  EXPECT_EQ(listing(prefix.path()),
+            (std::set<std::string>{". (the folder itself)", "share/", "share/doc/", "share/doc/vok/",
+                                   "share/doc/vok/examples/",
+                                   "share/doc/vok/examples/mine.asm (9 bytes, hash " +
+                                       std::to_string(std::hash<std::string>()("; my own\n")) +
+                                       ")"}));
+}
+
 TEST_F(MakeInstall, UninstallLeavesTheFoldersAsTheyWere) {
   TempFolder target;
   struct Case {
