@@ -109,7 +109,7 @@ TEST_F(MakeInstall, PutsAWorkingVokUnderThePrefixThatFindsItsManual) {
     for (const fs::directory_entry& example : fs::directory_iterator(VOK_SOURCE_DIR "/examples")) {
       const std::string installed =
           c.root + "/share/doc/vok/examples/" + example.path().filename().string();
-      EXPECT_TRUE(fs::is_regular_file(installed)) << installed;
+      EXPECT_EQ(fs::status(installed).type(), example.status().type()) << installed;
     }
     for (const char* program : {"vok", "evmsim"}) {
       EXPECT_EQ(run_shell_command("'" + c.root + "/bin/" + program + "' --version", &status),
