@@ -5,8 +5,8 @@
 # it needs nothing of bash-completion itself, so `source` works as well.
 
 _vok_options=(--help -h --version --batch --keep-going --log --junit)
-_evmsim_options=(--link --tcp --baud --clock --load --trace --stimulus --sci --sci-tcp
-  --help -h --version)
+_evmsim_options=(--link --tcp --baud --clock --load --trace --stimulus --irq-level
+  --port-b-irq --sci --sci-tcp --help -h --version)
 
 # Adds each line that a command prints to the array named $1 (a file name is taken as
 # it is: neither split at blanks nor expanded as a pattern).
@@ -145,7 +145,7 @@ _evmsim() {
       _vok_reply_matching "$(_vok_value_typed)" 0 2000000
       return
       ;;
-    --tcp | --sci-tcp)
+    --tcp | --sci-tcp | --port-b-irq)
       return
       ;;
   esac
