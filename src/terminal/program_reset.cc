@@ -10,6 +10,7 @@
 #include "platform/process_exit.h"
 #include "platform/serial_device.h"
 #include "platform/terminal_mode.h"
+#include "platform/uucp_lock.h"
 #include "platform/wait.h"
 #include "settings/settings_file.h"
 #include "console/console_output.h"
@@ -48,4 +49,5 @@ void reset_program_state() {
   reset_program_options();
   reset_batch_run();
   reset_serial_port_names();
+  reset_uucp_locks();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "console/console_output.h"
 #include "console/keyboard.h"
@@ -24,10 +25,14 @@ constexpr size_t kEchoThreshold = 10;
 // How often a link that is down tries its device again.
 constexpr int kRetryMs = 1000;
 
+// The screen's message stays as it was; the same reason goes to standard error once
+// the terminal is back, where it stands after the screen has gone and scripts look.
 [[noreturn]] void fail_open(int code, const char* device_name) {
+  std::string reason = link_open_failure(code);
   console_printf("\n Port didn't open, code %d.", code);
-  console_printf("\n%s: %s.\n", visible_text(device_name).c_str(), serial_open_reason(code));
-  exit_program(code);
+  console_printf("\n%s: %s.\n", visible_text(device_name).c_str(), reason.c_str());
+  std::string line = "vok: " + visible_text(device_name) + ": " + reason + "\n";
+  exit_program(code, line.c_str());
 }
 
 // Waits for room in the transmit ring; false when the line took nothing for too long.
@@ -152,16 +157,23 @@ void release_device() {
 
 }  // namespace
 
-void link_open() {
-  if (evm_port) return;
-  bool reopening = state.reopen_due;
+std::string link_open_failure(int code) { return serial_open_failure_reason(code); }
+
+int link_try_open() {
+  if (evm_port) return kSerialOpened;
   state.reopen_due = false;
   int code = kSerialOtherFailure;
   SerialKit* port = open_port(&code);
-  if (port) {
-    start_link(port);
-    return;
-  }
+  if (!port) return code;
+  start_link(port);
+  return kSerialOpened;
+}
+
+void link_open() {
+  if (evm_port) return;
+  bool reopening = state.reopen_due;
+  int code = link_try_open();
+  if (code == kSerialOpened) return;
   if (!reopening) fail_open(code, state.device_name);
   // The device did not come back after another program ran: the session goes on with
   // the link lost, and the link watch brings it back when it can.

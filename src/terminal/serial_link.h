@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/serial_kit.h"
 
@@ -12,6 +13,12 @@
 // link_close (around another program's run) does not end the program: a device that
 // does not open then leaves the link lost (LinkHealth::kLost) for the link watch.
 void link_open();
+// Opens the link as link_open does, but never ends the program: kSerialOpened, or the
+// code why the port did not open (link_device_name() names it).
+int link_try_open();
+// Why the latest opening failed with code, in words (the holder of a lock, the group
+// to join for a permission fault).
+std::string link_open_failure(int code);
 // Clears link_is_open and releases the port.
 void link_close();
 // The name of the device of the latest opening or attempt (VOK_COM1, /dev/ttyS0, ...).
