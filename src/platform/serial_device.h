@@ -54,6 +54,9 @@ class SerialDevice {
   virtual OutputQueue output_queue() const { return OutputQueue::kLine; }
   // The descriptor to poll, or -1 for an in-memory device.
   virtual int descriptor() const = 0;
+  // True when the device went away because the board refused it: a network serial
+  // server whose first line said that the board is in use by another connection.
+  virtual bool board_in_use() const { return false; }
 };
 
 // Opens the device that COM port `port_number` (1 or 2) names: VOK_COM1/VOK_COM2,

@@ -90,6 +90,8 @@ const char* download_failure(DownloadEnding ending) {
       return "the download has no file: no load file is named";
     case DownloadEnding::kCannotOpen:
       return "the download's file cannot be opened";
+    case DownloadEnding::kBoardBusy:
+      return "the download did not start: the board was still answering the one before";
     default:
       return nullptr;
   }

@@ -21,6 +21,7 @@
 #include "symbolic/monitor_dialogue.h"
 #include "symbols/symbol_file.h"
 #include "terminal/batch_run.h"
+#include "terminal/download.h"
 #include "terminal/program_options.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
@@ -50,4 +51,5 @@ void reset_program_state() {
   reset_batch_run();
   reset_serial_port_names();
   reset_uucp_locks();
+  reset_download_state();
 }
