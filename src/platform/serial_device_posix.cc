@@ -114,21 +114,21 @@ void raise_modem_lines(int fd) {
   ioctl(fd, TIOCMBIS, &lines);  // a pseudo-terminal has no modem lines: that is fine
 }
 
-// The group that owns the device, which the user must be in ("dialout" when it has no
-// name).
+// The group that owns the device, which the user must join; empty when that is root's
+// (or has no name), which no user joins for a serial port.
 std::string owning_group(const char* path) {
   struct stat device;
-  if (stat(path, &device) != 0) return "dialout";
+  if (stat(path, &device) != 0 || device.st_gid == 0) return "";
   struct group* owner = getgrgid(device.st_gid);
-  return owner && owner->gr_name[0] ? owner->gr_name : "dialout";
+  return owner && owner->gr_name[0] ? owner->gr_name : "";
 }
 
 int fail_open_errno(const char* path, int error) {
   int code = code_of_errno(error);
-  if (code == kSerialPermissionDenied) {
-    std::string group = owning_group(path);
+  std::string group = code == kSerialPermissionDenied ? owning_group(path) : "";
+  if (!group.empty()) {
     note_failure(code, "permission denied (join the group " + group +
-                           ", which owns the device: sudo usermod -aG " + group +
+                           " that owns it: sudo usermod -aG " + group +
                            " $USER, then log in again)");
   }
   return code;
