@@ -35,9 +35,10 @@ class UucpLock {
   UucpLock& operator=(const UucpLock&) = delete;
 
   // Locks the device that path resolves to (links followed: ./evm and
-  // /dev/serial/by-id/... lock the device itself) and, for a link, the name of the link
-  // too, which a program given the same link looks at. A live process that holds either
-  // lock file refuses the device. A lock whose process is gone is stale and taken over.
+  // /dev/serial/by-id/... lock the device itself). A live process that holds that lock
+  // file, or for a link the lock file of the link's own name (which a program given the
+  // same link makes), refuses the device. A lock whose process is gone is stale and
+  // taken over.
   // A lock folder that does not exist or cannot be written is no failure: the device is
   // then locked by flock and TIOCEXCL alone.
   UucpLockAttempt take(const char* path);
@@ -51,7 +52,7 @@ class UucpLock {
     int slot;  // the file's place in the list the signal handlers clear
     std::string file;
   };
-  Held held_[2];
+  Held held_[1];
   int held_count_ = 0;
 };
 

@@ -108,7 +108,7 @@ UucpLockAttempt UucpLock::take_file(const std::string& file) {
       std::snprintf(state.files[slot], kPathSize, "%s", file.c_str());
       state.in_use[slot] = 1;
       held_[held_count_++] = {slot, file};
-      return attempt;
+      return UucpLockAttempt();
     }
     // No lock folder, or one this user cannot write: flock and TIOCEXCL still hold.
     if (errno != EEXIST) return attempt;
@@ -134,18 +134,19 @@ UucpLockAttempt UucpLock::take(const char* path) {
   std::string device_name = uucp_lock_name(resolved);
   std::string link_name = uucp_lock_name(path);
   if (device_name.empty()) return UucpLockAttempt();
-  // The device's own name first, so that two programs that name it through different
-  // links meet there; then the link's, which a program given the link looks at.
-  std::string names[2] = {device_name, link_name != device_name ? link_name : ""};
-  for (const std::string& name : names) {
-    if (name.empty()) continue;
-    UucpLockAttempt attempt = take_file(lock_file(name));
-    if (attempt.result != UucpLockResult::kTaken) {
-      release();
+  // A program given the same link locks the link's name: a live one there refuses the
+  // device too. That name is only looked at, never taken: two links of one name in two
+  // folders (each demo folder has its ./evm) lead to different devices.
+  if (!link_name.empty() && link_name != device_name) {
+    UucpLockAttempt attempt;
+    std::string file = lock_file(link_name);
+    if (held_by_other(file, &attempt.holder)) {
+      attempt.result = UucpLockResult::kHeld;
+      attempt.file = file;
       return attempt;
     }
   }
-  return UucpLockAttempt();
+  return take_file(lock_file(device_name));
 }
 
 void UucpLock::release() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console_output.h"
+#include "platform/console_sink.h"
 #include "platform/serial_device.h"
 #include "platform/tcp_serial_device.h"
 #include "terminal/documentation_file.h"
@@ -223,9 +224,10 @@ void tell_com1_used(const char* word) {
   const char* set = std::getenv("VOK_COM1");
   std::string device = set && *set ? std::string("VOK_COM1's ") + set
                                    : std::string(default_serial_port_name(1));
-  console_write_error(("vok: '" + std::string(word) + "' is no device here or in /dev, so COM1 (" +
-                       device + ") is used; name a device as /dev/ttyUSB0, ./evm or ttyUSB0\n")
-                          .c_str());
+  console_flush();  // standard error itself, past the console, where scripts look
+  write_standard_error(("vok: '" + std::string(word) + "' is no device here or in /dev, so COM1 (" +
+                        device + ") is used; name a device as /dev/ttyUSB0, ./evm or ttyUSB0\n")
+                           .c_str());
 }
 
 }  // namespace

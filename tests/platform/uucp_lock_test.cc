@@ -57,7 +57,7 @@ pid_t gone_process() {
   return child;
 }
 
-TEST(UucpLock, LocksTheDeviceAndTheLinkWithOurPidAndGivesBothUp) {
+TEST(UucpLock, LocksTheDeviceALinkLeadsToWithOurPidAndGivesItUp) {
   LockFolder f;
   std::string link = f.folder.file("evm");
   {
@@ -65,7 +65,7 @@ TEST(UucpLock, LocksTheDeviceAndTheLinkWithOurPidAndGivesBothUp) {
     UucpLockAttempt attempt = lock.take(link.c_str());
     EXPECT_EQ(attempt.result, UucpLockResult::kTaken);
     EXPECT_EQ(f.folder.read("LCK..null"), ours()) << "the device the link resolves to";
-    EXPECT_EQ(f.folder.read("LCK..evm"), ours()) << "and the link's own name";
+    EXPECT_FALSE(f.exists("evm")) << "another folder's evm is another device";
     UucpLock second;
     attempt = second.take("/dev/null");
     EXPECT_EQ(attempt.result, UucpLockResult::kTaken) << "a lock of our own is no holder";
@@ -102,8 +102,9 @@ TEST(UucpLock, ALiveHolderRefusesAndAGoneOneIsTakenOver) {
     if (c.result == UucpLockResult::kHeld) {
       EXPECT_EQ(attempt.file, f.lock(c.file)) << c.why;
       EXPECT_EQ(f.folder.read(std::string("LCK..") + c.file), c.text) << "left as it was";
-      EXPECT_FALSE(f.exists(std::strcmp(c.file, "evm") == 0 ? "null" : "evm"))
-          << "nothing of ours is left behind: " << c.why;
+      if (std::strcmp(c.file, "evm") == 0) {
+        EXPECT_FALSE(f.exists("null")) << "the device is not locked: " << c.why;
+      }
     } else {
       EXPECT_EQ(f.folder.read("LCK..null"), ours()) << c.why;
     }
@@ -126,7 +127,6 @@ TEST(UucpLock, TheFilesGoWhenTheProgramEndsWithoutItsDestructors) {
   ASSERT_TRUE(f.exists("null"));
   release_uucp_locks();
   EXPECT_FALSE(f.exists("null"));
-  EXPECT_FALSE(f.exists("evm"));
   f.folder.write("LCK..null", "         1\n");
   delete lock;
   EXPECT_TRUE(f.exists("null")) << "a lock file another program made since stays";

@@ -35,10 +35,14 @@ Parsed parse(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  // The line about a word that names no device goes to standard error itself.
+  testing::internal::CaptureStderr();
   ProgramRequest request = read_program_options(static_cast<int>(arguments.size()), argv.data());
+  std::string standard_error = testing::internal::GetCapturedStderr();
   std::string device = serial_port_name(1);
   if (device == default_serial_port_name(1)) device.clear();
-  return {request, comm_port_number, device, fakes.console.out(), fakes.console.err()};
+  return {request, comm_port_number, device, fakes.console.out(),
+          fakes.console.err() + standard_error};
 }
 
 TEST(ProgramOptions, TheCommandLineIsReadAsOptionsAndOnePort) {
