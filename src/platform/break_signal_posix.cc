@@ -5,6 +5,7 @@
 
 #include "platform/break_signal.h"
 #include "platform/terminal_mode.h"
+#include "platform/uucp_lock.h"
 
 namespace {
 
@@ -41,9 +42,11 @@ void on_ctrl_break(int) {
 
 void on_end_signal(int) { state.termination = 1; }
 
-// The terminal goes back to the user before the default action kills the program.
+// The terminal goes back to the user, and the port to the other programs, before the
+// default action kills the program.
 void on_crash_signal(int signal_number) {
   terminal_hand_back();
+  release_uucp_locks();
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }

@@ -9,5 +9,7 @@ using ExitStep = void (*)();
 void set_exit_step(ExitStep step);
 
 // Runs the exit step, flushes the console, gives the terminal back (terminal_hand_back),
-// restores the signal handlers, and exits with status.
-[[noreturn]] void exit_program(int status);
+// removes the port's lock files, restores the signal handlers, and exits with status.
+// A last_line (null: none) is then written to standard error, where it stands after
+// the screen has gone.
+[[noreturn]] void exit_program(int status, const char* last_line = nullptr);

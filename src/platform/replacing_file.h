@@ -14,7 +14,10 @@ class ReplacingFile {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   // Creates the temporary file beside path (path and ".XXXXXX"), with the permissions
-  // of the file it replaces, or those a new file would get; false when it cannot.
+  // of the file it replaces, or those a new file would get; false when it cannot. A
+  // symbolic link is followed: its target is what is replaced, and the link stays. A
+  // file that is read-only (no write permission at all) or that this user may not
+  // write is refused (EACCES) and left as it is.
   bool begin(const char* path);
   // Writes all of data; false when it cannot (the file is then not committed).
   bool write(const char* data, size_t length);
@@ -30,7 +33,7 @@ class ReplacingFile {
  private:
   void abandon();
 
-  static constexpr size_t kNameSize = 300;
+  static constexpr size_t kNameSize = 4200;
   int fd_ = -1;
   bool failed_ = false;
   int error_ = 0;

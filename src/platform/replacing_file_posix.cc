@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/replacing_file.h"
 
@@ -31,11 +32,48 @@ mode_t file_mode(const char* path) {
 }
 
 // Makes the rename itself last through a power cut.
-void sync_current_directory() {
-  int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+void sync_folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+// The file that path stands for: a symbolic link is followed to its target (which may
+// not exist yet), so the link stays and the target gets the new contents. 0 and *target,
+// or the errno why not (ELOOP: too many links).
+int link_target(const char* path, std::string* target) {
+  constexpr int kMostLinks = 40;
+  std::string at = path;
+  for (int links = 0; links <= kMostLinks; ++links) {
+    struct stat entry;
+    if (::lstat(at.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) {
+      *target = at;
+      return 0;
+    }
+    char text[4096];
+    ssize_t n = ::readlink(at.c_str(), text, sizeof text - 1);
+    if (n < 0) return errno;
+    text[n] = '\0';
+    size_t slash = at.rfind('/');
+    if (text[0] == '/' || slash == std::string::npos) {
+      at = text;
+    } else {
+      at = at.substr(0, slash + 1) + text;
+    }
+  }
+  return ELOOP;
+}
+
+// A file the user has made read-only, or may not write, is left as it is: renaming over
+// it would replace it anyway. 0, or EACCES.
+int refuses_writing(const std::string& path) {
+  struct stat file;
+  if (::stat(path.c_str(), &file) != 0) return 0;  // a new file
+  if ((file.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) return EACCES;
+  return 0;
 }
 
 }  // namespace
@@ -59,13 +97,21 @@ bool ReplacingFile::begin(const char* path) {
   abandon();
   failed_ = false;
   error_ = 0;
-  int n = std::snprintf(temporary_, sizeof temporary_, "%s.XXXXXX", path);
+  std::string target;
+  int refused = link_target(path, &target);
+  if (refused == 0) refused = refuses_writing(target);
+  if (refused != 0) {
+    fail(refused);
+    return false;
+  }
+  // The temporary file goes beside the target, so that the rename stays in its folder.
+  int n = std::snprintf(temporary_, sizeof temporary_, "%s.XXXXXX", target.c_str());
   if (n < 0 || static_cast<size_t>(n) >= sizeof temporary_) {
     fail(ENAMETOOLONG);
     return false;
   }
-  std::snprintf(path_, sizeof path_, "%s", path);
-  mode_t mode = file_mode(path);
+  std::snprintf(path_, sizeof path_, "%s", target.c_str());
+  mode_t mode = file_mode(path_);
   fd_ = ::mkstemp(temporary_);
   if (fd_ < 0) {
     fail(errno);
@@ -93,6 +139,6 @@ bool ReplacingFile::commit() {
     ::unlink(temporary_);
     return false;
   }
-  sync_current_directory();
+  sync_folder_of(path_);
   return true;
 }

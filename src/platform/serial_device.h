@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // The failure codes of opening a port; each is also the program's exit status when the
 // link cannot be opened at start-up.
@@ -19,6 +20,10 @@ enum SerialOpenCode : int {
 
 // The reason text printed after the port-open message for a code.
 const char* serial_open_reason(int code);
+// The reason the latest opening that failed with code failed, in words: the text of
+// serial_open_reason with what the opening found out (the process that holds the port,
+// the group the user must join for a device it may not open).
+std::string serial_open_failure_reason(int code);
 
 // What a device's output_pending() tells about the line, which decides how the kit hands
 // it bytes (see LinePace).
@@ -49,6 +54,9 @@ class SerialDevice {
   virtual OutputQueue output_queue() const { return OutputQueue::kLine; }
   // The descriptor to poll, or -1 for an in-memory device.
   virtual int descriptor() const = 0;
+  // True when the device went away because the board refused it: a network serial
+  // server whose first line said that the board is in use by another connection.
+  virtual bool board_in_use() const { return false; }
 };
 
 // Opens the device that COM port `port_number` (1 or 2) names: VOK_COM1/VOK_COM2,
@@ -65,5 +73,9 @@ const char* default_serial_port_name(int port_number);
 // Gives COM port `port_number` the device name for this run (the device given on the
 // command line), in the place of what the environment names.
 void set_serial_port_name(int port_number, const char* name);
-// Forgets the names set with set_serial_port_name.
+// True when path names a character device (a link to one included): a tty, a
+// pseudo-terminal, a USB adapter.
+bool is_character_device(const char* path);
+// Forgets the names set with set_serial_port_name, and what the latest failed opening
+// found out.
 void reset_serial_port_names();

@@ -1,5 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -13,8 +15,21 @@
 #include "platform/port_opening.h"
 #include "platform/serial_device.h"
 #include "platform/tcp_serial_device.h"
+#include "platform/uucp_lock.h"
 
 namespace {
+
+// What the latest failed opening found out beyond its code, for the reason in words.
+struct OpenFailure {
+  int code = kSerialOpened;
+  std::string reason;
+};
+OpenFailure open_failure;
+
+void note_failure(int code, std::string reason) {
+  open_failure.code = code;
+  open_failure.reason = std::move(reason);
+}
 
 int code_of_errno(int error) {
   switch (error) {
@@ -39,10 +54,11 @@ bool device_gone(int error) { return error == EIO || error == ENXIO || error == 
 
 class TtyDevice : public SerialDevice {
  public:
-  explicit TtyDevice(int fd) : fd_(fd) {}
+  TtyDevice(int fd, std::unique_ptr<UucpLock> lock) : fd_(fd), lock_(std::move(lock)) {}
   ~TtyDevice() override {
     ioctl(fd_, TIOCNXCL);
     close(fd_);  // also drops the flock
+    lock_->release();
   }
 
   int read_some(uint8_t* data, size_t length) override {
@@ -74,6 +90,7 @@ class TtyDevice : public SerialDevice {
 
  private:
   int fd_;
+  std::unique_ptr<UucpLock> lock_;
 };
 
 // 9600 baud, 8 data bits, no parity, 1 stop bit, raw, no flow control.
@@ -97,10 +114,53 @@ void raise_modem_lines(int fd) {
   ioctl(fd, TIOCMBIS, &lines);  // a pseudo-terminal has no modem lines: that is fine
 }
 
+// The group that owns the device, which the user must join; empty when that is root's
+// (or has no name), which no user joins for a serial port.
+std::string owning_group(const char* path) {
+  struct stat device;
+  if (stat(path, &device) != 0 || device.st_gid == 0) return "";
+  struct group* owner = getgrgid(device.st_gid);
+  return owner && owner->gr_name[0] ? owner->gr_name : "";
+}
+
+int fail_open_errno(const char* path, int error) {
+  int code = code_of_errno(error);
+  std::string group = code == kSerialPermissionDenied ? owning_group(path) : "";
+  if (!group.empty()) {
+    note_failure(code, "permission denied (join the group " + group +
+                           " that owns it: sudo usermod -aG " + group +
+                           " $USER, then log in again)");
+  }
+  return code;
+}
+
+// The UUCP lock of the device; kSerialOpened, or the code why the port is not ours.
+int take_uucp_lock(const char* path, UucpLock* lock) {
+  UucpLockAttempt attempt = lock->take(path);
+  switch (attempt.result) {
+    case UucpLockResult::kTaken:
+      return kSerialOpened;
+    case UucpLockResult::kHeld:
+      note_failure(kSerialInUse, "in use by another program (process " +
+                                     std::to_string(attempt.holder) + ", lock file " +
+                                     attempt.file + ")");
+      return kSerialInUse;
+    case UucpLockResult::kFailed:
+      break;
+  }
+  note_failure(kSerialInUse, "in use by another program (lock file " + attempt.file +
+                                 " cannot be taken over: " + std::strerror(attempt.error) + ")");
+  return kSerialInUse;
+}
+
 std::unique_ptr<SerialDevice> open_tty(const char* path, int* code) {
+  note_failure(kSerialOpened, "");
+  auto lock = std::make_unique<UucpLock>();
+  *code = take_uucp_lock(path, lock.get());
+  if (*code != kSerialOpened) return nullptr;
   int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    *code = code_of_errno(errno);
+    *code = fail_open_errno(path, errno);
     return nullptr;
   }
   if (!isatty(fd)) {
@@ -109,18 +169,18 @@ std::unique_ptr<SerialDevice> open_tty(const char* path, int* code) {
     return nullptr;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    *code = errno == EWOULDBLOCK ? kSerialInUse : code_of_errno(errno);
+    *code = errno == EWOULDBLOCK ? kSerialInUse : fail_open_errno(path, errno);
     close(fd);
     return nullptr;
   }
   if (ioctl(fd, TIOCEXCL) != 0 || !set_line(fd)) {
-    *code = code_of_errno(errno);
+    *code = fail_open_errno(path, errno);
     close(fd);
     return nullptr;
   }
   raise_modem_lines(fd);
   *code = kSerialOpened;
-  return std::make_unique<TtyDevice>(fd);
+  return std::make_unique<TtyDevice>(fd, std::move(lock));
 }
 
 }  // namespace
@@ -146,6 +206,13 @@ const char* serial_open_reason(int code) {
   }
 }
 
+std::string serial_open_failure_reason(int code) {
+  if (code == open_failure.code && !open_failure.reason.empty()) return open_failure.reason;
+  if (code == kSerialPermissionDenied)
+    return "permission denied (join the group that owns the device, dialout on Debian)";
+  return serial_open_reason(code);
+}
+
 namespace {
 
 // The device names given for this run, by COM port (empty: none given).
@@ -164,7 +231,15 @@ const char* default_serial_port_name(int port_number) {
 
 void set_serial_port_name(int port_number, const char* name) { given_name(port_number) = name; }
 
-void reset_serial_port_names() { port_names = SerialPortNames(); }
+bool is_character_device(const char* path) {
+  struct stat device;
+  return stat(path, &device) == 0 && S_ISCHR(device.st_mode);
+}
+
+void reset_serial_port_names() {
+  port_names = SerialPortNames();
+  open_failure = OpenFailure();
+}
 
 const char* serial_port_name(int port_number) {
   const std::string& given = given_name(port_number);

@@ -10,11 +10,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/break_signal.h"
@@ -43,16 +45,34 @@ int64_t monotonic_ms() {
 // again" and an interrupted call are not.
 bool transient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
+// The line a serial server that serves one client at a time (the simulated board) sends
+// to a second one before it closes the connection.
+constexpr std::string_view kInUseLine = "BOARD IN USE BY ANOTHER CONNECTION\r\n";
+
 class TcpDevice : public SerialDevice {
  public:
   explicit TcpDevice(int fd) : fd_(fd) {}
   ~TcpDevice() override { close(fd_); }
 
+  // The first bytes of a connection are held back while they may still be the server's
+  // refusal, which is then not shown but reported as the board being in use.
   int read_some(uint8_t* data, size_t length) override {
-    ssize_t n = recv(fd_, data, length, MSG_DONTWAIT);
-    if (n > 0) return static_cast<int>(n);
-    if (n == 0) return -1;  // the server closed the connection
-    return transient(errno) ? 0 : -1;
+    if (!first_bytes_) return give_held(data, length);
+    uint8_t piece[64];
+    ssize_t n = recv(fd_, piece, sizeof piece, MSG_DONTWAIT);
+    if (n < 0) return transient(errno) ? 0 : -1;
+    if (n == 0) {  // the server closed the connection
+      in_use_ = !held_.empty() && kInUseLine.substr(0, held_.size()) == held_;
+      return -1;
+    }
+    held_.append(reinterpret_cast<const char*>(piece), static_cast<size_t>(n));
+    if (held_.size() >= kInUseLine.size() && held_.compare(0, kInUseLine.size(), kInUseLine) == 0) {
+      in_use_ = true;
+      return -1;
+    }
+    if (kInUseLine.substr(0, held_.size()) == held_) return 0;  // it may still be
+    first_bytes_ = false;
+    return give_held(data, length);
   }
 
   int write_some(const uint8_t* data, size_t length) override {
@@ -70,9 +90,27 @@ class TcpDevice : public SerialDevice {
   OutputQueue output_queue() const override { return OutputQueue::kNetwork; }
 
   int descriptor() const override { return fd_; }
+  bool board_in_use() const override { return in_use_; }
 
  private:
+  // Hands out what was held back, then reads on.
+  int give_held(uint8_t* data, size_t length) {
+    if (held_.empty()) {
+      ssize_t n = recv(fd_, data, length, MSG_DONTWAIT);
+      if (n > 0) return static_cast<int>(n);
+      if (n == 0) return -1;  // the server closed the connection
+      return transient(errno) ? 0 : -1;
+    }
+    size_t count = std::min(length, held_.size());
+    std::memcpy(data, held_.data(), count);
+    held_.erase(0, count);
+    return static_cast<int>(count);
+  }
+
   int fd_;
+  bool first_bytes_ = true;
+  bool in_use_ = false;
+  std::string held_;
 };
 
 int code_of_connect_errno(int error) {

@@ -67,12 +67,13 @@ void history_load() {
   }
 }
 
-void history_save() {
+bool history_save(int* error) {
   DosTextWriter file;
-  if (!file.begin(kHistoryFileName)) return;
-  for (int i = 0; i < history.count; ++i)
-    if (!file.write_line("%s\n", slot(i))) return;
-  file.commit();
+  bool saved = file.begin(kHistoryFileName);
+  for (int i = 0; saved && i < history.count; ++i) saved = file.write_line("%s\n", slot(i));
+  if (saved && file.commit()) return true;
+  if (error) *error = file.error();
+  return false;
 }
 
 void reset_command_history() {

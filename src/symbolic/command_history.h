@@ -22,7 +22,8 @@ const char* history_line(int index);
 // ends the file.
 void history_load();
 // Writes the kept lines to vok.hst, oldest first, each ended by CR LF, through a
-// temporary file renamed over the old one; nothing is shown when it cannot.
-void history_save();
+// temporary file renamed over the old one (the target of a symbolic link); false with
+// *error (an errno) when it cannot, the old file then staying as it was.
+bool history_save(int* error = nullptr);
 // Forgets every line (start of a run, and tests).
 void reset_command_history();

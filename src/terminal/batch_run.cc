@@ -11,6 +11,7 @@
 #include "console/session_log.h"
 #include "console/text_helpers.h"
 #include "console/unattended.h"
+#include "console/visible_text.h"
 #include "platform/break_signal.h"
 #include "platform/process_exit.h"
 #include "platform/seams.h"
@@ -89,6 +90,8 @@ const char* download_failure(DownloadEnding ending) {
       return "the download has no file: no load file is named";
     case DownloadEnding::kCannotOpen:
       return "the download's file cannot be opened";
+    case DownloadEnding::kBoardBusy:
+      return "the download did not start: the board was still answering the one before";
     default:
       return nullptr;
   }
@@ -156,11 +159,16 @@ class BatchRun : public DialogueKeys {
 int BatchRun::run() {
   settings_load();
   symbols_reload();
-  link_open();  // a port that does not open ends the program here, with its code
+  int code = link_try_open();
+  if (code != kSerialOpened) {
+    tell("vok: " + visible_text(link_device_name()) + ": " + link_open_failure(code));
+    return kBatchBoardUnreachable;
+  }
   link_send_line_end();  // as symbolic mode begins: the monitor answers with its prompt
   begin(nullptr);
   Answer answer = wait_for_answer(true);
-  if (answer == Answer::kTimedOut) fail(nullptr, "no prompt from the board within " +
+  if (answer == Answer::kTimedOut) fail(nullptr, "no prompt from the board on " +
+                                                     visible_text(link_device_name()) + " within " +
                                                      std::to_string(timeout_ms_) + " ms");
   if (answer == Answer::kLinkLost || answer == Answer::kStopped) end_run(nullptr, answer);
   while (!ended_ && next_ < file_.lines.size()) {

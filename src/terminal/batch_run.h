@@ -8,12 +8,12 @@
 
 #include "terminal/program_options.h"
 
-// The exit statuses of a run (a port that does not open ends the program with its own
-// code, as at every start).
+// The exit statuses of a run.
 constexpr int kBatchHeld = 0;        // every line ran and every expectation held
 constexpr int kBatchFailed = 1;      // an expectation, a wait, a download failed; the
                                      // link was lost; a signal stopped the run
 constexpr int kBatchBadFile = 2;     // the batch file cannot be read or has a bad line
+constexpr int kBatchBoardUnreachable = 3;  // the port did not open
 
 // Runs the batch file of options on the port of the command line, going on after a
 // failed line when options.keep_going is set; vok.prf is read, never written. Returns

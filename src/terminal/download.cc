@@ -37,6 +37,18 @@ constexpr int kEchoQuietLimitMs = 1000;
 constexpr char kNotTakingDataMessage[] = "\nThe EVM is not taking data: the download has stopped.";
 
 constexpr int kNoByte = -1;
+// After a load error the monitor drops its input until the line has been quiet for 200
+// ms, and then prompts: a download that follows one stopped early waits for longer
+// quiet than that, so that its commands are not dropped and the 'Y' rule sees the new
+// load's own answers. The bound is that of the commands that read the EVM's reply.
+constexpr int kQuietBeforeLoadMs = 300;
+constexpr int kQuietBeforeLoadLimitMs = 5000;
+
+// What one download leaves for the next.
+struct DownloadState {
+  bool earlier_stopped = false;  // the last download ended before the end of its file
+};
+DownloadState download_state;
 
 using Ending = DownloadEnding;
 
@@ -50,6 +62,8 @@ const char* ending_text(Ending ending) {
       return "Download stopped by Ctrl-C";
     case Ending::kNotTakingData:
       return "Download stopped: the line took no data";
+    case Ending::kBoardBusy:
+      return "Download not started: the EVM was still answering the one stopped before";
     case Ending::kProgramEnding:
     case Ending::kNoFileName:
     case Ending::kCannotOpen:
@@ -202,9 +216,41 @@ bool send_command(Download& d, const char* command) {
   return !d.port->stalled() && wait_until_idle(d, true);
 }
 
+// Shows what the EVM still sends after a download stopped early, until the line has been
+// quiet for kQuietBeforeLoadMs; kEndOfFile when it has, else why the download must not
+// start.
+Ending wait_for_quiet_line(Download& d) {
+  int64_t began = now_ms();
+  int64_t last_byte = began;
+  for (;;) {
+    if (echo_one(d)) {
+      last_byte = now_ms();
+      continue;
+    }
+    if (break_pending) {
+      break_pending = 0;
+      return Ending::kBreak;
+    }
+    if (termination_requested()) return Ending::kProgramEnding;
+    int64_t now = now_ms();
+    int64_t quiet_left = last_byte + kQuietBeforeLoadMs - now;
+    int64_t limit_left = began + kQuietBeforeLoadLimitMs - now;
+    if (quiet_left <= 0) break;
+    if (limit_left <= 0) return Ending::kBoardBusy;
+    wait_for_activity(d.port, static_cast<int>(std::min(quiet_left, limit_left)));
+    look_around(d);
+  }
+  d.previous = kNoByte;  // the 'Y' rule looks at the new load's answers only
+  return Ending::kEndOfFile;
+}
+
 // The commands, the file and the drain; how it ended.
 Ending run_download(Download& d) {
   d.port->clear_stalled();
+  if (download_state.earlier_stopped) {
+    Ending waited = wait_for_quiet_line(d);
+    if (waited != Ending::kEndOfFile) return waited;
+  }
   if (!send_command(d, "nobr")) return Ending::kNotTakingData;
   seams().clock->pause_ms(kPauseMs);
   if (!send_command(d, "load t")) return Ending::kNotTakingData;
@@ -261,6 +307,7 @@ DownloadEnding download_srecords() {
     ending = run_download(d);
     show_summary(d, ending);
   }
+  download_state.earlier_stopped = ending != Ending::kEndOfFile;
   file.close();
   if (ending == Ending::kNotTakingData) {
     console_write(kNotTakingDataMessage);
@@ -268,3 +315,5 @@ DownloadEnding download_srecords() {
   }
   return ending;
 }
+
+void reset_download_state() { download_state = DownloadState(); }

@@ -6,8 +6,19 @@
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
+namespace {
+
+void tell_in_use() {
+  console_printf("\n*** The board on %s is %s; retrying less and less often.\n",
+                 visible_text(link_device_name()).c_str(), link_in_use_reason());
+}
+
+}  // namespace
+
 void link_watch() {
   link_begin_pass();
+  if (link_take_back_notice())
+    console_printf("\n*** Link to %s is back.\n", visible_text(link_device_name()).c_str());
   switch (link_health()) {
     case LinkHealth::kUp:
       return;
@@ -15,12 +26,17 @@ void link_watch() {
       // What the EVM sent before the line went is shown before the line says so.
       if (evm_port->receive_waiting() > 0) return;
       link_go_down();
+      if (link_take_in_use_notice()) {
+        tell_in_use();
+        return;
+      }
+      if (link_board_in_use()) return;  // refused again: said once already
       console_printf("\n*** Link to %s lost; retrying every second.\n",
                      visible_text(link_device_name()).c_str());
       return;
     case LinkHealth::kDown:
-      if (link_reopen())
-        console_printf("\n*** Link to %s is back.\n", visible_text(link_device_name()).c_str());
+      link_reopen();
+      if (link_take_in_use_notice()) tell_in_use();
       return;
   }
 }

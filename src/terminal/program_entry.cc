@@ -75,8 +75,9 @@ void shut_down() {
   // The notice follows the saves, so that it can say whether the settings were kept.
   int error = 0;
   bool kept = settings_save(&error);
-  history_save();
-  show_signoff_screen(kept, error);
+  int history_error = 0;
+  history_save(&history_error);
+  show_signoff_screen(kept, error, history_error);
   release_at_exit();
   console_flush();
   terminal_hand_back();

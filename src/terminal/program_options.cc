@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console_output.h"
+#include "platform/console_sink.h"
 #include "platform/serial_device.h"
 #include "platform/tcp_serial_device.h"
 #include "terminal/documentation_file.h"
@@ -52,7 +53,8 @@ constexpr const char* kUsageBeforeOptions[] = {
     "\n",
     "PORT:\n",
     "  1, 2              the COM port of the EVM (default 1)\n",
-    "  DEVICE            a serial device (a path: /dev/ttyUSB0) in the place of COM1\n",
+    "  DEVICE            a serial device in the place of COM1: a path (/dev/ttyUSB0,\n",
+    "                    ./evm) or a name in this folder or in /dev (evm, ttyUSB0)\n",
     "  tcp:HOST:PORT     a serial server in raw mode (ser2net) in the place of COM1\n",
     "\n",
     "Options:\n",
@@ -206,6 +208,28 @@ bool names_a_device(const char* text) {
   return is_tcp_port_name(text) || std::strchr(text, '/') != nullptr;
 }
 
+// A word that is neither a number nor a path names a device as users name it: NAME in
+// this folder (a link to the simulated board), else /dev/NAME. Empty when neither is a
+// character device.
+std::string device_named(const char* word) {
+  for (const char* folder : {"./", "/dev/"}) {
+    std::string path = std::string(folder) + word;
+    if (is_character_device(path.c_str())) return path;
+  }
+  return "";
+}
+
+// A word that names no device leaves COM1 in use, which is said in one line.
+void tell_com1_used(const char* word) {
+  const char* set = std::getenv("VOK_COM1");
+  std::string device = set && *set ? std::string("VOK_COM1's ") + set
+                                   : std::string(default_serial_port_name(1));
+  console_flush();  // standard error itself, past the console, where scripts look
+  write_standard_error(("vok: '" + std::string(word) + "' is no device here or in /dev, so COM1 (" +
+                        device + ") is used; name a device as /dev/ttyUSB0, ./evm or ttyUSB0\n")
+                           .c_str());
+}
+
 }  // namespace
 
 ProgramRequest read_program_options(int argc, char** argv) {
@@ -237,7 +261,17 @@ ProgramRequest read_program_options(int argc, char** argv) {
     return ProgramRequest::kRun;
   }
   int value = 0;
-  if (port && std::sscanf(port, "%d", &value) == 1) {
+  bool number = port && std::sscanf(port, "%d", &value) == 1;
+  if (port && !number) {
+    std::string device = device_named(port);
+    if (!device.empty()) {
+      comm_port_number = 1;
+      set_serial_port_name(1, device.c_str());
+      return ProgramRequest::kRun;
+    }
+    tell_com1_used(port);
+  }
+  if (number) {
     if (value != 1 && value != 2) {
       console_write("\nCom Line must be 1 or 2.");
       console_flush();

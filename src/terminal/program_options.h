@@ -29,10 +29,12 @@ struct ProgramOptions {
 };
 
 // Reads the options and the one PORT argument, printing only the messages of the two
-// faults. PORT is read as "%d" reads it (1 or 2 chooses the COM port, a text that is
-// not a number keeps COM1) unless it is a device path (it holds a '/') or
-// tcp:HOST:PORT, which then takes the place of COM1's device for this run. Only for
-// kRun are comm_port_number and COM1's device set; a fault changes nothing.
+// faults. PORT is read as "%d" reads it (1 or 2 chooses the COM port) unless it is a
+// device path (it holds a '/') or tcp:HOST:PORT, which then takes the place of COM1's
+// device for this run. A word that is not a number names the character device NAME in
+// this folder, else /dev/NAME, in COM1's place; when neither is one, COM1 stays and a
+// line on standard error says which device that is. Only for kRun are comm_port_number
+// and COM1's device set; a fault changes nothing.
 ProgramRequest read_program_options(int argc, char** argv);
 
 const ProgramOptions& program_options();

@@ -10,6 +10,7 @@
 #include "platform/process_exit.h"
 #include "platform/serial_device.h"
 #include "platform/terminal_mode.h"
+#include "platform/uucp_lock.h"
 #include "platform/wait.h"
 #include "settings/settings_file.h"
 #include "console/console_output.h"
@@ -20,6 +21,7 @@
 #include "symbolic/monitor_dialogue.h"
 #include "symbols/symbol_file.h"
 #include "terminal/batch_run.h"
+#include "terminal/download.h"
 #include "terminal/program_options.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
@@ -48,4 +50,6 @@ void reset_program_state() {
   reset_program_options();
   reset_batch_run();
   reset_serial_port_names();
+  reset_uucp_locks();
+  reset_download_state();
 }

@@ -1,5 +1,6 @@
 #include "terminal/screens.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -61,6 +62,12 @@ void show_port_line() {
   print_at(22, 11, "  Comm Port is %s:  If you want a different port,", shown.c_str());
 }
 
+// A file left as it was gets its reason in words a user acts on.
+const char* why_not_written(int error) {
+  if (error == EACCES || error == EPERM || error == EROFS) return "read-only file or folder";
+  return std::strerror(error);
+}
+
 }  // namespace
 
 void show_help_screen() {
@@ -82,14 +89,19 @@ void show_help_screen() {
   print_at(23, 11, "  exit and enter 1 or 2 as an argument after typing VOK.");
 }
 
-void show_signoff_screen(bool settings_kept, int error) {
+void show_signoff_screen(bool settings_kept, int error, int history_error) {
   draw_heading();
   for (const NoticeLine& line : kNotice) print_at(line.row, 6, "%s", line.text);
   if (settings_kept) {
     for (const NoticeLine& line : kKept) print_at(line.row, 6, "%s", line.text);
   } else {
     print_at(12, 6, "Your file names, symbol format and breakpoint table could NOT be kept:");
-    print_at(13, 6, "vok.prf in this folder could not be written (%s).", std::strerror(error));
+    print_at(13, 6, "vok.prf in this folder could not be written (%s).",
+             why_not_written(error));
+  }
+  if (history_error != 0) {
+    print_at(15, 6, "Command history NOT kept: vok.hst not written (%s).",
+             why_not_written(history_error));
   }
   print_at(16, 26, "%s", "Thank you for using VOK.");
   cursor_to(20, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "console/console_output.h"
 #include "console/keyboard.h"
@@ -21,13 +22,19 @@ namespace {
 // or the cable is out): no wait on the EVM may last for ever.
 constexpr int kSendStallMs = 5000;
 constexpr size_t kEchoThreshold = 10;
-// How often a link that is down tries its device again.
+// How often a link that is down tries its device again; while the board is in use by
+// another connection or program, the wait doubles after each try, up to a bound.
 constexpr int kRetryMs = 1000;
+constexpr int kInUseRetryLimitMs = 16000;
 
+// The screen's message stays as it was; the same reason goes to standard error once
+// the terminal is back, where it stands after the screen has gone and scripts look.
 [[noreturn]] void fail_open(int code, const char* device_name) {
+  std::string reason = link_open_failure(code);
   console_printf("\n Port didn't open, code %d.", code);
-  console_printf("\n%s: %s.\n", visible_text(device_name).c_str(), serial_open_reason(code));
-  exit_program(code);
+  console_printf("\n%s: %s.\n", visible_text(device_name).c_str(), reason.c_str());
+  std::string line = "vok: " + visible_text(device_name) + ": " + reason + "\n";
+  exit_program(code, line.c_str());
 }
 
 // Waits for room in the transmit ring; false when the line took nothing for too long.
@@ -75,6 +82,18 @@ struct LinkState {
   // The try at reopening a link that is down, while it is under way (a network server
   // that has not answered yet).
   std::unique_ptr<PortOpening> opening;
+  // The milliseconds from one try to the next.
+  int retry_ms = kRetryMs;
+  // The board refused the link (why, in words), and whether the user has been told;
+  // kept until the board's prompt comes after a reopening.
+  bool in_use = false;
+  bool in_use_told = false;
+  std::string in_use_reason;
+  // After a reopening the link is back only once the board's prompt has come: then the
+  // user is to be told, before the prompt, which is held back for that one pass.
+  bool awaiting_prompt = false;
+  bool back_due = false;
+  bool prompt_held = false;
 };
 
 LinkState state;
@@ -117,8 +136,30 @@ std::unique_ptr<PortOpening> start_opening() {
 bool retry_due() {
   int64_t now = seams().clock->now_ms();
   if (now < state.next_try_ms) return false;
-  state.next_try_ms = now + kRetryMs;
+  state.next_try_ms = now + state.retry_ms;
   return true;
+}
+
+// The board is in use: said once, and each try after this one waits twice as long.
+void note_in_use(const std::string& reason) {
+  if (!state.in_use) state.in_use_reason = reason;
+  state.in_use = true;
+}
+
+void back_off() {
+  if (!state.in_use) return;
+  state.retry_ms = std::min(state.retry_ms * 2, kInUseRetryLimitMs);
+  state.next_try_ms = seams().clock->now_ms() + state.retry_ms;
+}
+
+// The board's prompt came after a reopening: the link is back, and the tries start
+// again from a second.
+void note_prompt() {
+  state.awaiting_prompt = false;
+  state.back_due = true;
+  state.in_use = false;
+  state.in_use_told = false;
+  state.retry_ms = kRetryMs;
 }
 
 // The link is up on port, in the place of a lost one; the EVM gets CR.
@@ -152,16 +193,23 @@ void release_device() {
 
 }  // namespace
 
-void link_open() {
-  if (evm_port) return;
-  bool reopening = state.reopen_due;
+std::string link_open_failure(int code) { return serial_open_failure_reason(code); }
+
+int link_try_open() {
+  if (evm_port) return kSerialOpened;
   state.reopen_due = false;
   int code = kSerialOtherFailure;
   SerialKit* port = open_port(&code);
-  if (port) {
-    start_link(port);
-    return;
-  }
+  if (!port) return code;
+  start_link(port);
+  return kSerialOpened;
+}
+
+void link_open() {
+  if (evm_port) return;
+  bool reopening = state.reopen_due;
+  int code = link_try_open();
+  if (code == kSerialOpened) return;
   if (!reopening) fail_open(code, state.device_name);
   // The device did not come back after another program ran: the session goes on with
   // the link lost, and the link watch brings it back when it can.
@@ -175,15 +223,37 @@ bool link_reopen() {
   }
   if (!state.opening->step()) return false;  // the server has not answered yet
   std::unique_ptr<SerialDevice> device = state.opening->take();
+  int code = state.opening->code();
   state.opening.reset();
-  if (!device) return false;
+  if (!device) {
+    if (code == kSerialInUse) note_in_use(link_open_failure(code));
+    back_off();
+    return false;
+  }
   start_link(new_port(std::move(device)));
+  state.awaiting_prompt = true;
+  return true;
+}
+
+bool link_take_in_use_notice() {
+  if (!state.in_use || state.in_use_told) return false;
+  state.in_use_told = true;
+  return true;
+}
+
+bool link_board_in_use() { return state.in_use; }
+
+const char* link_in_use_reason() { return state.in_use_reason.c_str(); }
+
+bool link_take_back_notice() {
+  if (!state.back_due) return false;
+  state.back_due = false;
   return true;
 }
 
 void link_idle_wait(int timeout_ms) {
   WaitDescriptor also;
-  int timeout = timeout_ms;
+  int timeout = state.prompt_held || state.back_due ? 0 : timeout_ms;
   if (state.down && state.opening) {
     also = state.opening->wait_on();
     timeout = std::min(timeout, state.opening->due_in_ms());
@@ -200,11 +270,17 @@ LinkHealth link_health() {
 }
 
 void link_go_down() {
+  bool refused = evm_port && evm_port->device() && evm_port->device()->board_in_use();
+  bool reopened = state.awaiting_prompt;
+  state.awaiting_prompt = false;
   // The device is closed at once: a USB adapter plugged in again then gets its old name
   // back instead of the next free one.
   release_device();
   state.down = true;
-  state.next_try_ms = seams().clock->now_ms() + kRetryMs;
+  if (refused) note_in_use("in use by another connection");
+  state.next_try_ms = seams().clock->now_ms() + state.retry_ms;
+  // A reopening that the board refused again waits longer before the next.
+  if (refused && reopened) back_off();
 }
 
 void link_begin_pass() { state.bell_rung = false; }
@@ -215,6 +291,8 @@ void link_close() {
   link_is_open = 0;
   state.reopen_due = true;
   forget_loss();
+  state.awaiting_prompt = false;
+  state.prompt_held = false;
   if (!evm_port) return;
   evm_port->flush_transmit();
   delete evm_port;
@@ -238,12 +316,39 @@ void link_send_char(SerialKit* port, int byte) {
 
 uint16_t link_poll_char(SerialKit* port) {
   if (!port) return SerialKit::kNothingReceived;
-  return port->receive();
+  if (state.prompt_held) {
+    state.prompt_held = false;
+    return static_cast<uint8_t>(kPrompt);
+  }
+  uint16_t word = port->receive();
+  if (state.awaiting_prompt && word == static_cast<uint8_t>(kPrompt)) note_prompt();
+  return word;
 }
 
 size_t link_poll_chars(SerialKit* port, uint8_t* out, size_t max) {
-  if (!port) return 0;
-  return port->receive_run(out, max, CNTL_X);
+  if (!port || max == 0) return 0;
+  if (state.prompt_held) {
+    state.prompt_held = false;
+    out[0] = kPrompt;
+    return 1;
+  }
+  if (!state.awaiting_prompt) return port->receive_run(out, max, CNTL_X);
+  // Until the prompt after a reopening the bytes are looked at one by one; the prompt
+  // itself waits for the next pass, after the line that says the link is back.
+  size_t count = 0;
+  while (count < max) {
+    uint16_t word = port->receive();
+    if (word & SerialKit::kNothingReceived) break;
+    uint8_t byte = word & 0xFF;
+    if (byte == kPrompt) {
+      note_prompt();
+      state.prompt_held = true;
+      break;
+    }
+    out[count++] = byte;
+    if (byte == CNTL_X) break;
+  }
+  return count;
 }
 
 void link_echo_one(SerialKit* port) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/serial_kit.h"
 
@@ -12,6 +13,12 @@
 // link_close (around another program's run) does not end the program: a device that
 // does not open then leaves the link lost (LinkHealth::kLost) for the link watch.
 void link_open();
+// Opens the link as link_open does, but never ends the program: kSerialOpened, or the
+// code why the port did not open (link_device_name() names it).
+int link_try_open();
+// Why the latest opening failed with code, in words (the holder of a lock, the group
+// to join for a permission fault).
+std::string link_open_failure(int code);
 // Clears link_is_open and releases the port.
 void link_close();
 // The name of the device of the latest opening or attempt (VOK_COM1, /dev/ttyS0, ...).
@@ -33,8 +40,20 @@ void link_go_down();
 // Moves the reopening of a link that is down on, without blocking: a try at opening its
 // device starts about once a second, and one under way (a network server that has not
 // answered yet) is looked at again. True once the new port is evm_port, the link is up
-// and the EVM has been sent CR, as by link_open. Never ends the program.
+// and the EVM has been sent CR, as by link_open; the link counts as back once the
+// board's prompt has come (link_take_back_notice). Never ends the program.
 bool link_reopen();
+// True once when the board has refused the link (a network server's "in use" line, a
+// lock on a local port held by another program): the user is to be told, once, and
+// the tries back off, doubling up to 16 seconds, until the board's prompt comes.
+bool link_take_in_use_notice();
+// True from a refusal until the board's prompt comes after a reopening.
+bool link_board_in_use();
+// Why the board refused the link, in words ("in use by another connection").
+const char* link_in_use_reason();
+// True once after a reopening when the board's prompt has come: the link is back.
+// The prompt itself is handed out by the next poll, after the user has been told.
+bool link_take_back_notice();
 // The idle wait of a main loop: as wait_for_activity on evm_port for at most timeout_ms,
 // and while the link is down also until its reopening under way can go on or the next
 // try is due.

@@ -309,4 +309,35 @@ TEST(DownloadThroughEvmsim, CtrlCASecondIntoALongFileStopsItAndTypedKeysWait) {
   EXPECT_TRUE(d.vok->wait_for_text("PC=")) << d.vok->screen_text();
 }
 
+// Two CNTL_T 0.2 s apart around the Ctrl-C that stops the first: the second comes while
+// the monitor is still in the first one's load error.
+TEST(DownloadThroughEvmsim, ACntlTJustAfterTheCtrlCThatStoppedOneLoadsTheWholeFile) {
+  const std::string file = srecords(70);
+  EvmsimDownload d(file);
+  ASSERT_TRUE(d.start());
+  d.vok->type("\x14");
+  unsigned sent = 0, size = 0;
+  ASSERT_TRUE(d.vok->wait_until(
+      [&] {
+        return std::sscanf(d.vok->screen_row(25).c_str(), "Download: %u of %u", &sent, &size) ==
+                   2 &&
+               sent >= 500;
+      },
+      5000))
+      << d.vok->screen_text();
+  d.vok->type("\x03");
+  int64_t broke = steady_ms();
+  ASSERT_TRUE(d.vok->wait_until([&] { return steady_ms() - broke >= 200; }, 1000));
+  d.vok->type("\x14");
+  ASSERT_TRUE(d.vok->wait_for_text("Download stopped by Ctrl-C", 5000)) << d.vok->screen_text();
+  const std::string how = "Download ended at the end of the file";
+  ASSERT_TRUE(d.vok->wait_for_text(how, 15000)) << d.vok->screen_text();
+  ASSERT_TRUE(summary_figures(*d.vok, how, &sent, &size)) << d.vok->screen_text();
+  EXPECT_EQ(sent, file.size());
+  d.vok->type("rd\r");
+  EXPECT_TRUE(d.vok->wait_for_text("PC=0200"))
+      << "the second load reached the monitor whole, its S9 record too\n"
+      << d.vok->screen_text();
+}
+
 }  // namespace

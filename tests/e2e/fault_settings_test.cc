@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/fault_session.h"
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/mode_steps.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -84,6 +86,56 @@ TEST(FaultSettings, FolderThatCannotBeWrittenKeepsTheOldFile) {
   }
   run_and_change_settings(options);
   expect_old_settings_whole(folder.path(), folder.read("vok.prf"));
+}
+
+TEST(FaultSettings, LinkedFilesAreSavedThroughToTheirTargetsAndTheLinksStay) {
+  TempFolder folder;
+  folder.write("t.sym", "START 0100\n");
+  std::filesystem::create_directory(folder.file("kept"));
+  folder.write("kept/settings", kOldSettings);
+  folder.write("kept/history", "toh 1\r\n");
+  std::filesystem::create_symlink("kept/settings", folder.file("vok.prf"));
+  std::filesystem::create_symlink(folder.file("kept/history"), folder.file("vok.hst"));
+  PseudoTerminal evm;
+  evm.hold_slave_raw();
+  {
+    VokSession vok(options_on_port(folder.path(), evm.slave_path()));
+    ASSERT_TRUE(reach_symbolic_mode(vok));
+    vok.type("toh 20\r");
+    ASSERT_TRUE(vok.wait_for_text("toh 20 = 0000:")) << vok.screen_text();
+    vok.type("\x18");
+    EXPECT_EQ(vok.wait_exit(10000), 0);
+    vok.settle(50);
+    EXPECT_NE(vok.screen_text().find("have been kept"), std::string::npos) << vok.screen_text();
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.file("vok.prf")));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.file("vok.hst")));
+  EXPECT_EQ(folder.read("kept/settings").rfind("Data File for VOK - Zavex, Inc.\r\n", 0), 0u)
+      << "the target holds what vok wrote: " << folder.read("kept/settings");
+  EXPECT_EQ(folder.read("kept/history"), "toh 1\r\ntoh 20\r\n");
+  EXPECT_EQ(names_in(folder.file("kept")).size(), 2u) << "no temporary file is left";
+}
+
+TEST(FaultSettings, AReadOnlySettingsFileIsLeftAsItWasAndTheSignOffSaysSo) {
+  TempFolder folder;
+  folder.write("vok.prf", kOldSettings);
+  folder.write("t.sym", "START 0100\n");
+  ASSERT_EQ(chmod(folder.file("vok.prf").c_str(), 0444), 0);
+  PseudoTerminal evm;
+  evm.hold_slave_raw();
+  VokSession vok(options_on_port(folder.path(), evm.slave_path()));
+  ASSERT_TRUE(reach_symbolic_mode(vok));
+  vok.type("\x18");
+  EXPECT_EQ(vok.wait_exit(10000), 0);
+  vok.settle(50);
+  EXPECT_EQ(vok.screen_row(12),
+            "     Your file names, symbol format and breakpoint table could NOT be kept:");
+  EXPECT_EQ(vok.screen_row(13),
+            "     vok.prf in this folder could not be written (read-only file or folder).");
+  expect_old_settings_whole(folder.path(), folder.read("vok.prf"));
+  struct stat mode;
+  ASSERT_EQ(stat(folder.file("vok.prf").c_str(), &mode), 0);
+  EXPECT_EQ(mode.st_mode & 0777, 0444u);
 }
 
 // A tmpfs of 64 KB filled up to its last page.

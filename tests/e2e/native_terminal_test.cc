@@ -218,7 +218,8 @@ TEST(NativeTerminal, PortThatCannotBeOpenedEndsWithItsOwnStatus) {
   };
   const Case cases[] = {
       {"/dev/vok-no-such-port", 2, "no such device"},
-      {"/sys/kernel/uevent_seqnum", 3, "permission denied"},
+      {"/sys/kernel/uevent_seqnum", 3,
+       "permission denied (join the group that owns the device, dialout on Debian)"},
       {locked.slave_path(), 4, "in use by another program"},
       {"/dev/null", 5, "not a terminal"},
   };
@@ -233,8 +234,13 @@ TEST(NativeTerminal, PortThatCannotBeOpenedEndsWithItsOwnStatus) {
     EXPECT_NE(vok.output().find(" Port didn't open, code " + std::to_string(c.status) + "."),
               std::string::npos)
         << vok.output();
-    EXPECT_NE(vok.output().find(c.device + ": " + c.reason + "."), std::string::npos)
-        << vok.output();
+    size_t on_screen = vok.output().find(c.device + ": " + c.reason + ".");
+    EXPECT_NE(on_screen, std::string::npos) << vok.output();
+    // The same reason on standard error, after the terminal has been given back.
+    size_t last_line = vok.output().rfind("vok: " + c.device + ": " + c.reason + "\r\n");
+    EXPECT_NE(last_line, std::string::npos) << vok.output();
+    EXPECT_GT(last_line, on_screen) << vok.output();
+    EXPECT_GT(last_line, vok.output().rfind("\x1b[?25h")) << "after the cursor is shown again";
     EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode())) << c.device;
   }
 }

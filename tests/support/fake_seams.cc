@@ -24,6 +24,7 @@ std::unique_ptr<SerialDevice> open_fake_port(int port_number, int* code, char* n
   auto device = std::make_unique<FakeSerialDevice>();
   device->responder = fakes->responder;
   device->set_output_queue(fakes->output_queue);
+  if (fakes->board_in_use) device->refuse_as_in_use();
   fakes->current_device = device.get();
   ++fakes->opens;
   *code = 0;

@@ -74,6 +74,9 @@ class FakeSerialDevice : public SerialDevice {
   // At most this many bytes are taken per write (0: the device takes nothing).
   void set_write_limit(size_t limit) { write_limit_ = limit; }
   void set_gone(bool gone) { gone_ = gone; }
+  // Goes away as a network server does that refuses a second connection to its board.
+  void refuse_as_in_use() { gone_ = in_use_ = true; }
+  bool board_in_use() const override { return in_use_; }
   std::function<void(FakeSerialDevice&, uint8_t)> responder;
 
  private:
@@ -81,6 +84,7 @@ class FakeSerialDevice : public SerialDevice {
   std::string sent_;
   size_t write_limit_ = SIZE_MAX;
   bool gone_ = false;
+  bool in_use_ = false;
   OutputQueue queue_ = OutputQueue::kInstant;
   int pending_ = 0;
 };
@@ -112,6 +116,7 @@ struct FakeSeams {
   // The device of the latest open (null before the first).
   FakeSerialDevice* device() { return current_device; }
   int open_code = 0;   // a nonzero code makes the next open fail
+  bool board_in_use = false;  // each device opened refuses as a board in use
   // What the devices opened count as their queue: kLine paces them as a tty is paced.
   OutputQueue output_queue = OutputQueue::kInstant;
   int opens = 0;

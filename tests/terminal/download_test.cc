@@ -210,6 +210,35 @@ TEST(Download, TheSummaryLineTellsHowTheDownloadEnded) {
   }
 }
 
+TEST(Download, OneAfterADownloadStoppedEarlyWaitsForTheLineToBeQuietFirst) {
+  DownloadFixture f;
+  size_t count = 0;
+  f.fakes.responder = [&](FakeSerialDevice&, uint8_t) {
+    if (++count == kPrologue.size() + 1500) break_pending = 1;
+  };
+  f.run(kLongFile);
+  // The board's answer to the stopped load is still on its way when CNTL_T comes again.
+  f.fakes.device()->deliver("\r\nLOAD ERROR - RETRY\r\n>");
+  int64_t began = 0, first_command = -1;
+  f.fakes.device()->responder = [&](FakeSerialDevice&, uint8_t) {
+    if (first_command < 0) first_command = f.fakes.clock.now_ms() - began;
+  };
+  f.fakes.console.clear();
+  began = f.fakes.clock.now_ms();
+  EXPECT_EQ(f.run("S1\n"), kPrologue + "S1\r\n") << "the whole of the new load is sent";
+  EXPECT_GE(first_command, 300) << "nobr waits until the line has been quiet for 300 ms";
+  const std::string out = f.fakes.console.out();
+  size_t answer = out.find("LOAD ERROR - RETRY");
+  EXPECT_NE(answer, std::string::npos) << "the earlier answer is shown" << out;
+  EXPECT_LT(answer, out.find("Download ended at the end of the file"))
+      << "and the 'Y' of RETRY stops nothing: " << out;
+
+  first_command = -1;
+  began = f.fakes.clock.now_ms();
+  f.run("S1\n");
+  EXPECT_EQ(first_command, 0) << "after a whole download the next one starts at once";
+}
+
 // The download on a line paced as a pseudo-terminal is, under the fake clock.
 struct PacedDownload : DownloadFixture {
   PacedDownload() {

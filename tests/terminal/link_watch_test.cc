@@ -19,6 +19,9 @@ namespace {
 
 const char kLostLine[] = "\n*** Link to /dev/fake1 lost; retrying every second.\n";
 const char kBackLine[] = "\n*** Link to /dev/fake1 is back.\n";
+const char kInUseLine[] =
+    "\n*** The board on /dev/fake1 is in use by another connection; retrying less and less "
+    "often.\n";
 
 // Counts every attempt to open a port, failed ones too, and hands it to the fakes.
 int open_attempts = 0;
@@ -42,6 +45,20 @@ struct LinkWatchTest : ::testing::Test {
     fakes.device()->set_gone(true);
     evm_port->pump();
     fakes.open_code = kSerialNoSuchDevice;
+  }
+  // The board answers the CR of a reopening with its prompt, taken by two passes of a
+  // loop: the bytes before the prompt, then (after the link watch) the prompt itself.
+  std::string prompt_after_reopening() {
+    fakes.device()->deliver("\r\n>");
+    evm_port->pump();
+    std::string taken;
+    for (int pass = 0; pass < 2; ++pass) {
+      link_watch();
+      uint8_t bytes[16];
+      size_t count = link_poll_chars(evm_port, bytes, sizeof bytes);
+      taken.append(reinterpret_cast<const char*>(bytes), count);
+    }
+    return taken;
   }
   // What the EVM of the latest opening received.
   std::string evm_received() {
@@ -86,10 +103,14 @@ TEST_F(LinkWatchTest, LossIsShownOnceAndTheDeviceTriedAboutOnceASecondUntilBack)
   fakes.clock.advance(1000);
   link_watch();
   EXPECT_EQ(open_attempts, 4);
-  EXPECT_EQ(fakes.console.text(), std::string(kLostLine) + kBackLine);
+  EXPECT_EQ(fakes.console.text(), kLostLine) << "back only once the board has answered";
   ASSERT_NE(evm_port, nullptr);
   EXPECT_FALSE(evm_port->device_lost());
   EXPECT_EQ(evm_received(), "\r") << "the EVM gets its CR as at every opening";
+  EXPECT_EQ(prompt_after_reopening(), "\r\n>") << "every byte is handed on";
+  EXPECT_EQ(fakes.console.text(), std::string(kLostLine) + kBackLine);
+  link_watch();
+  EXPECT_EQ(count(kBackLine), 1u) << "said once";
 
   fakes.clock.advance(5000);
   link_watch();
@@ -148,8 +169,9 @@ TEST_F(LinkWatchTest, DeviceMissingAfterTheViewerLeavesTheLinkLostInsteadOfEndin
   fakes.open_code = 0;
   fakes.clock.advance(1000);
   link_watch();
-  EXPECT_EQ(fakes.console.text(), std::string(kLostLine) + kBackLine);
   EXPECT_EQ(evm_received(), "\r");
+  prompt_after_reopening();
+  EXPECT_EQ(fakes.console.text(), std::string(kLostLine) + kBackLine);
 }
 
 TEST_F(LinkWatchTest, ALinkClosedWhileLostStartsAfreshWhenOpened) {
@@ -208,10 +230,72 @@ TEST_F(LinkWatchTest, AReopeningUnderWayIsLookedAtEachPassAndNeverStartedTwice) 
   opening_done = true;
   fakes.open_code = 0;
   link_watch();
-  EXPECT_EQ(count(kBackLine), 1u);
   EXPECT_FALSE(evm_port->device_lost());
   EXPECT_EQ(evm_received(), "\r");
+  prompt_after_reopening();
+  EXPECT_EQ(count(kBackLine), 1u);
   seams().start_port = nullptr;
+}
+
+TEST_F(LinkWatchTest, ABoardInUseIsSaidOnceAndTriedAtDoublingIntervalsUntilItsPromptComes) {
+  fakes.board_in_use = true;
+  fakes.device()->refuse_as_in_use();
+  evm_port->pump();
+  link_watch();
+  EXPECT_EQ(fakes.console.text(), kInUseLine);
+  // A pass of the loop: the watch, a look at the line (a new connection is refused at
+  // once), the watch again.
+  auto pass = [] {
+    link_watch();
+    if (evm_port) evm_port->pump();
+    link_watch();
+  };
+  int tries = open_attempts;
+  for (int gap_ms : {1000, 2000, 4000, 8000, 16000, 16000}) {
+    fakes.clock.advance(gap_ms - 1);
+    pass();
+    EXPECT_EQ(open_attempts, tries) << "not before " << gap_ms << " ms";
+    fakes.clock.advance(1);
+    pass();
+    EXPECT_EQ(open_attempts, ++tries) << "once at " << gap_ms << " ms";
+  }
+  EXPECT_EQ(fakes.console.text(), kInUseLine) << "said once, no line per refusal";
+
+  fakes.board_in_use = false;
+  fakes.clock.advance(16000);
+  link_watch();
+  EXPECT_EQ(open_attempts, ++tries);
+  EXPECT_EQ(count(kBackLine), 0u) << "connected, but the board has not answered yet";
+  EXPECT_EQ(prompt_after_reopening(), "\r\n>");
+  EXPECT_EQ(fakes.console.text(), std::string(kInUseLine) + kBackLine);
+
+  fakes.console.clear();
+  unplug();
+  link_watch();
+  EXPECT_EQ(fakes.console.text(), kLostLine) << "a later loss is told as a loss";
+  fakes.clock.advance(1000);
+  link_watch();
+  EXPECT_EQ(open_attempts, ++tries) << "and tried every second again";
+}
+
+TEST_F(LinkWatchTest, ALocalPortLockedByAnotherProgramIsSaidOnceAndTriedLessOften) {
+  unplug();
+  link_watch();
+  fakes.open_code = kSerialInUse;
+  fakes.clock.advance(1000);
+  link_watch();
+  const std::string in_use =
+      "\n*** The board on /dev/fake1 is in use by another program; retrying less and less "
+      "often.\n";
+  EXPECT_EQ(fakes.console.text(), kLostLine + in_use);
+  int tries = open_attempts;
+  fakes.clock.advance(1999);
+  link_watch();
+  EXPECT_EQ(open_attempts, tries) << "the next try waits twice as long";
+  fakes.clock.advance(1);
+  link_watch();
+  EXPECT_EQ(open_attempts, tries + 1);
+  EXPECT_EQ(fakes.console.text(), kLostLine + in_use) << "said once";
 }
 
 TEST_F(LinkWatchTest, TheIdleWaitOfALinkThatIsDownEndsWhenTheNextTryIsDue) {

@@ -1,5 +1,6 @@
 #include "terminal/program_options.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,11 +8,18 @@
 #include "platform/serial_device.h"
 #include "support/fake_seams.h"
 #include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 #include "terminal/program_state.h"
 
 namespace {
 
 constexpr char kUsageLine[] = "Usage: vok [OPTIONS] [PORT]\n";
+
+// The line that says a word named no device, and which device COM1 then is.
+std::string com1_line(const std::string& word, const std::string& device) {
+  return "vok: '" + word + "' is no device here or in /dev, so COM1 (" + device +
+         ") is used; name a device as /dev/ttyUSB0, ./evm or ttyUSB0\n";
+}
 
 struct Parsed {
   ProgramRequest request;
@@ -27,10 +35,14 @@ Parsed parse(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  // The line about a word that names no device goes to standard error itself.
+  testing::internal::CaptureStderr();
   ProgramRequest request = read_program_options(static_cast<int>(arguments.size()), argv.data());
+  std::string standard_error = testing::internal::GetCapturedStderr();
   std::string device = serial_port_name(1);
   if (device == default_serial_port_name(1)) device.clear();
-  return {request, comm_port_number, device, fakes.console.out(), fakes.console.err()};
+  return {request, comm_port_number, device, fakes.console.out(),
+          fakes.console.err() + standard_error};
 }
 
 TEST(ProgramOptions, TheCommandLineIsReadAsOptionsAndOnePort) {
@@ -46,7 +58,8 @@ TEST(ProgramOptions, TheCommandLineIsReadAsOptionsAndOnePort) {
       {{"2"}, {ProgramRequest::kRun, 2, "", "", ""}, "COM2"},
       {{"2x"}, {ProgramRequest::kRun, 2, "", "", ""}, "\"%d\" stops at the first non-digit"},
       {{"+2"}, {ProgramRequest::kRun, 2, "", "", ""}, "\"%d\" takes a sign"},
-      {{"x"}, {ProgramRequest::kRun, 1, "", "", ""}, "not a number: COM1 without a word"},
+      {{"x"}, {ProgramRequest::kRun, 1, "", "", com1_line("x", "/dev/ttyS0")},
+       "not a number and no device: COM1, and a line says so"},
       {{"3"}, {ProgramRequest::kBadPort, 1, "", "\nCom Line must be 1 or 2.", ""}, "no COM3"},
       {{"-1"}, {ProgramRequest::kBadPort, 1, "", "\nCom Line must be 1 or 2.", ""},
        "a negative number is a PORT, not an option"},
@@ -68,7 +81,8 @@ TEST(ProgramOptions, TheCommandLineIsReadAsOptionsAndOnePort) {
        "an option after the PORT; the port is not taken"},
       {{"--ver"}, {ProgramRequest::kShowVersion, 1, "", "", ""}, "a long option's unique start"},
       {{"-h", "--version"}, {ProgramRequest::kShowHelp, 1, "", "", ""}, "help comes first"},
-      {{"--", "--help"}, {ProgramRequest::kRun, 1, "", "", ""}, "after -- a PORT, not a number"},
+      {{"--", "--help"}, {ProgramRequest::kRun, 1, "", "", com1_line("--help", "/dev/ttyS0")},
+       "after -- a PORT, not a number"},
       {{"--bogus", "--help"},
        {ProgramRequest::kBadArguments, 1, "", "",
         std::string("vok: unknown option '--bogus'\n") + kUsageLine},
@@ -94,6 +108,42 @@ TEST(ProgramOptions, TheCommandLineIsReadAsOptionsAndOnePort) {
     EXPECT_EQ(got.device, c.expected.device) << c.why;
     EXPECT_EQ(got.out, c.expected.out) << c.why;
     EXPECT_EQ(got.err, c.expected.err) << c.why;
+  }
+}
+
+TEST(ProgramOptions, AWordNamesACharacterDeviceInThisFolderElseInDev) {
+  TempFolder folder(TempFolder::kWorkInIt);
+  ASSERT_TRUE(folder.ready());
+  std::filesystem::create_symlink("/dev/null", "evm");
+  std::filesystem::create_symlink("/dev/zero", "null");
+  std::filesystem::create_symlink("/dev/null", "2x");
+  folder.write("plain", "not a device\n");
+  struct Case {
+    const char* word;
+    const char* com1;  // VOK_COM1, "" for none
+    ProgramRequest request;
+    int port;
+    std::string device;
+    std::string err;
+    const char* why;
+  } cases[] = {
+      {"evm", "", ProgramRequest::kRun, 1, "./evm", "", "a link in this folder to a device"},
+      {"null", "", ProgramRequest::kRun, 1, "./null", "", "this folder before /dev"},
+      {"tty", "", ProgramRequest::kRun, 1, "/dev/tty", "", "a device in /dev"},
+      {"2x", "", ProgramRequest::kRun, 2, "", "", "a word that starts with a digit is a COM port"},
+      {"3", "", ProgramRequest::kBadPort, 1, "", "", "and 3 is refused as ever"},
+      {"plain", "", ProgramRequest::kRun, 1, "", com1_line("plain", "/dev/ttyS0"),
+       "a regular file is no device"},
+      {"ttyZZ9", "/dev/ttyUSB7", ProgramRequest::kRun, 1, "/dev/ttyUSB7",
+       com1_line("ttyZZ9", "VOK_COM1's /dev/ttyUSB7"), "COM1 named by the environment"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment com1("VOK_COM1", c.com1);
+    Parsed got = parse({c.word});
+    EXPECT_EQ(got.request, c.request) << c.why;
+    EXPECT_EQ(got.port, c.port) << c.why;
+    EXPECT_EQ(got.device, c.device) << c.why;
+    EXPECT_EQ(got.err, c.err) << c.why;
   }
 }
 

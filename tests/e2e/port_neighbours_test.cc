@@ -1,0 +1,255 @@
+// The port beside the serial programs people already run: the UUCP lock files that
+// minicom and its kind honour, a device named as users name it, and why a port did not
+// open on standard error, where scripts look.
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/uucp_lock.h"
+#include "support/detached_process.h"
+#include "support/e2e_harness.h"
+#include "support/evmsim_runner.h"
+#include "support/mode_steps.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+constexpr char kLockFolder[] = "/var/lock";
+
+std::string pid_text(pid_t pid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%10ld\n", static_cast<long>(pid));
+  return text;
+}
+
+std::string read_file(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return "";
+  std::string text;
+  char buffer[256];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  std::fclose(file);
+  return text;
+}
+
+// The lock file of a device (links followed), as minicom names it.
+std::string lock_of(const std::string& device) {
+  char resolved[PATH_MAX];
+  if (!realpath(device.c_str(), resolved)) return "";
+  return std::string(kLockFolder) + "/LCK.." + uucp_lock_name(resolved);
+}
+
+// The EVM's pseudo-terminal, with a link to it in a folder of the test's own (named for
+// the test's process, since a link's lock file is named for the link alone), and the
+// lock files that name them removed however the test ends.
+struct LockedPort {
+  LockedPort() : link("evm" + std::to_string(getpid())) {
+    evm.hold_slave_raw();
+    std::filesystem::create_symlink(evm.slave_path(), folder.file(link));
+    folder.write("t.sym", "START 0100\n");
+  }
+  ~LockedPort() {
+    std::remove(device_lock().c_str());
+    std::remove(link_lock().c_str());
+  }
+  std::string device_lock() const { return lock_of(evm.slave_path()); }
+  std::string link_lock() const { return std::string(kLockFolder) + "/LCK.." + link; }
+  VokOptions vok_on(const std::string& port) const {
+    VokOptions options = options_on_port(folder.path(), "/dev/vok-not-this-one");
+    options.arguments = {port};
+    return options;
+  }
+  std::string link;
+  PseudoTerminal evm;
+  TempFolder folder;
+};
+
+bool lock_folder_usable() { return access(kLockFolder, W_OK) == 0; }
+
+TEST(PortLocks, ALiveLockRefusesThePortAndVoksOwnGoesOnEveryWayOutOrIsTakenOverWhenStale) {
+  if (!lock_folder_usable()) GTEST_SKIP() << kLockFolder << " cannot be written here";
+  LockedPort port;
+  // A lock of a live process (this test) that vok must honour.
+  std::string holder = pid_text(getpid());
+  FILE* lock = std::fopen(port.device_lock().c_str(), "w");
+  ASSERT_NE(lock, nullptr);
+  std::fputs(holder.c_str(), lock);
+  std::fclose(lock);
+  {
+    VokSession vok(port.vok_on(port.evm.slave_path()));
+    EXPECT_EQ(vok.wait_exit(), 4);
+    vok.settle(50);
+    const std::string reason = "in use by another program (process " +
+                               std::to_string(getpid()) + ", lock file " + port.device_lock() +
+                               ")";
+    EXPECT_NE(vok.output().find("vok: " + port.evm.slave_path() + ": " + reason), std::string::npos)
+        << vok.output();
+    EXPECT_EQ(read_file(port.device_lock()), holder) << "another's lock is left alone";
+  }
+  std::filesystem::remove(port.device_lock());
+
+  // vok's own lock file, under the name of the device its link leads to, goes on every
+  // way out.
+  struct WayOut {
+    const char* why;
+    int signal_number;  // 0: CNTL_X
+    int status;
+  } ways[] = {
+      {"CNTL_X", 0, 0},
+      {"SIGTERM", SIGTERM, 0},
+      {"SIGHUP", SIGHUP, 0},
+      {"a crash", SIGSEGV, 128 + SIGSEGV},
+  };
+  for (const WayOut& way : ways) {
+    VokSession vok(port.vok_on(port.link));
+    ASSERT_TRUE(reach_symbolic_mode(vok)) << way.why;
+    EXPECT_EQ(read_file(port.device_lock()), pid_text(vok.pid())) << way.why;
+    if (way.signal_number == 0) {
+      vok.type("\x18");
+    } else {
+      vok.send_signal(way.signal_number);
+    }
+    EXPECT_EQ(vok.wait_exit(10000), way.status) << way.why;
+    EXPECT_FALSE(std::filesystem::exists(port.device_lock())) << way.why;
+  }
+
+  // kill -9 leaves the files behind: stale, and taken over by the next vok.
+  pid_t killed = -1;
+  {
+    VokSession vok(port.vok_on(port.link));
+    ASSERT_TRUE(reach_symbolic_mode(vok));
+    killed = vok.pid();
+    vok.send_signal(SIGKILL);
+    EXPECT_EQ(vok.wait_exit(), 128 + SIGKILL);
+  }
+  EXPECT_EQ(read_file(port.device_lock()), pid_text(killed));
+  VokSession next(port.vok_on(port.link));
+  ASSERT_TRUE(reach_symbolic_mode(next)) << next.screen_text();
+  EXPECT_EQ(read_file(port.device_lock()), pid_text(next.pid()));
+  next.type("\x18");
+  EXPECT_EQ(next.wait_exit(), 0);
+  EXPECT_FALSE(std::filesystem::exists(port.device_lock()));
+}
+
+std::string minicom_program() {
+  for (const char* path : {"/usr/bin/minicom", "/usr/local/bin/minicom"})
+    if (access(path, X_OK) == 0) return path;
+  return "";
+}
+
+// minicom on device, in a terminal of its own, with a home of its own (no personal
+// setup).
+VokOptions minicom_on(const std::string& device, const TempFolder& home) {
+  VokOptions options;
+  options.program = minicom_program();
+  options.arguments = {"-D", device};
+  options.evm_port = false;
+  options.working_directory = home.path();
+  options.environment["HOME"] = home.path();
+  options.environment["TERM"] = "xterm";
+  return options;
+}
+
+TEST(PortLocks, MinicomAndVokKeepOutOfEachOthersPort) {
+  if (minicom_program().empty()) {
+    if (std::getenv("CI")) FAIL() << "minicom is missing: scripts/install-deps ci installs it";
+    GTEST_SKIP() << "minicom is not installed";
+  }
+  if (!lock_folder_usable()) GTEST_SKIP() << kLockFolder << " cannot be written here";
+  LockedPort port;
+  TempFolder home;
+  // minicom given the device, and given the link: its lock file is named for what it was
+  // given.
+  for (const std::string& given : {port.evm.slave_path(), port.folder.file(port.link)}) {
+    const std::string lock =
+        given == port.evm.slave_path() ? port.device_lock() : port.link_lock();
+    VokSession minicom(minicom_on(given, home));
+    ASSERT_TRUE(minicom.wait_until([&] { return read_file(lock) == pid_text(minicom.pid()); }))
+        << given << "\n" << minicom.screen_text();
+    VokSession vok(port.vok_on(port.link));
+    EXPECT_EQ(vok.wait_exit(), 4) << vok.screen_text();
+    vok.settle(50);
+    EXPECT_NE(vok.output().find("in use by another program (process " +
+                                std::to_string(minicom.pid()) + ", lock file " + lock + ")"),
+              std::string::npos)
+        << vok.output();
+    minicom.send_signal(SIGTERM);
+    minicom.wait_exit();
+  }
+  // Its lock may be left behind by the signal: stale, then, for the vok that comes next.
+  VokSession vok(port.vok_on(port.link));
+  ASSERT_TRUE(reach_symbolic_mode(vok)) << vok.screen_text();
+  const std::string device = port.evm.slave_path();
+  {
+    VokSession minicom(minicom_on(device, home));
+    EXPECT_TRUE(minicom.wait_for_text("Device " + device + " is locked.")) << minicom.screen_text();
+    EXPECT_NE(minicom.wait_exit(), -1) << "minicom gives up";
+  }
+  vok.type("\x18");
+  EXPECT_EQ(vok.wait_exit(), 0);
+}
+
+TEST(PortNames, AWordNamesALinkHereOrADeviceInDevAndOneThatNamesNoneSaysWhatIsUsed) {
+  TempFolder folder;
+  folder.write("t.sym", "START 0100\n");
+  EvmsimRunner board(folder.path());
+  ASSERT_TRUE(board.ready());
+  ASSERT_EQ(std::filesystem::path(board.link()).parent_path(), folder.path());
+  const std::string name = std::filesystem::path(board.link()).filename();
+  VokOptions options = options_on_port(folder.path(), "/dev/vok-not-this-one");
+  options.arguments = {name};
+  VokSession vok(options);
+  ASSERT_TRUE(vok.wait_for_text("$")) << "the board's prompt\n" << vok.screen_text();
+  EXPECT_EQ(vok.screen_row(22), "            Comm Port is ./" + name + ":  If you want a different port,");
+  vok.type("\x18");
+  EXPECT_EQ(vok.wait_exit(), 0);
+
+  TempFolder scratch;
+  scratch.write("t.vok", "rd\n");
+  DetachedOptions batch;
+  batch.arguments = {"--batch", scratch.file("t.vok"), "ttyZZ9"};
+  batch.environment["VOK_COM1"] = "/dev/vok-missing";
+  batch.working_directory = scratch.path();
+  DetachedProcess run(batch);
+  EXPECT_EQ(run.wait_exit(), 3);
+  EXPECT_EQ(run.err(),
+            "vok: 'ttyZZ9' is no device here or in /dev, so COM1 (VOK_COM1's /dev/vok-missing) "
+            "is used; name a device as /dev/ttyUSB0, ./evm or ttyUSB0\n"
+            "vok: /dev/vok-missing: no such device\n");
+}
+
+TEST(PortFailures, AMissingDeviceIsToldOnStandardErrorWithTheStatusOfEachMode) {
+  TempFolder scratch;
+  scratch.write("t.sym", "START 0100\n");
+  scratch.write("t.vok", "rd\n");
+  VokOptions options = options_on_port(scratch.path(), "/dev/vok-not-this-one");
+  options.arguments = {"/dev/nonexistent"};
+  VokSession vok(options);
+  EXPECT_EQ(vok.wait_exit(), 2) << "the port-open code, as ever";
+  vok.settle(50);
+  EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode()));
+  const std::string& out = vok.output();
+  size_t last = out.rfind("vok: /dev/nonexistent: no such device\r\n");
+  ASSERT_NE(last, std::string::npos) << out;
+  EXPECT_GT(last, out.find("Port didn't open, code 2.")) << "after the screen's message";
+  EXPECT_EQ(last + std::string("vok: /dev/nonexistent: no such device\r\n").size(), out.size())
+      << "the last thing written";
+
+  DetachedOptions batch;
+  batch.arguments = {"--batch", "t.vok", "/dev/nonexistent"};
+  batch.working_directory = scratch.path();
+  DetachedProcess run(batch);
+  EXPECT_EQ(run.wait_exit(), 3) << "a board that cannot be reached";
+  EXPECT_EQ(run.err(), "vok: /dev/nonexistent: no such device\n");
+  EXPECT_EQ(run.out().find("Port didn't open"), std::string::npos)
+      << "the session's output holds no failure: " << run.out();
+}
+
+}  // namespace
