@@ -18,12 +18,16 @@ struct ConsoleOutputState {
 
 ConsoleOutputState output;
 
-void write_to(int stream, const char* text, size_t length) {
+void release_held_text() {
   if (output.release_held) {
     void (*release)() = output.release_held;
     output.release_held = nullptr;
     release();
   }
+}
+
+void write_to(int stream, const char* text, size_t length) {
+  release_held_text();
   screen_record_add(text, length);
   if (stream == kStandardOutput) session_log_take(text, length);
   seams().console->write(stream, text, length);
@@ -52,6 +56,14 @@ void console_printf(const char* format, ...) {
   va_end(arguments);
   if (n < 0) return;
   console_write(line, std::strlen(line));
+}
+
+void console_write_sequence(const char* shown, const char* kept) {
+  release_held_text();
+  screen_record_add(kept, std::strlen(kept));
+  size_t length = std::strlen(shown);
+  session_log_take(shown, length);
+  seams().console->write(kStandardOutput, shown, length);
 }
 
 void console_write_error(const char* text) {

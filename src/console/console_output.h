@@ -12,6 +12,10 @@ void console_write(const char* text, size_t length);
 // Formats into a 1024-byte line (a longer text is cut there) and writes it to standard
 // output.
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes a cursor sequence to standard output as shown, while the record of the screen
+// keeps it as kept (the row of the layout, which a redraw places for the terminal's size
+// then).
+void console_write_sequence(const char* shown, const char* kept);
 // Writes text to the error stream and flushes it.
 void console_write_error(const char* text);
 // Writes everything buffered for standard output to the terminal.

@@ -7,6 +7,7 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/screen_record.h"
+#include "console/screen_size.h"
 #include "console/unattended.h"
 
 namespace {
@@ -21,10 +22,10 @@ void write_sequence(const char* sequence) {
   console_flush();
 }
 
-// Writes the message text the way at_bottom asks: at row 25, or after a new line.
+// Writes the message text the way at_bottom asks: on the bottom row, or after a new line.
 void place_message(int at_bottom, const char* text) {
   if (at_bottom) {
-    cursor_to(25, 0);
+    cursor_to(kLayoutBottomRow, 0);
   } else {
     console_write("\n");
   }
@@ -41,9 +42,11 @@ void clear_screen() {
 }
 
 void cursor_to(int row, int column) {
-  char sequence[32];
-  std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", row, column);
-  write_sequence(sequence);
+  char shown[32], kept[32];
+  std::snprintf(shown, sizeof shown, "\x1b[%d;%dH", screen_row(row), column);
+  std::snprintf(kept, sizeof kept, "\x1b[%d;%dH", row, column);
+  console_write_sequence(shown, kept);
+  console_flush();
 }
 
 void cursor_left(int n) {

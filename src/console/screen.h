@@ -10,7 +10,8 @@ constexpr int kScreenColumns = 80;
 
 // ESC [2J, then the cursor to row 4, column 4.
 void clear_screen();
-// ESC [row;columnH. Rows and columns count from 1; column 0 is taken as column 1.
+// ESC [row;columnH with row placed for the terminal's size (screen_row). Rows and
+// columns count from 1; column 0 is taken as column 1.
 void cursor_to(int row, int column);
 // ESC [nD; nothing at all when n is 0.
 void cursor_left(int n);
@@ -25,8 +26,8 @@ void print_at(int row, int column, const char* format, ...)
 // extended key read whole). With nobody at the console (console_unattended) neither:
 // ESC is returned at once.
 int wait_any_key();
-// The formatted text (cut at 1007 characters) and "  -- Strike any key.", at row 25
-// (at_bottom nonzero) or on a new line; one key, read whole and echoed only when it is
+// The formatted text (cut at 1007 characters) and "  -- Strike any key.", on the
+// terminal's last row, the layout's row 25 (at_bottom nonzero) or on a new line; one key, read whole and echoed only when it is
 // printable; then the text blanked again. With nobody at the console only the text is
 // written, and it stays.
 void message_box(int at_bottom, const char* format, ...) __attribute__((format(printf, 2, 3)));

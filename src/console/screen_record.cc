@@ -1,7 +1,9 @@
 #include "console/screen_record.h"
 
+#include <cstdio>
 #include <string>
 
+#include "console/screen_size.h"
 #include "platform/seams.h"
 
 namespace {
@@ -31,7 +33,50 @@ void screen_record_add(const char* data, size_t length) {
   }
 }
 
+namespace {
+
+// The length of a cursor placing ESC [row;columnH at `at`, with its row; 0 when there is
+// none.
+size_t placing_at(const std::string& bytes, size_t at, int* row) {
+  size_t i = at + 2;
+  if (bytes.compare(at, 2, "\x1b[") != 0) return 0;
+  int value = 0;
+  size_t digits = i;
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - digits < 4)
+    value = value * 10 + (bytes[i++] - '0');
+  if (i == digits || i >= bytes.size() || bytes[i] != ';') return 0;
+  size_t column = ++i;
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - column < 4) ++i;
+  if (i >= bytes.size() || bytes[i] != 'H') return 0;
+  *row = value;
+  return i + 1 - at;
+}
+
+// Writes bytes[from, to) with every cursor placing's row put where the layout's row goes
+// on the terminal as it is now.
+void write_placed(ConsoleSink* console, const std::string& bytes, size_t from) {
+  size_t run = from;
+  for (size_t at = bytes.find('\x1b', from); at != std::string::npos;
+       at = bytes.find('\x1b', at + 1)) {
+    int row = 0;
+    size_t length = placing_at(bytes, at, &row);
+    if (length == 0) continue;
+    console->write(0, bytes.data() + run, at - run);
+    size_t rest = bytes.find(';', at);
+    char placed[16];
+    int n = std::snprintf(placed, sizeof placed, "\x1b[%d", screen_row(row));
+    console->write(0, placed, static_cast<size_t>(n));
+    console->write(0, bytes.data() + rest, at + length - rest);
+    run = at + length;
+    at += length - 1;
+  }
+  console->write(0, bytes.data() + run, bytes.size() - run);
+}
+
+}  // namespace
+
 void redraw_recorded_screen() {
+  refresh_screen_size();
   size_t from = 0;
   if (record.cut) {
     size_t line_end = record.bytes.find('\n');
@@ -39,7 +84,7 @@ void redraw_recorded_screen() {
   }
   ConsoleSink* console = seams().console;
   console->write(0, kClearAndHome, sizeof kClearAndHome - 1);
-  console->write(0, record.bytes.data() + from, record.bytes.size() - from);
+  write_placed(console, record.bytes, from);
   console->flush();
 }
 

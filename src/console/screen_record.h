@@ -11,7 +11,8 @@ void screen_record_restart();
 // Adds what was just written to the console.
 void screen_record_add(const char* data, size_t length);
 
-// Clears the screen and writes the record again. When more was written since the last
+// Reads the terminal's size again, clears the screen and writes the record again, each
+// cursor placing on the row where the layout's row goes at that size. When more was written since the last
 // clear than the record keeps, it starts from a line end in what it kept, so the last
 // lines come out as they stood.
 void redraw_recorded_screen();

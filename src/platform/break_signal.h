@@ -16,6 +16,7 @@ using BreakFlag = volatile std::sig_atomic_t;
 //   and end the program with their signal;
 // - SIGTSTP, SIGTTIN and SIGTTOU give the terminal back and stop the program; SIGCONT
 //   takes raw mode again and asks for the screen to be drawn again;
+// - SIGWINCH (the terminal's size changed) asks for the screen to be laid out again;
 // - SIGPIPE is ignored (a failed write to the screen ends the program instead).
 void install_signal_handlers(BreakFlag* flag);
 
@@ -37,6 +38,10 @@ void clear_termination_request();
 
 // True once after the program was continued (SIGCONT): the screen is to be drawn again.
 bool take_redraw_request();
+
+// True once after the terminal's size changed (SIGWINCH): the screen is to be laid out
+// again for the new size.
+bool take_resize_request();
 
 // While another program has the terminal (between true and false), a stop signal stops
 // vok without touching the terminal, and SIGCONT leaves the terminal to that program.

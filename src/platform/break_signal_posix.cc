@@ -30,6 +30,7 @@ struct SignalState {
   BreakFlag* break_flag = nullptr;
   volatile std::sig_atomic_t termination = 0;
   volatile std::sig_atomic_t redraw_due = 0;
+  volatile std::sig_atomic_t resize_due = 0;
   volatile std::sig_atomic_t child_has_terminal = 0;
   SavedAction saved[kMostHandled];
   int saved_count = 0;
@@ -41,6 +42,9 @@ void on_ctrl_break(int) {
 }
 
 void on_end_signal(int) { state.termination = 1; }
+
+// The terminal has a new size: the next wait lays the screen out again.
+void on_resize_signal(int) { state.resize_due = 1; }
 
 // The terminal goes back to the user, and the port to the other programs, before the
 // default action kills the program.
@@ -115,6 +119,7 @@ void install_signal_handlers(BreakFlag* flag) {
   for (int s : kCrashSignals) install(s, on_crash_signal, SA_RESETHAND | SA_NODEFER);
   for (int s : kStopSignals) install(s, on_stop_signal, 0);
   install(SIGCONT, on_continue_signal, 0);
+  install(SIGWINCH, on_resize_signal, 0);
   install(SIGPIPE, SIG_IGN, 0);
 }
 
@@ -138,6 +143,12 @@ bool take_redraw_request() {
   return true;
 }
 
+bool take_resize_request() {
+  if (!state.resize_due) return false;
+  state.resize_due = 0;
+  return true;
+}
+
 void set_child_has_terminal(bool child_has_terminal) {
   state.child_has_terminal = child_has_terminal ? 1 : 0;
 }
@@ -147,5 +158,6 @@ void reset_signal_state() {
   state.break_flag = nullptr;
   state.termination = 0;
   state.redraw_due = 0;
+  state.resize_due = 0;
   state.child_has_terminal = 0;
 }

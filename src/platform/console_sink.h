@@ -12,6 +12,13 @@ class ConsoleSink {
   virtual void write(int stream, const char* data, size_t length) = 0;
   // Writes everything queued to the terminal.
   virtual void flush() = 0;
+  // The screen's size in rows and columns; false when it cannot be told (not a
+  // terminal, a recorder).
+  virtual bool size(int* rows, int* columns) {
+    (void)rows;
+    (void)columns;
+    return false;
+  }
 };
 
 // The real terminal (descriptors 1 and 2).

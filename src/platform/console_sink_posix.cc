@@ -6,6 +6,7 @@
 
 #include "platform/break_signal.h"
 #include "platform/console_sink.h"
+#include "platform/terminal_mode.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ class TerminalConsoleSink : public ConsoleSink {
     write_out(buffer_, used_);
     used_ = 0;
   }
+
+  bool size(int* rows, int* columns) override { return terminal_size(rows, columns); }
 
  private:
   void write_out(const char* data, size_t length) {

@@ -22,8 +22,11 @@ void wait_for_activity(SerialKit* port, int timeout_ms, WaitDescriptor also);
 void wait_for_key_activity(int timeout_ms);
 
 // The function that draws the current screen again. After the program was stopped and
-// continued (SIGCONT), the next wait calls it before it blocks; null: none.
+// continued (SIGCONT), and after the terminal's size changed (SIGWINCH), the next wait
+// calls it before it blocks; null: none.
 void set_screen_redraw(void (*redraw)());
+// The redraw function in force (a screen that draws itself puts the one before back).
+void (*screen_redraw())();
 
 // Forgets the redraw function (start of a run, and tests).
 void reset_wait_state();

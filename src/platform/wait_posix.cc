@@ -31,7 +31,9 @@ void wait(SerialKit* port, int timeout_ms, bool with_serial, WaitDescriptor also
   if (termination_requested()) return;
   // The handler of SIGCONT only asks: the screen is drawn here, between two pieces of
   // output, where everything written so far has reached the terminal.
-  if (take_redraw_request() && state.redraw) {
+  bool resized = take_resize_request();
+  bool continued = take_redraw_request();
+  if ((resized || continued) && state.redraw) {
     state.redraw();
     s.console->flush();
   }
@@ -98,5 +100,7 @@ void wait_for_activity(SerialKit* port, int timeout_ms, WaitDescriptor also) {
 void wait_for_key_activity(int timeout_ms) { wait(SerialKit::newest(), timeout_ms, false, {}); }
 
 void set_screen_redraw(void (*redraw)()) { state.redraw = redraw; }
+
+void (*screen_redraw())() { return state.redraw; }
 
 void reset_wait_state() { state = WaitState{}; }

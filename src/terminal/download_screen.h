@@ -1,19 +1,22 @@
-// The screen while a download runs. Everything written to the console meanwhile (the
-// EVM's echo above all) goes on row 24 and scrolls up from there as on a terminal; row 25
-// holds the download's status line, rewritten in place. Only ESC[r;cH and plain text are
-// written: the screen is scrolled by a line feed on row 25, after which the status line is
-// put back on row 25 and row 24 is blanked for the echo.
+// The screen while a download runs. The terminal's last row holds the download's status
+// line, rewritten in place; every row above it is a scroll region in which everything
+// written to the console meanwhile (the EVM's echo above all) scrolls up from the row
+// above the status line, as on a terminal. The region is given back when the download
+// ends, and by the terminal's hand-back on every other way out. When the terminal's size
+// changes, the screen is drawn again for the new size: the region, the last lines of the
+// echo and the status line on the new last row.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/console_sink.h"
 
 class DownloadScreen : public ConsoleSink {
  public:
-  // Takes the console's place; the screen moves up two lines, so the echo starts on a
-  // blank row 24 under what was there.
+  // Takes the console's place and its redraw; the screen moves up two lines, so the echo
+  // starts on a blank row above the status line under what was there.
   DownloadScreen();
   // Gives the console back (after finish() when it was not called).
   ~DownloadScreen() override;
@@ -22,32 +25,43 @@ class DownloadScreen : public ConsoleSink {
 
   void write(int stream, const char* data, size_t length) override;
   void flush() override;
+  bool size(int* rows, int* columns) override;
 
-  // Rewrites the status line with text (cut at 79 characters); the cursor goes back to
+  // Rewrites the status line with text (cut to the width); the cursor goes back to
   // where the echo stands.
   void show_status(const char* text);
   // Ends the download's screen: text (when given) as the last line under the echo, the
-  // status line blanked, and the cursor at the start of row 25, where the terminal's
-  // normal flow goes on. The console is given back.
+  // status line blanked, the whole screen scrolling again and the cursor at the start of
+  // the last row, where the terminal's normal flow goes on. The console and its redraw
+  // are given back.
   void finish(const char* text);
 
  private:
-  // Follows byte as the terminal places it; true when it ends the echo's line (a line
-  // feed, or a character that would wrap), in which case the screen must scroll first.
-  bool ends_line(uint8_t byte);
-  // Scrolls the screen one line and puts the status line back under a blank row 24.
-  void new_line();
+  // Follows byte as the terminal places it; true when it is a character that would wrap,
+  // which is put on a new line first.
+  bool wraps(uint8_t byte);
+  // Passes the bytes on, following the echo's column; what keeps them is the caller's.
+  void pass_on(int stream, const char* data, size_t length);
+  // The scroll region above the status line, with the cursor on its last row.
+  void set_region();
+  // The screen at the terminal's size now: cleared, the region, the echo's last lines,
+  // the status line.
+  void draw_again();
+  static void redraw_current();
   void emit(const char* text, size_t length);
   void emit(const char* text);
-  // The status line's text at row 25, then the cursor back to the echo.
+  void emit_cursor(int row, int column);
+  // The status line's text on the last row, then the cursor back to the echo.
   void draw_status();
-  // The status text padded to its width, where the cursor stands.
-  void write_status_text();
   void cursor_back();
 
   ConsoleSink* console_;
+  void (*previous_redraw_)();
   bool finished_ = false;
-  int column_ = 1;  // where the next character goes on row 24; 81: it wraps first
+  int rows_ = 25;
+  int columns_ = 80;
+  int column_ = 1;  // where the next character goes on the echo's row; columns_ + 1: it wraps
   enum class Escape { kNone, kStarted, kSequence } escape_ = Escape::kNone;
-  char status_[80] = "";
+  std::string status_;
+  std::string echo_tail_;  // the echo's last lines, for a redraw
 };

@@ -4,8 +4,10 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/screen_record.h"
+#include "console/screen_size.h"
 #include "console/session_log.h"
 #include "platform/break_signal.h"
+#include "platform/console_sink.h"
 #include "platform/process_exit.h"
 #include "platform/seams.h"
 #include "platform/terminal_mode.h"
@@ -24,33 +26,18 @@
 
 namespace {
 
-// How long a notice at start stays before the first screen replaces it (a key cuts it
-// short).
-constexpr int kNoticeMs = 2000;
-
-// A notice at start stays long enough to be read before the first screen clears it.
-void let_notice_stand() {
-  Clock* clock = seams().clock;
-  int64_t deadline = clock->now_ms() + kNoticeMs;
-  for (;;) {
-    if (key_available()) {
-      read_key();
-      return;
-    }
-    int64_t left = deadline - clock->now_ms();
-    if (left <= 0 || termination_requested()) return;
-    wait_for_key_activity(static_cast<int>(left));
-  }
+// A notice at start stands on a screen of its own until a key, so that the help screen
+// that follows does not draw over it before it has been read.
+void hold_notice(const char* text) {
+  clear_screen();
+  print_at(6, 1, "%s", text);
+  wait_any_key();
 }
 
-// The screens are laid out for 80 by 25; a smaller terminal is told so once.
+// A terminal below 80 by 24 is told so at start; the help screen says it again.
 void notice_small_terminal() {
-  int rows = 0, columns = 0;
-  if (!terminal_size(&rows, &columns)) return;
-  if (rows >= kScreenRows && columns >= kScreenColumns) return;
-  console_printf("\nThis terminal is %dx%d; the screens of vok need %d columns by %d rows.\n",
-                 columns, rows, kScreenColumns, kScreenRows);
-  let_notice_stand();
+  refresh_screen_size();
+  if (screen_too_small()) hold_notice(screen_size_notice());
 }
 
 // --log: a log that cannot be written is told once, and the session goes on without it.
@@ -59,8 +46,16 @@ void start_session_log() {
   if (path.empty()) return;
   std::string message;
   if (session_log_start(path.c_str(), &message)) return;
-  console_printf("\n%s\n", message.c_str());
-  let_notice_stand();
+  hold_notice(message.c_str());
+}
+
+// After the terminal is given back, a terminal still too small is told once more where
+// it stays: on standard error, below the sign-off.
+void notice_small_terminal_at_exit() {
+  refresh_screen_size();
+  if (!screen_too_small()) return;
+  write_standard_error(screen_size_notice());
+  write_standard_error("\n");
 }
 
 // Whatever way the program ends, what it holds goes back, as at shut-down.
@@ -82,6 +77,7 @@ void shut_down() {
   console_flush();
   terminal_hand_back();
   restore_signal_handlers();
+  notice_small_terminal_at_exit();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "console/screen_size.h"
 #include "console/visible_text.h"
 #include "platform/serial_device.h"
 #include "terminal/program_state.h"
@@ -19,6 +20,8 @@ constexpr char kBar[] =
 void draw_heading() {
   clear_screen();
   print_at(1, 20, "%s", kMakerLine);
+  // Row 2 is free: on a terminal too small for the screens it says so.
+  if (screen_too_small()) print_at(2, 1, "%s", screen_size_notice());
   print_at(3, 20, "%s", kTitleLine);
   print_at(4, 4, "%s", kBar);
 }

@@ -39,10 +39,24 @@ class FakeConsole : public ConsoleSink {
   const std::string& err() const { return err_; }
   void clear() { all_.clear(); out_.clear(); err_.clear(); }
   int flushes() const { return flushes_; }
+  // A console of this size (the program reads it with refresh_screen_size); none is
+  // told until then.
+  void set_size(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+  }
+  bool size(int* rows, int* columns) override {
+    if (rows_ <= 0) return false;
+    *rows = rows_;
+    *columns = columns_;
+    return true;
+  }
 
  private:
   std::string all_, out_, err_;
   int flushes_ = 0;
+  int rows_ = 0;
+  int columns_ = 0;
 };
 
 class FakeClock : public Clock {

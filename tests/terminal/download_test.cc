@@ -4,12 +4,13 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "console/text_helpers.h"
 #include "gtest/gtest.h"
 #include "support/fake_seams.h"
-#include "support/screen_model.h"
+#include "support/terminal_screen.h"
 #include "support/temp_folder.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
@@ -18,16 +19,16 @@ namespace {
 
 const std::string kPrologue = "nobr\r\nload t\r\n";
 
-ScreenModel screen_of(const std::string& output) {
-  ScreenModel screen;
-  screen.feed(output);
+std::unique_ptr<TerminalScreen> screen_of(const std::string& output) {
+  auto screen = std::make_unique<TerminalScreen>(25, 80);
+  screen->feed(output);
   return screen;
 }
 
 // The first row whose text begins with prefix, or 0.
-int row_starting(const ScreenModel& screen, const std::string& prefix) {
-  for (int row = 1; row <= ScreenModel::kRows; ++row)
-    if (screen.row(row).compare(0, prefix.size(), prefix) == 0) return row;
+int row_starting(const std::unique_ptr<TerminalScreen>& screen, const std::string& prefix) {
+  for (int row = 1; row <= screen->rows(); ++row)
+    if (screen->row(row).compare(0, prefix.size(), prefix) == 0) return row;
   return 0;
 }
 
@@ -80,10 +81,10 @@ TEST(Download, AByteAfterAYStopsTheSendingAndIsNotShown) {
   };
   std::string sent = f.run(kLongFile);
   EXPECT_LT(sent.size(), kPrologue.size() + kLongFile.size());
-  ScreenModel screen = screen_of(f.fakes.console.out());
+  auto screen = screen_of(f.fakes.console.out());
   int row = row_starting(screen, "Last character sent = (x)");
   ASSERT_GT(row, 1) << f.fakes.console.out();
-  EXPECT_EQ(screen.trimmed_row(row - 1).back(), 'Y') << "on a line of its own after the Y";
+  EXPECT_EQ(screen->row(row - 1).back(), 'Y') << "on a line of its own after the Y";
   EXPECT_EQ(f.fakes.console.out().find('Q'), std::string::npos) << "the byte after Y is not shown";
 }
 
@@ -107,10 +108,10 @@ TEST(Download, AYFromTheEchoStepsCountsForTheNextByte) {
   };
   std::string sent = f.run(kLongFile);
   EXPECT_LT(sent.size(), kPrologue.size() + kLongFile.size());
-  ScreenModel screen = screen_of(f.fakes.console.out());
+  auto screen = screen_of(f.fakes.console.out());
   int row = row_starting(screen, "Last character sent = (x)");
   ASSERT_GT(row, 1) << f.fakes.console.out();
-  EXPECT_EQ(screen.trimmed_row(row - 1).back(), 'Y');
+  EXPECT_EQ(screen->row(row - 1).back(), 'Y');
 }
 
 TEST(Download, BreakBeforeSendingStopsAfterTheFirstByte) {
@@ -204,7 +205,7 @@ TEST(Download, TheSummaryLineTellsHowTheDownloadEnded) {
     size_t count = 0;
     if (c.evm) f.fakes.responder = [&](FakeSerialDevice& d, uint8_t) { c.evm(d, ++count); };
     f.run(c.file);
-    ScreenModel screen = screen_of(f.fakes.console.out());
+    auto screen = screen_of(f.fakes.console.out());
     int row = row_starting(screen, c.summary);
     EXPECT_GT(row, 0) << c.why << "\n" << f.fakes.console.out();
   }
@@ -256,9 +257,9 @@ TEST(Download, TheStatusLineStandsOnRow25WithTheRate) {
   int cursor_row = 0;
   f.on_byte = [&](FakeSerialDevice& d) {
     if (d.sent().size() != kPrologue.size() + 3000) return;
-    ScreenModel screen = screen_of(f.fakes.console.out());
-    status = screen.trimmed_row(25);
-    cursor_row = screen.cursor_row();
+    auto screen = screen_of(f.fakes.console.out());
+    status = screen->row(25);
+    cursor_row = screen->cursor_row();
   };
   f.fakes.keys.type("ab");  // typed while the board is busy: kept for the loop
   f.run(kLongFile);
@@ -272,9 +273,9 @@ TEST(Download, TheStatusLineStandsOnRow25WithTheRate) {
   EXPECT_LE(sent, 3000u + SerialKit::kTransmitSize + LinePace::kFifoBytes);
   EXPECT_NEAR(rate, 960, 30) << "the line's pace";
   EXPECT_EQ(cursor_row, 24) << "the cursor goes back to the echo";
-  ScreenModel end = screen_of(f.fakes.console.out());
-  EXPECT_EQ(end.trimmed_row(25), "") << "the status line goes at the end";
-  EXPECT_EQ(end.cursor_row(), 25);
+  auto end = screen_of(f.fakes.console.out());
+  EXPECT_EQ(end->row(25), "") << "the status line goes at the end";
+  EXPECT_EQ(end->cursor_row(), 25);
   EXPECT_EQ(f.fakes.keys.left(), 2u) << "keys typed meanwhile stay queued";
 }
 
