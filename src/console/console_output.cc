@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/cursor_column.h"
 #include "console/screen_record.h"
 #include "console/session_log.h"
 #include "platform/seams.h"
@@ -29,6 +30,7 @@ void release_held_text() {
 void write_to(int stream, const char* text, size_t length) {
   release_held_text();
   screen_record_add(text, length);
+  cursor_column_follow(text, length);
   if (stream == kStandardOutput) session_log_take(text, length);
   seams().console->write(stream, text, length);
 }
@@ -62,6 +64,7 @@ void console_write_sequence(const char* shown, const char* kept) {
   release_held_text();
   screen_record_add(kept, std::strlen(kept));
   size_t length = std::strlen(shown);
+  cursor_column_follow(shown, length);
   session_log_take(shown, length);
   seams().console->write(kStandardOutput, shown, length);
 }

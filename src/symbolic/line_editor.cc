@@ -1,10 +1,12 @@
 #include "symbolic/line_editor.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "console/console_output.h"
+#include "console/cursor_column.h"
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/screen_size.h"
 #include "symbolic/command_history.h"
 
 char command_line[kCommandLineLength + 1];
@@ -20,22 +22,77 @@ struct LineEditorState {
   int recalled = -1;  // -1: the walk has not begun
   // The user's own line while the history is shown in its place.
   char draft[kCommandLineLength + 1] = "";
+  // The screen column (from 1) where the line's first character stands; the line wraps
+  // at the right margin from there.
+  int start_column = 1;
 };
 
 LineEditorState editor;
+
+// The line begins where the cursor stands now.
+void mark_start() {
+  int column = cursor_column();
+  editor.start_column = column > screen_columns() ? 1 : column;
+}
+
+void mark_start_if_empty() {
+  if (editor.length == 0) mark_start();
+}
+
+// Where place (an index in the line) stands on the screen: rows below the line's first
+// and the column.
+struct ScreenPlace {
+  int row;
+  int column;
+};
+ScreenPlace screen_place(int place) {
+  int width = screen_columns();
+  int offset = editor.start_column - 1 + place;
+  return {offset / width, offset % width + 1};
+}
+
+void write_sequence(char command, int n) {
+  if (n <= 0) return;
+  char sequence[16];
+  std::snprintf(sequence, sizeof sequence, "\x1b[%d%c", n, command);
+  console_write(sequence);
+}
+
+// Moves the screen cursor from place `from`, where it stands, to place `to` of the line,
+// across the wraps: ESC [nD alone cannot go back past the start of a row.
+void move_screen_cursor(int from, int to) {
+  if (from == to) return;
+  ScreenPlace here = screen_place(from);
+  // A character that filled the last column leaves the cursor on its own row until the
+  // next one is written.
+  if (cursor_column() > screen_columns()) {
+    here.row -= 1;
+    here.column = screen_columns();
+  }
+  ScreenPlace there = screen_place(to);
+  if (there.row == here.row && there.column < here.column) {
+    write_sequence('D', here.column - there.column);
+    return;
+  }
+  console_put_char('\r');
+  write_sequence('A', here.row - there.row);
+  write_sequence('B', there.row - here.row);
+  write_sequence('C', there.column - 1);
+}
 
 // Shows command_line from `from` to its end, then `blanks` spaces over what the line
 // held beyond its new end, and puts the screen cursor back at line_cursor.
 void show_tail(int from, int blanks) {
   console_write(command_line + from, static_cast<size_t>(editor.length - from));
   for (int i = 0; i < blanks; ++i) console_put_char(' ');
-  cursor_left(editor.length + blanks - line_cursor);
+  move_screen_cursor(editor.length + blanks, line_cursor);
 }
 
 // Puts text in the place of the whole line, the cursor at its end.
 void replace_line(const char* text) {
   int old_length = editor.length;
-  cursor_left(line_cursor);
+  mark_start_if_empty();
+  move_screen_cursor(line_cursor, 0);
   std::strncpy(command_line, text, kCommandLineLength);
   command_line[kCommandLineLength] = '\0';
   editor.length = static_cast<int>(std::strlen(command_line));
@@ -60,7 +117,7 @@ void walk_history(int steps) {
 
 void move_cursor_to(int place) {
   if (place < line_cursor) {
-    cursor_left(line_cursor - place);
+    move_screen_cursor(line_cursor, place);
   } else {
     console_write(command_line + line_cursor, static_cast<size_t>(place - line_cursor));
   }
@@ -84,6 +141,7 @@ void accept_line_char(int key) {
     console_put_char(kBell);  // the line is full; the character is not stored
     return;
   }
+  mark_start_if_empty();
   if (line_cursor < editor.length)
     std::memmove(command_line + line_cursor + 1, command_line + line_cursor,
                  static_cast<size_t>(editor.length - line_cursor));
@@ -102,10 +160,12 @@ void erase_line_char() {
   if (line_cursor == editor.length - 1) {
     // At the end of the line: the one erase step, as the screen has always seen it.
     --editor.length;
-    erase_left();
+    move_screen_cursor(line_cursor + 1, line_cursor);
+    console_put_char(' ');
+    move_screen_cursor(line_cursor + 1, line_cursor);
     return;
   }
-  cursor_left(1);
+  move_screen_cursor(line_cursor + 1, line_cursor);
   remove_at(line_cursor);
 }
 
@@ -141,6 +201,13 @@ int finish_line() {
   move_cursor_to(editor.length);
   command_line[editor.length] = '\0';
   return editor.length;
+}
+
+void show_line_again() {
+  if (editor.length == 0) return;
+  mark_start();
+  console_write(command_line, static_cast<size_t>(editor.length));
+  move_screen_cursor(editor.length, line_cursor);
 }
 
 void start_new_line() {

@@ -1,7 +1,9 @@
 // The symbolic-mode line editor: command_line is edited at line_cursor and shown as it
 // changes. Typing inserts at the cursor; Left, Right, Home and End move in the line;
 // Delete removes the character under the cursor, 0x7F the one before it; Up and Down
-// walk through the lines dispatched earlier (the command history).
+// walk through the lines dispatched earlier (the command history). A line longer than
+// the row wraps at the terminal's right margin; the cursor is moved across the wraps by
+// working out where each character of the line stands from the column the line began in.
 #pragma once
 
 #include "symbolic/line_chars.h"
@@ -21,6 +23,10 @@ bool edit_line_key(int key);
 // Enter: the cursor goes to the end of the line on the screen and the line is ended
 // there; returns its length.
 int finish_line();
+// Writes the line again where the cursor stands (after the board's prompt, when keys
+// were typed while a command or a download ran), the cursor at line_cursor; nothing for
+// an empty line.
+void show_line_again();
 // A new, empty line at the start of the buffer (the old text is not cleared); the walk
 // through the history starts again from the newest line.
 void start_new_line();

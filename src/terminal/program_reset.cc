@@ -18,6 +18,7 @@
 #include "symbolic/command_history.h"
 #include "symbolic/nearest_symbol.h"
 #include "symbolic/line_editor.h"
+#include "console/cursor_column.h"
 #include "console/screen_size.h"
 #include "symbolic/monitor_dialogue.h"
 #include "symbols/symbol_file.h"
@@ -34,6 +35,7 @@ void reset_program_state() {
   reset_wait_state();
   reset_screen_record();
   reset_screen_size();
+  reset_cursor_column();
   set_exit_step(nullptr);
   reset_link_state();
   reset_keyboard();

@@ -7,6 +7,8 @@
 #include "console/keys.h"
 #include "support/fake_seams.h"
 #include "support/screen_model.h"
+#include "support/terminal_screen.h"
+#include "console/screen_size.h"
 #include "symbolic/command_history.h"
 #include "symbolic/symbolic_run.h"
 #include "symbolic/test_symbols.h"
@@ -130,3 +132,79 @@ TEST_F(LineEditorTest, EveryDispatchedLineIsKeptOnceAsTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text of `length` characters that stands on the screen from the line's first
+// character, found from where the screen cursor stands at place `cursor` of a line that
+// began in column start and wraps at the terminal's width.
+std::string line_on_screen(const TerminalScreen& screen, int start, int cursor, int length) {
+  int width = screen.columns();
+  int first_row = screen.cursor_row() - (start - 1 + cursor) / width;
+  std::string text;
+  for (int i = 0; i < length; ++i) {
+    int offset = start - 1 + i;
+    std::string row = screen.row(first_row + offset / width);
+    size_t column = static_cast<size_t>(offset % width);
+    text.push_back(column < row.size() ? row[column] : ' ');
+  }
+  return text;
+}
+
+// A line of n characters that shows where each one is: "g " and then the digits of the
+// places.
+std::string numbered_line(size_t n) {
+  std::string line = "g ";
+  for (size_t i = 0; line.size() < n; ++i) line += static_cast<char>('0' + i % 10);
+  return line;
+}
+
+}  // namespace
+
+// A line longer than the row wraps at the terminal's right margin; every edit, anywhere in
+// it, leaves the screen showing the line and the cursor at its place.
+TEST(LongLineEditor, TheScreenShowsTheWrappedLineAfterEveryEdit) {
+  const std::string line = numbered_line(150);
+  struct Case {
+    std::string keys;
+    std::string expected;
+    const char* why;
+  };
+  std::string deleted_at_start = line.substr(1);
+  std::string middle = line.substr(0, 70) + "y" + line.substr(70);
+  const Case cases[] = {
+      {line + kHome + kDel, deleted_at_start, "Home then Delete: the whole line moves left"},
+      {line + times(80, kLeft) + "y", middle, "Left across a wrap, then an insert"},
+      {line + times(80, kLeft) + kErase, line.substr(0, 69) + line.substr(70),
+       "0x7F across a wrap"},
+      {line + times(80, kLeft) + times(5, kDel), line.substr(0, 70) + line.substr(75),
+       "Delete in the second row"},
+      {line + kHome + times(3, kRight) + "z" + kEnd + "q",
+       line.substr(0, 3) + "z" + line.substr(3) + "q", "Right from the start, End"},
+      {"rd\r" + line + kUp, "rd", "Up puts a short line in the long one's place"},
+      {"rd\r" + line + kUp + kDown, line, "Down brings the long line back"},
+      {"rd\r" + numbered_line(255) + kUp, "rd", "a line of 255 characters, scrolled"},
+  };
+  for (int width : {80, 100, 67, 200}) {
+    for (const Case& c : cases) {
+      FakeSeams fakes;
+      fakes.console.set_size(25, width);
+      refresh_screen_size();
+      TestSymbols symbols{{{"start", "0100"}}};
+      run_symbolic(fakes, c.keys, false);
+      TerminalScreen screen(25, width);
+      screen.feed(fakes.console.text());
+      // The line began after the help screen's last text (column 67), or after rd and
+      // its eight blanks there (nothing answers them here).
+      int start = 67 + (c.keys.compare(0, 3, "rd\r") == 0 ? 2 + 8 : 0);
+      start = (start - 1) % width + 1;
+      int length = static_cast<int>(std::max(c.expected.size(), line.size() + 1));
+      std::string shown = line_on_screen(screen, start, line_cursor, length);
+      std::string expected = c.expected + std::string(length - c.expected.size(), ' ');
+      EXPECT_EQ(shown, expected) << width << " columns: " << c.why << "\n" << screen.text();
+      EXPECT_EQ(std::string(command_line, strlen(command_line)).substr(0, c.expected.size()),
+                c.expected)
+          << c.why;
+    }
+  }
+}
