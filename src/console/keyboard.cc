@@ -82,4 +82,9 @@ bool hold_typed_keys(bool escape_leaves) {
   return false;
 }
 
+void drop_typed_escapes() {
+  while (hold_typed_keys(true)) {
+  }
+}
+
 void reset_keyboard() { state = KeyboardState{}; }

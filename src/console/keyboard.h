@@ -28,5 +28,9 @@ int read_form_key();
 // queue, to be read after the wait in the order typed. With escape_leaves, the first
 // ESC among them is taken out instead and true returned: the wait is left. Never blocks.
 bool hold_typed_keys(bool escape_leaves);
+// After a side function that kept the keys typed while it ran (a download): they are
+// taken into the typed-ahead queue, in order, without the ESCs among them, which would
+// act on a screen the user has not seen yet. Never blocks.
+void drop_typed_escapes();
 // Forgets the keys typed ahead (start of a run, and tests).
 void reset_keyboard();

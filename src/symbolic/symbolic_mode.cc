@@ -3,6 +3,7 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/keys.h"
+#include "console/unattended.h"
 #include "symbolic/board_output.h"
 #include "symbolic/command_dispatch.h"
 #include "symbolic/command_history.h"
@@ -16,6 +17,16 @@
 #include "terminal/serial_link.h"
 
 namespace {
+
+// The board's answers, and after a prompt the line typed while a command or a download
+// ran, so that the screen shows the line that Enter will send.
+void show_board_text_and_line(const uint8_t* bytes, size_t count) {
+  show_board_text(bytes, count);
+  if (count > 0 && bytes[count - 1] == kPrompt) show_line_again();
+}
+
+const BoardDisplay kLineKeepingDisplay = {show_board_text_and_line, board_text_due_ms,
+                                          release_board_text};
 
 void end_line() {
   if (finish_line() == 0) {
@@ -66,4 +77,6 @@ void enter_symbolic_mode() {
 // A termination request ends symbolic mode as CNTL_X does: native_requested stays 0.
 // Every '>' of the EVM, its prompt, is shown as '$', and symbols go beside the addresses
 // of its answers.
-void symbolic_loop() { run_mode_loop(symbolic_display(), act_on_key); }
+void symbolic_loop() {
+  run_mode_loop(console_unattended() ? symbolic_display() : kLineKeepingDisplay, act_on_key);
+}

@@ -308,6 +308,8 @@ DownloadEnding download_srecords() {
     show_summary(d, ending);
   }
   download_state.earlier_stopped = ending != Ending::kEndOfFile;
+  // An ESC struck while the file went would wipe the summary before it was read.
+  drop_typed_escapes();
   file.close();
   if (ending == Ending::kNotTakingData) {
     console_write(kNotTakingDataMessage);

@@ -201,27 +201,44 @@ TEST(CommandLine, ManualPagesRenderWithoutWarnings) {
   }
 }
 
-TEST(CommandLine, ASmallTerminalIsToldTheSizeOnceAndVokGoesOn) {
+// Below 80x24 the notice stands until a key, then on the help screen's free row 2, and
+// once more on standard error after the terminal is given back.
+TEST(CommandLine, ASmallTerminalIsToldTheSizeWhereItCanBeRead) {
   VokOptions options;
-  options.rows = 24;
+  options.rows = 20;
   options.columns = 70;
   VokSession vok(options);
-  const std::string notice =
-      "This terminal is 70x24; the screens of vok need 80 columns by 25 rows.";
-  ASSERT_TRUE(vok.wait_until([&] { return vok.output().find(notice) != std::string::npos; }));
-  vok.type(" ");  // leaves the notice at once
-  ASSERT_TRUE(vok.wait_for_text(kStrikeAnyKey)) << "the missing symbol file, as always";
+  const std::string notice = "This terminal is 70x20: vok's screens need 80 columns by 24 rows.";
+  ASSERT_TRUE(vok.wait_for_text(notice)) << vok.screen_text();
+  ASSERT_TRUE(vok.wait_for_text("Strike any key when ready")) << vok.screen_text();
+  EXPECT_FALSE(vok.wait_for_text("Symbol", 2500)) << "nothing draws over it before the key";
+  EXPECT_NE(vok.screen_text().find(notice), std::string::npos);
+  vok.type(" ");
+  ASSERT_TRUE(vok.wait_for_text("Symbol")) << "the missing symbol file, as always";
+  ASSERT_TRUE(vok.wait_for_text(kStrikeAnyKey));
   vok.type(" ");
   ASSERT_TRUE(vok.wait_for_text("CNTL_X Exits This Program."));
+  EXPECT_EQ(vok.screen_row(2), notice) << vok.screen_text();
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(), 0);
-  EXPECT_EQ(vok.output().find(notice), vok.output().rfind(notice)) << "told once";
+  size_t thanks = vok.output().rfind("Thank you for using VOK.");
+  ASSERT_NE(thanks, std::string::npos);
+  EXPECT_NE(vok.output().find(notice + "\r\n", thanks), std::string::npos)
+      << "told again after the sign-off";
 }
 
-TEST(CommandLine, ATerminalOfTheRightSizeIsToldNothing) {
-  VokSession vok;
-  ASSERT_TRUE(vok.wait_for_text(kStrikeAnyKey));
-  EXPECT_EQ(vok.output().find("This terminal is"), std::string::npos);
+TEST(CommandLine, ATerminalOfTheSizesTheScreensNeedIsToldNothing) {
+  for (int rows : {24, 25, 40}) {
+    VokOptions options;
+    options.rows = rows;
+    VokSession vok(options);
+    ASSERT_TRUE(vok.wait_for_text(kStrikeAnyKey));
+    vok.type(" ");
+    ASSERT_TRUE(vok.wait_for_text("CNTL_X Exits This Program."));
+    vok.type("\x18");
+    EXPECT_EQ(vok.wait_exit(), 0);
+    EXPECT_EQ(vok.output().find("This terminal is"), std::string::npos) << rows << " rows";
+  }
 }
 
 }  // namespace

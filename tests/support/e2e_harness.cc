@@ -343,6 +343,27 @@ void VokSession::settle(int quiet_ms) {
   }
 }
 
+void VokSession::resize(int rows, int columns) {
+  pump(0);
+  vterm_set_size(vterm_, rows, columns);
+  struct winsize size = {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(screen_.master(), TIOCSWINSZ, &size);
+}
+
+int VokSession::rows() const {
+  int rows = 0, columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  return rows;
+}
+
+int VokSession::columns() const {
+  int rows = 0, columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  return columns;
+}
+
 std::string VokSession::screen_at(int row, int column, int length) {
   std::string text;
   for (int c = column; c < column + length; ++c) {

@@ -1,4 +1,4 @@
-// End-to-end harness: runs the real vok on a pseudo-terminal of 80x25 with its COM1 on
+// End-to-end harness: runs the real vok on a pseudo-terminal (80x25 unless told) with its COM1 on
 // a second pseudo-terminal that the test holds as the EVM, and reads the screen through
 // libvterm. With VOK_UNDER_VALGRIND=1 in the environment the program runs under
 // valgrind's memcheck (errors and leaks end it with status 99) and every wait is longer.
@@ -91,6 +91,12 @@ class VokSession {
   bool wait_for_evm(const std::string& bytes, int timeout_ms = 5000);
   // Pumps until nothing has arrived for quiet_ms.
   void settle(int quiet_ms = 200);
+
+  // The terminal takes a new size, as when its window is resized: the screen model
+  // first, then the pseudo-terminal, whose size change sends vok SIGWINCH.
+  void resize(int rows, int columns);
+  int rows() const;
+  int columns() const;
 
   // Row 1..25 of the screen, trailing blanks removed.
   std::string screen_row(int row);

@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "support/fake_seams.h"
 #include "support/terminal_screen.h"
+#include "console/keyboard.h"
 #include "support/temp_folder.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
@@ -261,7 +262,7 @@ TEST(Download, TheStatusLineStandsOnRow25WithTheRate) {
     status = screen->row(25);
     cursor_row = screen->cursor_row();
   };
-  f.fakes.keys.type("ab");  // typed while the board is busy: kept for the loop
+  f.fakes.keys.type("a\x1b" "b");  // typed while the board is busy: kept for the loop
   f.run(kLongFile);
   unsigned sent = 0, size = 0, rate = 0;
   ASSERT_EQ(std::sscanf(status.c_str(), "Download: %u of %u bytes sent, %u bytes/s", &sent, &size,
@@ -276,7 +277,10 @@ TEST(Download, TheStatusLineStandsOnRow25WithTheRate) {
   auto end = screen_of(f.fakes.console.out());
   EXPECT_EQ(end->row(25), "") << "the status line goes at the end";
   EXPECT_EQ(end->cursor_row(), 25);
-  EXPECT_EQ(f.fakes.keys.left(), 2u) << "keys typed meanwhile stay queued";
+  ASSERT_TRUE(key_available()) << "keys typed meanwhile stay queued";
+  EXPECT_EQ(read_key(), 'a');
+  EXPECT_EQ(read_key(), 'b') << "without the ESC, which would wipe the summary";
+  EXPECT_FALSE(key_available());
 }
 
 TEST(Download, AStopLeavesNoMoreThanTheRingToDrain) {
