@@ -1,8 +1,11 @@
 // The screens on the terminals people have, against evmsim at 9600 baud: any size from
 // 80x24 up, resized while vok runs, and the keys typed while the board is busy.
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <cstring>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -234,6 +237,27 @@ TEST(TerminalResize, ADownloadFollowsTheNewSize) {
     ASSERT_TRUE(vok.wait_until([&] { return vok.screen_row(to.rows) == "$"; }));
     EXPECT_EQ(vok.screen_text().find("bytes sent"), std::string::npos) << vok.screen_text();
     EXPECT_EQ(vok.screen_row(to.rows - 2).rfind(how, 0), 0u) << vok.screen_text();
+  }
+}
+
+// However vok ends during a download, the whole screen scrolls again afterwards.
+TEST(TerminalResize, TheDownloadsScrollRegionIsGivenBackOnEveryWayOut) {
+  struct Case {
+    int signal_number;
+    int status;
+  };
+  const Case cases[] = {{SIGTERM, 0}, {SIGHUP, 0}, {SIGSEGV, 128 + SIGSEGV}};
+  for (const Case& c : cases) {
+    SizedSession s({30, 100});
+    ASSERT_TRUE(s.at_help_screen());
+    VokSession& vok = *s.vok;
+    vok.type("\x14");
+    ASSERT_TRUE(vok.wait_until([&] { return vok.screen_row(30).find("bytes sent") != std::string::npos; }, 5000));
+    vok.send_signal(c.signal_number);
+    EXPECT_EQ(vok.wait_exit(), c.status) << strsignal(c.signal_number);
+    // A line feed on the last row scrolls the top row away only when no region is left.
+    vok.feed_screen("\x1b[2J\x1b[1;1HTOP\x1b[30;1H\n");
+    EXPECT_NE(vok.screen_row(1), "TOP") << strsignal(c.signal_number);
   }
 }
 
