@@ -14,6 +14,7 @@
 #include "terminal/program_runs.h"
 #include "terminal/screens.h"
 #include "terminal/program_state.h"
+#include "terminal/received_bytes.h"
 #include "terminal/serial_link.h"
 
 namespace {
@@ -27,6 +28,17 @@ void show_board_text_and_line(const uint8_t* bytes, size_t count) {
 
 const BoardDisplay kLineKeepingDisplay = {show_board_text_and_line, board_text_due_ms,
                                           release_board_text};
+
+// After a download the board answers the loop's line end with its prompt; the keys typed
+// during the download wait for it, so that they are shown after it and not on the row
+// the status line had. A board that keeps sending, or none, holds them no longer.
+constexpr int kPromptQuietMs = 100;
+constexpr int kPromptLimitMs = 1000;
+
+void download_then_prompt() {
+  run_side_function(CNTL_T);
+  show_until_quiet(kLineKeepingDisplay, kPromptQuietMs, kPromptLimitMs);
+}
 
 void end_line() {
   if (finish_line() == 0) {
@@ -43,6 +55,10 @@ bool act_on_key(int key) {
   // The console delivers an extended key as 0 and its scan code: one key here, for the
   // line editor's cursor and history keys.
   if (key == 0) key = read_key() << 8;
+  if (key == CNTL_T) {
+    download_then_prompt();
+    return true;
+  }
   if (run_side_function(key)) return true;
   if (edit_line_key(key)) return true;
   switch (key) {

@@ -275,6 +275,8 @@ TEST(TypedDuringADownload, TheLineIsShownAfterThePromptAndAnEscEndsNothing) {
   ASSERT_TRUE(vok.wait_until([&] { return vok.screen_row(25) == "$rd"; }))
       << "the line Enter will send, after the prompt\n" << vok.screen_text();
   EXPECT_NE(vok.screen_text().find(how), std::string::npos) << "the ESC wiped nothing";
+  EXPECT_EQ(count_of(vok.screen_text(), "rd"), 1u) << "shown once, after the prompt\n"
+                                                   << vok.screen_text();
   EXPECT_EQ(vok.screen_text().find("CNTL_X Exits"), std::string::npos) << vok.screen_text();
   EXPECT_EQ(vok.cursor_column(), 4);
   vok.type("\r");
