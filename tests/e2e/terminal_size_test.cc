@@ -169,28 +169,43 @@ TEST(TerminalSizes, AFormsMessageStandsOnTheLastRow) {
 }
 
 // After a resize the screen is the one a fresh vok draws at the new size.
-TEST(TerminalResize, TheHelpScreenAndAFormAreDrawnAgainForTheNewSize) {
+TEST(TerminalResize, EachScreenIsDrawnAgainForTheNewSize) {
   struct Case {
     std::string keys;  // into the screen, at the help screen
-    std::string shown;  // the text that tells the screen is there
+    std::string shown;  // the text that tells the screen is there (and a prompt after it)
     const char* why;
+  };
+  // The screen is whole once the text stands on it with the board's prompt after it,
+  // when one is to come.
+  auto whole = [](VokSession& vok, const std::string& shown) {
+    return vok.wait_until([&] {
+      std::string text = vok.screen_text();
+      size_t at = text.find(shown);
+      bool answer = shown == "verf" || shown == "PC=";
+      bool prompted = !answer || text.find_first_of("$>", at) != std::string::npos;
+      return at != std::string::npos && prompted;
+    });
   };
   const Case cases[] = {
       {"", "", "the help screen"},
       {"\x06", "Abort and Exit", "the File Names Form"},
       {"\x06\r\rnofile.sym\r", "-- Strike any key.", "a form with its message on the last row"},
+      {"br\r", "Break Point Table", "the breakpoint table"},
+      {"cmds\r", "-- more", "a page of cmds under the help screen"},
+      {"help\r", "verf", "the board's answer in symbolic mode, which scrolls"},
+      {"\x0e" "rd\r", "PC=", "the board's answer in native mode"},
   };
   for (Size to : {Size{40, 120}, Size{24, 80}}) {
     for (const Case& c : cases) {
       SizedSession fresh(to);
       ASSERT_TRUE(fresh.at_help_screen());
       fresh.vok->type(c.keys);
-      ASSERT_TRUE(fresh.vok->wait_for_text(c.shown)) << c.why;
+      ASSERT_TRUE(whole(*fresh.vok, c.shown)) << c.why;
 
       SizedSession resized({25, 80});
       ASSERT_TRUE(resized.at_help_screen());
       resized.vok->type(c.keys);
-      ASSERT_TRUE(resized.vok->wait_for_text(c.shown)) << c.why;
+      ASSERT_TRUE(whole(*resized.vok, c.shown)) << c.why;
       resized.vok->resize(to.rows, to.columns);
       EXPECT_TRUE(resized.vok->wait_until(
           [&] {
