@@ -62,8 +62,8 @@ void act_on_sequence(char command) {
 void follow(uint8_t byte) {
   int width = screen_columns();
   if (state.escape == CursorColumnState::Escape::kStarted) {
-    state.escape = byte == '[' ? CursorColumnState::Escape::kSequence
-                               : CursorColumnState::Escape::kNone;
+    state.escape =
+        byte == '[' ? CursorColumnState::Escape::kSequence : CursorColumnState::Escape::kNone;
     state.parameters.clear();
     return;
   }
@@ -88,7 +88,8 @@ void follow(uint8_t byte) {
       state.column = state.column > width ? width - 1 : std::max(state.column - 1, 1);
       return;
     case '\t':
-      state.column = std::min(((std::min(state.column, width) - 1) / kTabWidth + 1) * kTabWidth + 1, width);
+      state.column =
+          std::min(((std::min(state.column, width) - 1) / kTabWidth + 1) * kTabWidth + 1, width);
       return;
     default:
       break;

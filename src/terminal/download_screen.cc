@@ -90,7 +90,7 @@ bool DownloadScreen::wraps(uint8_t byte) {
       break;
   }
   if (byte < 0x20 || byte == 0x7F) return false;  // other controls take no room
-  if ((byte & 0xC0) == 0x80) return false;         // the rest of a character's bytes
+  if ((byte & 0xC0) == 0x80) return false;        // the rest of a character's bytes
   if (column_ > columns_) return true;
   ++column_;
   return false;

@@ -34,8 +34,8 @@ TEST(ScreenSize, EachRowOfTheLayoutHasItsPlaceOnTheTerminal) {
     FakeSeams fakes;
     fakes.console.set_size(c.rows, 80);
     refresh_screen_size();
-    EXPECT_EQ(screen_row(c.layout_row), c.placed) << c.rows << " rows, row " << c.layout_row
-                                                   << ": " << c.why;
+    EXPECT_EQ(screen_row(c.layout_row), c.placed)
+        << c.rows << " rows, row " << c.layout_row << ": " << c.why;
   }
 }
 

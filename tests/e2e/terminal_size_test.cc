@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -94,7 +94,8 @@ TEST(TerminalSizes, TheHelpScreenStaysWholeUnderTheOpeningPrompts) {
     SizedSession s(size);
     ASSERT_TRUE(s.at_help_screen()) << named(size) << "\n" << (s.vok ? s.vok->screen_text() : "");
     EXPECT_EQ(s.vok->screen_row(1), std::string(19, ' ') + kHelpLines[0])
-        << named(size) << ": the first row is still on screen\n" << s.vok->screen_text();
+        << named(size) << ": the first row is still on screen\n"
+        << s.vok->screen_text();
     std::string text = s.vok->screen_text();
     size_t at = 0;
     for (const char* line : kHelpLines) {
@@ -125,17 +126,23 @@ TEST(TerminalSizes, TheDownloadKeepsItsStatusLineOnTheLastRow) {
                  sent > 1500;
         },
         10000))
-        << named(size) << "\n" << vok.screen_text();
+        << named(size) << "\n"
+        << vok.screen_text();
     EXPECT_EQ(vok.cursor_row(), size.rows - 1) << named(size) << ": the echo's row";
     EXPECT_EQ(count_of(vok.screen_text(), "bytes sent"), 1u) << named(size) << vok.screen_text();
     EXPECT_NE(vok.screen_row(size.rows - 2).find("S113"), std::string::npos)
-        << named(size) << ": the echo scrolls above it\n" << vok.screen_text();
+        << named(size) << ": the echo scrolls above it\n"
+        << vok.screen_text();
     const std::string how = "Download ended at the end of the file";
-    ASSERT_TRUE(vok.wait_until([&] {
-      std::string text = vok.screen_text();
-      size_t summary = text.find(how);
-      return summary != std::string::npos && text.find('$', summary) != std::string::npos;
-    }, 10000)) << named(size) << "\n" << vok.screen_text();
+    ASSERT_TRUE(vok.wait_until(
+        [&] {
+          std::string text = vok.screen_text();
+          size_t summary = text.find(how);
+          return summary != std::string::npos && text.find('$', summary) != std::string::npos;
+        },
+        10000))
+        << named(size) << "\n"
+        << vok.screen_text();
     std::string text = vok.screen_text();
     EXPECT_EQ(text.find("bytes sent"), std::string::npos) << named(size) << "\n" << text;
     int summary_row = 0;
@@ -145,7 +152,8 @@ TEST(TerminalSizes, TheDownloadKeepsItsStatusLineOnTheLastRow) {
     // The echo ends with the S9 record and the prompt the monitor gave after the load.
     EXPECT_EQ(vok.screen_row(summary_row - 2), "S9030200FA") << named(size) << "\n" << text;
     EXPECT_EQ(vok.screen_row(summary_row - 1), ">")
-        << named(size) << ": the summary stands under the echo\n" << text;
+        << named(size) << ": the summary stands under the echo\n"
+        << text;
     EXPECT_EQ(vok.screen_row(size.rows), "$") << named(size) << ": the prompt on the last row";
   }
 }
@@ -160,18 +168,20 @@ TEST(TerminalSizes, AFormsMessageStandsOnTheLastRow) {
     s.vok->type("\r\rnofile.sym\r");
     const std::string message = "Symbol File (nofile.sym) not found.  -- Strike any key.";
     ASSERT_TRUE(s.vok->wait_until([&] { return s.vok->screen_row(size.rows) == message; }))
-        << named(size) << "\n" << s.vok->screen_text();
+        << named(size) << "\n"
+        << s.vok->screen_text();
     EXPECT_EQ(count_of(s.vok->screen_text(), "not found"), 1u);
     s.vok->type(" ");
-    EXPECT_TRUE(s.vok->wait_until([&] { return s.vok->screen_row(size.rows).find("not found") == std::string::npos; }))
-        << "the key blanks it";
+    EXPECT_TRUE(s.vok->wait_until([&] {
+      return s.vok->screen_row(size.rows).find("not found") == std::string::npos;
+    })) << "the key blanks it";
   }
 }
 
 // After a resize the screen is the one a fresh vok draws at the new size.
 TEST(TerminalResize, EachScreenIsDrawnAgainForTheNewSize) {
   struct Case {
-    std::string keys;  // into the screen, at the help screen
+    std::string keys;   // into the screen, at the help screen
     std::string shown;  // the text that tells the screen is there (and a prompt after it)
     const char* why;
   };
@@ -193,7 +203,9 @@ TEST(TerminalResize, EachScreenIsDrawnAgainForTheNewSize) {
       {"br\r", "Break Point Table", "the breakpoint table"},
       {"cmds\r", "-- more", "a page of cmds under the help screen"},
       {"help\r", "verf", "the board's answer in symbolic mode, which scrolls"},
-      {"\x0e" "rd\r", "PC=", "the board's answer in native mode"},
+      {"\x0e"
+       "rd\r",
+       "PC=", "the board's answer in native mode"},
   };
   for (Size to : {Size{40, 120}, Size{24, 80}}) {
     for (const Case& c : cases) {
@@ -207,13 +219,13 @@ TEST(TerminalResize, EachScreenIsDrawnAgainForTheNewSize) {
       resized.vok->type(c.keys);
       ASSERT_TRUE(whole(*resized.vok, c.shown)) << c.why;
       resized.vok->resize(to.rows, to.columns);
-      EXPECT_TRUE(resized.vok->wait_until(
-          [&] {
-            return without_port_row(resized.vok->screen_text()) ==
-                   without_port_row(fresh.vok->screen_text());
-          }))
-          << named(to) << ": " << c.why << "\nresized:\n" << resized.vok->screen_text()
-          << "fresh:\n" << fresh.vok->screen_text();
+      EXPECT_TRUE(resized.vok->wait_until([&] {
+        return without_port_row(resized.vok->screen_text()) ==
+               without_port_row(fresh.vok->screen_text());
+      })) << named(to)
+          << ": " << c.why << "\nresized:\n"
+          << resized.vok->screen_text() << "fresh:\n"
+          << fresh.vok->screen_text();
       EXPECT_EQ(resized.vok->cursor_row(), fresh.vok->cursor_row()) << c.why;
       EXPECT_EQ(resized.vok->cursor_column(), fresh.vok->cursor_column()) << c.why;
     }
@@ -228,7 +240,8 @@ TEST(TerminalResize, ADownloadFollowsTheNewSize) {
     ASSERT_TRUE(s.at_help_screen());
     VokSession& vok = *s.vok;
     vok.type("\x14");
-    ASSERT_TRUE(vok.wait_until([&] { return vok.screen_row(25).find("bytes/s") != std::string::npos; }, 5000));
+    ASSERT_TRUE(vok.wait_until(
+        [&] { return vok.screen_row(25).find("bytes/s") != std::string::npos; }, 5000));
     vok.resize(to.rows, to.columns);
     // Drawn for the new size: the status line on the last row and above it the echo
     // alone (the board's answers to nobr and load t, the records), once.
@@ -267,7 +280,8 @@ TEST(TerminalResize, TheDownloadsScrollRegionIsGivenBackOnEveryWayOut) {
     ASSERT_TRUE(s.at_help_screen());
     VokSession& vok = *s.vok;
     vok.type("\x14");
-    ASSERT_TRUE(vok.wait_until([&] { return vok.screen_row(30).find("bytes sent") != std::string::npos; }, 5000));
+    ASSERT_TRUE(vok.wait_until(
+        [&] { return vok.screen_row(30).find("bytes sent") != std::string::npos; }, 5000));
     vok.send_signal(c.signal_number);
     EXPECT_EQ(vok.wait_exit(), c.status) << strsignal(c.signal_number);
     // A line feed on the last row scrolls the top row away only when no region is left.
@@ -283,12 +297,14 @@ TEST(TypedDuringADownload, TheLineIsShownAfterThePromptAndAnEscEndsNothing) {
   ASSERT_TRUE(s.at_help_screen());
   VokSession& vok = *s.vok;
   vok.type("\x14");
-  ASSERT_TRUE(vok.wait_until([&] { return vok.screen_row(25).find("bytes/s") != std::string::npos; }, 5000));
+  ASSERT_TRUE(vok.wait_until(
+      [&] { return vok.screen_row(25).find("bytes/s") != std::string::npos; }, 5000));
   vok.type("rd\x1b");  // the ESC last: a letter right after it would make a sequence of it
   const std::string how = "Download ended at the end of the file";
   ASSERT_TRUE(vok.wait_for_text(how, 10000)) << vok.screen_text();
   ASSERT_TRUE(vok.wait_until([&] { return vok.screen_row(25) == "$rd"; }))
-      << "the line Enter will send, after the prompt\n" << vok.screen_text();
+      << "the line Enter will send, after the prompt\n"
+      << vok.screen_text();
   EXPECT_NE(vok.screen_text().find(how), std::string::npos) << "the ESC wiped nothing";
   EXPECT_EQ(count_of(vok.screen_text(), "rd"), 1u) << "shown once, after the prompt\n"
                                                    << vok.screen_text();
@@ -319,8 +335,9 @@ TEST(LongCommandLine, EditedAcrossTheWrapsItReadsBackAsTheLine) {
   // Up shows rd, Down the long line again; Left twice and Delete take the x between the
   // f's, Home and Delete the first x.
   vok.type("\x1b[A");
-  ASSERT_TRUE(vok.wait_until([&] { return vok.screen_row(24) == "$rd" && vok.screen_row(25).empty(); }))
-      << vok.screen_text();
+  ASSERT_TRUE(vok.wait_until([&] {
+    return vok.screen_row(24) == "$rd" && vok.screen_row(25).empty();
+  })) << vok.screen_text();
   vok.type("\x1b[B\x1b[D\x1b[D\x1b[3~\x1b[H\x1b[3~");
   ASSERT_TRUE(vok.wait_until([&] { return vok.cursor_row() == 24 && vok.cursor_column() == 2; }))
       << vok.screen_text();

@@ -33,7 +33,8 @@ TEST(DownloadScreen, TheEchoScrollsAboveTheStatusLineOnTheLastRow) {
     const Case cases[] = {
         {"abc\r\ndef", "abc", "def", 4, "a line end scrolls the echo up"},
         {"abc\ndef", "abc", "def", 4, "LF alone also starts the line at column 1"},
-        {std::string(w, 'x') + "y", std::string(w, 'x'), "y", 2, "the character past the edge wraps"},
+        {std::string(w, 'x') + "y", std::string(w, 'x'), "y", 2,
+         "the character past the edge wraps"},
         {std::string(w, 'x'), kOld, std::string(w, 'x'), w, "a full row waits to wrap"},
         {"ab\bc", kOld, "ac", 3, "Backspace steps back"},
         {"\tX", kOld, "        X", 10, "a tab goes to the next multiple of 8"},
@@ -83,8 +84,8 @@ TEST(DownloadScreen, ALongEchoNeverTakesTheStatusLineWithIt) {
     terminal.feed(fakes.console.text());
     std::string text = terminal.text();
     EXPECT_EQ(text.find("Download"), text.rfind("Download")) << text;
-    EXPECT_EQ(terminal.row(size.rows), "Download: " + std::to_string(3 * size.rows - 1) +
-                                           " of 99 bytes sent");
+    EXPECT_EQ(terminal.row(size.rows),
+              "Download: " + std::to_string(3 * size.rows - 1) + " of 99 bytes sent");
     EXPECT_EQ(terminal.row(size.rows - 2), "S1" + std::to_string(3 * size.rows - 1)) << text;
     EXPECT_EQ(terminal.row(size.rows - 1), "");
   }
@@ -119,7 +120,8 @@ TEST(DownloadScreen, FinishLeavesTheSummaryUnderTheEchoAndTheWholeScreenScrollin
 // A resize during the download draws it again for the new size: the same screen as a
 // download's screen drawn afresh at that size shows after the same echo.
 TEST(DownloadScreen, AResizeDrawsTheScreenAgainForTheNewSize) {
-  const std::string echo = "S00B000006E706F6E65FB\r\nS1130000285F245F2212226A000424290008237C2A\r\n";
+  const std::string echo =
+      "S00B000006E706F6E65FB\r\nS1130000285F245F2212226A000424290008237C2A\r\n";
   const Size to[] = {{40, 120}, {24, 80}, {60, 200}};
   for (Size size : to) {
     std::string redrawn, fresh;
