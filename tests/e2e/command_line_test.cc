@@ -227,6 +227,25 @@ TEST(CommandLine, ASmallTerminalIsToldTheSizeWhereItCanBeRead) {
       << "told again after the sign-off";
 }
 
+// A log in a folder that does not exist is told on a screen of its own that waits for
+// the key, so the help screen does not draw over it unread.
+TEST(CommandLine, ALogThatCannotBeWrittenIsToldUntilAKey) {
+  VokOptions options;
+  options.arguments = {"--log", "no-such-folder/session.log"};
+  VokSession vok(options);
+  const std::string message = "Log file (no-such-folder/session.log) can't be written: ";
+  ASSERT_TRUE(vok.wait_for_text(message)) << vok.screen_text();
+  ASSERT_TRUE(vok.wait_for_text("Strike any key when ready")) << vok.screen_text();
+  EXPECT_FALSE(vok.wait_for_text("Symbol", 2500)) << "nothing draws over it before the key";
+  EXPECT_NE(vok.screen_text().find(message), std::string::npos);
+  vok.type(" ");
+  ASSERT_TRUE(vok.wait_for_text("Symbol")) << "then the start goes on";
+  vok.type(" ");
+  ASSERT_TRUE(vok.wait_for_text("CNTL_X Exits This Program."));
+  vok.type("\x18");
+  EXPECT_EQ(vok.wait_exit(), 0);
+}
+
 TEST(CommandLine, ATerminalOfTheSizesTheScreensNeedIsToldNothing) {
   for (int rows : {24, 25, 40}) {
     VokOptions options;
