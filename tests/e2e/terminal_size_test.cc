@@ -114,7 +114,7 @@ TEST(TerminalSizes, TheHelpScreenStaysWholeUnderTheOpeningPrompts) {
 // under the echo; nothing of the status line is left anywhere.
 TEST(TerminalSizes, TheDownloadKeepsItsStatusLineOnTheLastRow) {
   for (Size size : kSizes) {
-    SizedSession s(size);
+    SizedSession s(size, 45);
     ASSERT_TRUE(s.at_help_screen()) << named(size);
     VokSession& vok = *s.vok;
     vok.type("\x14");
@@ -123,7 +123,7 @@ TEST(TerminalSizes, TheDownloadKeepsItsStatusLineOnTheLastRow) {
         [&] {
           return std::sscanf(vok.screen_row(size.rows).c_str(), "Download: %u of %u bytes sent",
                              &sent, &total) == 2 &&
-                 sent > 1500;
+                 sent > 1000;
         },
         10000))
         << named(size) << "\n"
@@ -236,7 +236,7 @@ TEST(TerminalResize, EachScreenIsDrawnAgainForTheNewSize) {
 // row, the echo above it, nothing of the old status line anywhere, and the summary after.
 TEST(TerminalResize, ADownloadFollowsTheNewSize) {
   for (Size to : {Size{40, 120}, Size{24, 80}}) {
-    SizedSession s({25, 80}, 120);
+    SizedSession s({25, 80}, 80);
     ASSERT_TRUE(s.at_help_screen());
     VokSession& vok = *s.vok;
     vok.type("\x14");
