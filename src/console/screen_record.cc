@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/cursor_column.h"
 #include "console/screen_size.h"
 #include "platform/seams.h"
 
@@ -54,6 +55,11 @@ size_t placing_at(const std::string& bytes, size_t at, int* row) {
 
 // Writes bytes[from, to) with every cursor placing's row put where the layout's row goes
 // on the terminal as it is now.
+void write_out(ConsoleSink* console, const char* data, size_t length) {
+  cursor_column_follow(data, length);  // the rows may wrap otherwise at the new width
+  console->write(0, data, length);
+}
+
 void write_placed(ConsoleSink* console, const std::string& bytes, size_t from) {
   size_t run = from;
   for (size_t at = bytes.find('\x1b', from); at != std::string::npos;
@@ -61,16 +67,16 @@ void write_placed(ConsoleSink* console, const std::string& bytes, size_t from) {
     int row = 0;
     size_t length = placing_at(bytes, at, &row);
     if (length == 0) continue;
-    console->write(0, bytes.data() + run, at - run);
+    write_out(console, bytes.data() + run, at - run);
     size_t rest = bytes.find(';', at);
     char placed[16];
     int n = std::snprintf(placed, sizeof placed, "\x1b[%d", screen_row(row));
-    console->write(0, placed, static_cast<size_t>(n));
-    console->write(0, bytes.data() + rest, at + length - rest);
+    write_out(console, placed, static_cast<size_t>(n));
+    write_out(console, bytes.data() + rest, at + length - rest);
     run = at + length;
     at += length - 1;
   }
-  console->write(0, bytes.data() + run, bytes.size() - run);
+  write_out(console, bytes.data() + run, bytes.size() - run);
 }
 
 }  // namespace
@@ -83,7 +89,7 @@ void redraw_recorded_screen() {
     from = line_end == std::string::npos ? record.bytes.size() : line_end + 1;
   }
   ConsoleSink* console = seams().console;
-  console->write(0, kClearAndHome, sizeof kClearAndHome - 1);
+  write_out(console, kClearAndHome, sizeof kClearAndHome - 1);
   write_placed(console, record.bytes, from);
   console->flush();
 }

@@ -20,13 +20,17 @@ constexpr size_t kTailKept = 16384;
 constexpr char kWholeScreenScrolls[] = "\x1b[r";
 constexpr char kClear[] = "\x1b[2J";
 
-DownloadScreen* current = nullptr;
+// The download's screen while one runs, for the redraw after a resize.
+struct DownloadScreenState {
+  DownloadScreen* showing = nullptr;
+};
+DownloadScreenState state;
 
 }  // namespace
 
 DownloadScreen::DownloadScreen() : console_(seams().console), previous_redraw_(screen_redraw()) {
   seams().console = this;
-  current = this;
+  state.showing = this;
   set_screen_redraw(redraw_current);
   refresh_screen_size();
   rows_ = std::max(screen_rows(), kLeastRows);
@@ -156,7 +160,7 @@ void DownloadScreen::draw_again() {
 
 void DownloadScreen::redraw_current() {
   refresh_screen_size();
-  if (current) current->draw_again();
+  if (state.showing) state.showing->draw_again();
 }
 
 void DownloadScreen::finish(const char* text) {
@@ -177,5 +181,7 @@ void DownloadScreen::finish(const char* text) {
   console_->flush();
   seams().console = console_;
   set_screen_redraw(previous_redraw_);
-  current = nullptr;
+  state.showing = nullptr;
 }
+
+void reset_download_screen() { state = DownloadScreenState{}; }

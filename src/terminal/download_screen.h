@@ -65,3 +65,6 @@ class DownloadScreen : public ConsoleSink {
   std::string status_;
   std::string echo_tail_;  // the echo's last lines, for a redraw
 };
+
+// Forgets the download's screen (start of a run, and tests).
+void reset_download_screen();

@@ -24,6 +24,7 @@
 #include "symbols/symbol_file.h"
 #include "terminal/batch_run.h"
 #include "terminal/download.h"
+#include "terminal/download_screen.h"
 #include "terminal/program_options.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
@@ -53,6 +54,7 @@ void reset_program_state() {
   reset_settings_file();
   reset_program_options();
   reset_batch_run();
+  reset_download_screen();
   reset_serial_port_names();
   reset_uucp_locks();
   reset_download_state();
