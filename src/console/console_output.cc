@@ -69,6 +69,15 @@ void console_write_sequence(const char* shown, const char* kept) {
   seams().console->write(kStandardOutput, shown, length);
 }
 
+void console_write_move(const char* shown, const char* logged) {
+  release_held_text();
+  size_t length = std::strlen(shown);
+  screen_record_add(shown, length);
+  cursor_column_follow(shown, length);
+  session_log_take(logged, std::strlen(logged));
+  seams().console->write(kStandardOutput, shown, length);
+}
+
 void console_write_error(const char* text) {
   write_to(kErrorStream, text, std::strlen(text));
   seams().console->flush();

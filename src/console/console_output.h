@@ -16,6 +16,9 @@ void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)
 // keeps it as kept (the row of the layout, which a redraw places for the terminal's size
 // then).
 void console_write_sequence(const char* shown, const char* kept);
+// Writes a cursor move to standard output as shown, while the session log, which keeps
+// lines as text without rows, takes it as logged (the same move along the line).
+void console_write_move(const char* shown, const char* logged);
 // Writes text to the error stream and flushes it.
 void console_write_error(const char* text);
 // Writes everything buffered for standard output to the terminal.

@@ -1,5 +1,6 @@
 #include "console/plain_text.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -102,14 +103,19 @@ void PlainText::act_on_sequence(unsigned char final, std::string* out) {
     if (holds_text()) end_line(out);
     return;
   }
-  if (final == 'D') {
+  if (final == 'D' || final == 'C') {
     size_t n = parameters_.empty() ? 1 : std::strtoul(parameters_.c_str(), nullptr, 10);
     if (n == 0) n = 1;
-    column_ = n > column_ ? 0 : column_ - n;
+    if (final == 'D') {
+      column_ = n > column_ ? 0 : column_ - n;
+    } else {
+      column_ = std::min(column_ + n, kLongestLine - 1);
+    }
   }
 }
 
 void PlainText::put(unsigned char byte, std::string* out) {
+  if (column_ > line_.size()) line_.append(column_ - line_.size(), ' ');  // moved right past it
   if (column_ < line_.size()) {
     line_[column_] = static_cast<char>(byte);
   } else {

@@ -11,7 +11,7 @@ class PlainText {
   // Takes bytes on their way to the screen and appends to *out every line they end.
   // - LF ends a line, so CR LF and LF CR end it once; a CR goes back to the start of the
   //   line and what follows writes over it, as on the screen. Backspace (8) and the
-  //   cursor-left sequence ESC [ n D move back the same way.
+  //   cursor-left sequence ESC [ n D move back the same way; ESC [ n C moves on.
   // - The sequences that clear the screen or place the cursor (ESC [ 2J, ESC [ r;c H)
   //   end the line when it holds anything; every other escape sequence (CSI, OSC and
   //   the two-byte ones) and every other control character is dropped.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "console/console_output.h"
 #include "console/cursor_column.h"
@@ -51,15 +52,17 @@ ScreenPlace screen_place(int place) {
   return {offset / width, offset % width + 1};
 }
 
-void write_sequence(char command, int n) {
+// Appends ESC [n<command> when n is not 0.
+void add_sequence(std::string* text, char command, int n) {
   if (n <= 0) return;
   char sequence[16];
   std::snprintf(sequence, sizeof sequence, "\x1b[%d%c", n, command);
-  console_write(sequence);
+  *text += sequence;
 }
 
 // Moves the screen cursor from place `from`, where it stands, to place `to` of the line,
-// across the wraps: ESC [nD alone cannot go back past the start of a row.
+// across the wraps: ESC [nD alone cannot go back past the start of a row. The session
+// log, whose lines do not wrap, takes the same move along the line.
 void move_screen_cursor(int from, int to) {
   if (from == to) return;
   ScreenPlace here = screen_place(from);
@@ -70,14 +73,18 @@ void move_screen_cursor(int from, int to) {
     here.column = screen_columns();
   }
   ScreenPlace there = screen_place(to);
+  std::string shown, logged;
   if (there.row == here.row && there.column < here.column) {
-    write_sequence('D', here.column - there.column);
-    return;
+    add_sequence(&shown, 'D', here.column - there.column);
+  } else {
+    shown = "\r";
+    add_sequence(&shown, 'A', here.row - there.row);
+    add_sequence(&shown, 'B', there.row - here.row);
+    add_sequence(&shown, 'C', there.column - 1);
   }
-  console_put_char('\r');
-  write_sequence('A', here.row - there.row);
-  write_sequence('B', there.row - here.row);
-  write_sequence('C', there.column - 1);
+  add_sequence(&logged, 'D', from - to);
+  add_sequence(&logged, 'C', to - from);
+  console_write_move(shown.c_str(), logged.c_str());
 }
 
 // Shows command_line from `from` to its end, then `blanks` spaces over what the line

@@ -9,6 +9,8 @@
 #include "support/screen_model.h"
 #include "support/terminal_screen.h"
 #include "console/screen_size.h"
+#include "console/session_log.h"
+#include "support/temp_folder.h"
 #include "symbolic/command_history.h"
 #include "symbolic/symbolic_run.h"
 #include "symbolic/test_symbols.h"
@@ -207,4 +209,21 @@ TEST(LongLineEditor, TheScreenShowsTheWrappedLineAfterEveryEdit) {
           << c.why;
     }
   }
+}
+
+// The session log keeps lines without rows: an edit across the wraps reaches it as the
+// same move along the line, so the line it keeps is the line as edited.
+TEST(LongLineEditor, TheSessionLogKeepsTheLineAsEdited) {
+  const std::string line = numbered_line(150);
+  FakeSeams fakes;
+  fakes.console.set_size(25, 80);
+  refresh_screen_size();
+  TempFolder folder;
+  std::string message;
+  ASSERT_TRUE(session_log_start(folder.file("session.log").c_str(), &message)) << message;
+  TestSymbols symbols{{{"start", "0100"}}};
+  run_symbolic(fakes, line + times(80, kLeft) + "y" + kHome + kDel + kEnd + "z", false);
+  session_log_stop();
+  std::string edited = line.substr(1, 69) + "y" + line.substr(70) + "z";
+  EXPECT_EQ(folder.read("session.log"), edited + "\n");
 }
