@@ -200,7 +200,7 @@ TEST(TerminalResize, EachScreenIsDrawnAgainForTheNewSize) {
       {"", "", "the help screen"},
       {"\x06", "Abort and Exit", "the File Names Form"},
       {"\x06\r\rnofile.sym\r", "-- Strike any key.", "a form with its message on the last row"},
-      {"br\r", "Break Point Table", "the breakpoint table"},
+      {"br\r", "Off (0)", "the breakpoint table"},
       {"cmds\r", "-- more", "a page of cmds under the help screen"},
       {"help\r", "verf", "the board's answer in symbolic mode, which scrolls"},
       {"\x0e"
@@ -219,15 +219,17 @@ TEST(TerminalResize, EachScreenIsDrawnAgainForTheNewSize) {
       resized.vok->type(c.keys);
       ASSERT_TRUE(whole(*resized.vok, c.shown)) << c.why;
       resized.vok->resize(to.rows, to.columns);
+      // Both screens are read as they go on arriving: the fresh one may still be drawing.
       EXPECT_TRUE(resized.vok->wait_until([&] {
+        fresh.vok->pump(0);
         return without_port_row(resized.vok->screen_text()) ==
-               without_port_row(fresh.vok->screen_text());
+                   without_port_row(fresh.vok->screen_text()) &&
+               resized.vok->cursor_row() == fresh.vok->cursor_row() &&
+               resized.vok->cursor_column() == fresh.vok->cursor_column();
       })) << named(to)
           << ": " << c.why << "\nresized:\n"
           << resized.vok->screen_text() << "fresh:\n"
           << fresh.vok->screen_text();
-      EXPECT_EQ(resized.vok->cursor_row(), fresh.vok->cursor_row()) << c.why;
-      EXPECT_EQ(resized.vok->cursor_column(), fresh.vok->cursor_column()) << c.why;
     }
   }
 }
