@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "console/dos_text_reader.h"
 #include "console/keyboard.h"
@@ -12,6 +13,8 @@
 #include "console/visible_text.h"
 #include "platform/break_signal.h"
 #include "platform/regular_file.h"
+#include "symbols/asxxxx_symbols.h"
+#include "symbols/listing_file.h"
 #include "symbols/symbol_table.h"
 #include "terminal/program_state.h"
 
@@ -35,6 +38,7 @@ enum class LoadEnd { kWhole, kCutAtBytes, kCutAtSymbols, kStopped, kNoMemory };
 struct SymbolLoad {
   size_t symbols = 0;
   LoadEnd end = LoadEnd::kWhole;
+  size_t left_out = 0;  // symbols of relocatable areas in an ASxxxx table
 };
 SymbolLoad load;
 
@@ -109,6 +113,38 @@ void read_avocet_symbols() {
     if (!add_symbol_line(line)) return;
 }
 
+// Whether the file opens with the header of an ASxxxx symbol table, listing or map.
+bool opens_as_asxxxx(const char* path) {
+  DosTextReader reader;
+  char line[kLineSize];
+  return reader.open_regular(path) && reader.read_line(line, sizeof line) &&
+         is_asxxxx_header(line);
+}
+
+bool add_asxxxx_symbols(std::vector<AsxxxxSymbol>& ready) {
+  for (const AsxxxxSymbol& symbol : ready)
+    if (!add_symbol_line((symbol.name + " " + symbol.value).c_str())) return false;
+  ready.clear();
+  return true;
+}
+
+// An ASxxxx file, whatever the format letter says: neither the Avocet nor the Motorola
+// reader would find its symbols.
+void read_asxxxx_symbols() {
+  char line[kLineSize];
+  std::vector<AsxxxxSymbol> ready;
+  if (!next_line(line, sizeof line)) return;
+  AsxxxxSymbolReader reader(line);
+  do {
+    reader.take_line(line, &ready);
+    if (!add_asxxxx_symbols(ready)) return;
+  } while (next_line(line, sizeof line));
+  if (load.end != LoadEnd::kWhole) return;
+  reader.finish(&ready);
+  add_asxxxx_symbols(ready);
+  load.left_out = reader.left_out();
+}
+
 // A name that does not open as a regular file: missing, or something else (a folder, a
 // FIFO, a device, a file that cannot be read).
 void show_refused_file() {
@@ -123,11 +159,20 @@ void show_refused_file() {
   wait_any_key();
 }
 
-// One line that says what a load that ended early holds.
+// One line that says what a load that ended early holds, or what an ASxxxx table held
+// that could not be taken.
 void show_load_end() {
   const char* why = nullptr;
   switch (load.end) {
     case LoadEnd::kWhole:
+      if (load.left_out == 0 || termination_requested()) return;
+      clear_screen();
+      print_at(4, 4,
+               "Symbol File (%s): %zu symbol%s of relocatable areas left out (the map file"
+               " of sdld6808 -m has their values).",
+               visible_text(symbol_file_name).c_str(), load.left_out,
+               load.left_out == 1 ? "" : "s");
+      wait_any_key();
       return;
     case LoadEnd::kCutAtBytes:
       why = "cut after 32 MB";
@@ -160,7 +205,9 @@ void symbols_load() {
   }
   load = SymbolLoad{};
   symbol_file = &reader;
-  if (symbol_format[0] == 'm' || symbol_format[0] == 'M') {
+  if (opens_as_asxxxx(symbol_file_name)) {
+    read_asxxxx_symbols();
+  } else if (symbol_format[0] == 'm' || symbol_format[0] == 'M') {
     read_motorola_symbols();
   } else {
     read_avocet_symbols();
@@ -183,6 +230,7 @@ void symbols_discard() {
 void symbols_reload() {
   symbols_discard();
   symbols_load();
+  if (!termination_requested()) reload_source_listing();
 }
 
 void parse_symbol_line(const char* line) { add_symbol_line(line); }

@@ -1,10 +1,12 @@
-// Reading the symbol file (Avocet or Motorola format) into the symbol table.
+// Reading the symbol file (Avocet or Motorola format, or an ASxxxx symbol table or map
+// file, known by its header) into the symbol table.
 #pragma once
 
 // Reads symbol_file_name in the format symbol_format selects; shows the failure screen
 // when the file cannot be opened and leaves the table unchanged then.
 void symbols_load();
-// Discards the current table, if any, and calls symbols_load.
+// Discards the current table, if any, and calls symbols_load; then loads the source
+// listing again (the files may have changed).
 void symbols_reload();
 // Cuts one symbol line into a new record and inserts it (first line wins).
 void parse_symbol_line(const char* line);

@@ -21,6 +21,7 @@
 #include "console/cursor_column.h"
 #include "console/screen_size.h"
 #include "symbolic/monitor_dialogue.h"
+#include "symbols/listing_file.h"
 #include "symbols/symbol_file.h"
 #include "terminal/batch_run.h"
 #include "terminal/download.h"
@@ -41,6 +42,7 @@ void reset_program_state() {
   reset_link_state();
   reset_keyboard();
   symbols_discard();
+  reset_listing_file();
   reset_line_editor();
   reset_command_history();
   reset_monitor_dialogue();

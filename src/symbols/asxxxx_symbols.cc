@@ -1,0 +1,135 @@
+#include "symbols/asxxxx_symbols.h"
+
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+bool is_hex_text(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+      return false;
+  return true;
+}
+
+// A decimal number small enough for stoul, which would throw on more.
+bool is_digits(const std::string& text) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+const char* after_form_feed(const char* line) { return line[0] == '\f' ? line + 1 : line; }
+
+bool taken_name(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;
+  bool linker_made = name.size() > 2 && (name[0] == 'l' || name[0] == 's') && name[1] == '_';
+  return !linker_made;
+}
+
+// The last four digits of a value: the table keeps 16-bit addresses.
+std::string last_four(const std::string& value) {
+  return value.size() > 4 ? value.substr(value.size() - 4) : value;
+}
+
+}  // namespace
+
+bool is_asxxxx_header(const char* line) {
+  const char* text = after_form_feed(line);
+  return std::strncmp(text, "ASxxxx Assembler", 16) == 0 ||
+         std::strncmp(text, "ASxxxx Linker", 13) == 0;
+}
+
+AsxxxxSymbolReader::AsxxxxSymbolReader(const char* first_line)
+    : map_(std::strncmp(after_form_feed(first_line), "ASxxxx Linker", 13) == 0) {}
+
+void AsxxxxSymbolReader::take_line(const char* raw, std::vector<AsxxxxSymbol>* ready) {
+  std::string line = raw;
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+  if (line.empty() || line[0] == '\f') {
+    if (map_ && section_ == Section::kMapValues) section_ = Section::kNone;
+    return;
+  }
+  if (map_) return take_map_line(line, ready);
+  if (line.starts_with("Symbol Table")) {
+    section_ = Section::kSymbols;
+  } else if (line.starts_with("Area Table")) {
+    section_ = Section::kAreas;
+  } else if (section_ == Section::kSymbols) {
+    std::stringstream entries(line);
+    for (std::string entry; std::getline(entries, entry, '|');) take_symbol_entry(entry, ready);
+  } else if (section_ == Section::kAreas) {
+    take_area_line(line);
+  }
+}
+
+// "[area] NAME [=] VALUE [flags]"; the = may stand against the name.
+void AsxxxxSymbolReader::take_symbol_entry(const std::string& entry,
+                                           std::vector<AsxxxxSymbol>* ready) {
+  std::vector<std::string> words = words_of(entry);
+  size_t at = 0;
+  bool in_area = at < words.size() && is_digits(words[at]);
+  unsigned area = in_area ? static_cast<unsigned>(std::stoul(words[at++])) : 0;
+  if (at >= words.size()) return;
+  std::string name = words[at++];
+  if (!name.empty() && name.back() == '=') name.pop_back();
+  if (at < words.size() && words[at] == "=") ++at;
+  if (at >= words.size() || !is_hex_text(words[at]) || !taken_name(name)) return;
+  AsxxxxSymbol symbol{name, last_four(words[at])};
+  if (in_area) {
+    held_.push_back({symbol, area});
+  } else {
+    ready->push_back(symbol);
+  }
+}
+
+// "   2 DEMO0      size   2D   flags    8": flag 8 marks an absolute area.
+void AsxxxxSymbolReader::take_area_line(const std::string& line) {
+  std::vector<std::string> words = words_of(line);
+  if (words.size() < 6 || !is_digits(words[0]) || words[4] != "flags" ||
+      !is_hex_text(words[5]) || words[5].size() > 8)
+    return;
+  if (std::stoul(words[5], nullptr, 16) & 0x08)
+    absolute_areas_.push_back(static_cast<unsigned>(std::stoul(words[0])));
+}
+
+// Under "Value  Global", after its line of dashes: "     00000203  MAIN".
+void AsxxxxSymbolReader::take_map_line(const std::string& line, std::vector<AsxxxxSymbol>* ready) {
+  std::vector<std::string> words = words_of(line);
+  if (words.size() >= 2 && words[0] == "Value" && words[1] == "Global") {
+    section_ = Section::kSymbols;  // the dashes come next
+    return;
+  }
+  if (section_ == Section::kSymbols) {
+    if (!words.empty() && words[0].starts_with("-----")) section_ = Section::kMapValues;
+    return;
+  }
+  if (section_ != Section::kMapValues) return;
+  if (words.size() < 2 || !is_hex_text(words[0])) {
+    section_ = Section::kNone;
+    return;
+  }
+  if (taken_name(words[1])) ready->push_back({words[1], last_four(words[0])});
+}
+
+void AsxxxxSymbolReader::finish(std::vector<AsxxxxSymbol>* ready) {
+  for (const Held& held : held_) {
+    bool absolute = false;
+    for (unsigned area : absolute_areas_) absolute = absolute || area == held.area;
+    if (absolute) {
+      ready->push_back(held.symbol);
+    } else {
+      ++left_out_;
+    }
+  }
+  held_.clear();
+}

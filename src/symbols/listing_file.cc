@@ -1,0 +1,295 @@
+#include "symbols/listing_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "console/dos_text_reader.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/visible_text.h"
+#include "platform/break_signal.h"
+#include "symbols/asxxxx_listing.h"
+#include "symbols/motorola_listing.h"
+#include "symbols/srecord_image.h"
+#include "terminal/program_state.h"
+
+namespace {
+
+// A listing is a few times its program's source: as the symbol file, a file that never
+// ends is cut here rather than holding the program.
+constexpr uint64_t kMostBytesRead = 32u << 20;
+constexpr size_t kMostLines = 1u << 20;
+constexpr uint64_t kMostIncludeBytes = 4u << 20;
+constexpr size_t kLineSize = 512;
+
+struct ListingFileState {
+  std::unique_ptr<SourceListing> listing;
+  std::string name;
+  ListingChoice choice = ListingChoice::kBeside;
+  std::string named;
+};
+
+ListingFileState state;
+
+// How a read ended.
+enum class ReadEnd { kWhole, kCut, kStopped };
+
+bool ends_with(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string base_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// path without the extension of its last part.
+std::string stem_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+  return path.substr(0, dot);
+}
+
+bool is_regular_file(const std::string& path) {
+  DosTextReader reader;
+  return reader.open_regular(path.c_str());
+}
+
+// The lines of a source file, 0 when it cannot be read.
+uint32_t count_lines(const std::string& path) {
+  DosTextReader reader;
+  if (!reader.open_regular(path.c_str())) return 0;
+  char piece[kLineSize];
+  size_t length = 0;
+  uint32_t lines = 0;
+  bool open_line = false;
+  while (reader.position() < kMostIncludeBytes && reader.read_line(piece, sizeof piece, &length)) {
+    open_line = length == 0 || piece[length - 1] != '\n';
+    if (!open_line) ++lines;
+  }
+  return lines + (open_line ? 1 : 0);
+}
+
+// The source file an ASxxxx listing was made from: beside it, its name with the
+// extension of the file that is there (.asm when none is).
+std::string source_file_of(const std::string& listing_path) {
+  std::string stem = stem_of(listing_path);
+  for (const char* extension : {".asm", ".s", ".a", ".s05", ".asx"})
+    if (is_regular_file(stem + extension)) return base_of(stem) + extension;
+  return base_of(stem) + ".asm";
+}
+
+bool stop_asked() {
+  key_available();
+  return break_pending != 0 || termination_requested();
+}
+
+bool looks_like_asxxxx(const char* line, size_t length) {
+  std::string_view text(line, length);
+  if (text.substr(0, 1) == "\f") text.remove_prefix(1);
+  if (text.substr(0, 6) == "ASxxxx") return true;
+  // A listed line without a page header (-p): a line number in columns 26-30.
+  return length > 31 && line[30] >= '0' && line[30] <= '9' && line[31] == ' ';
+}
+
+// The file's lines, their line ends taken off, to take(line, length, number) until it
+// returns false, within the bounds.
+template <typename Take>
+ReadEnd read_lines(DosTextReader& reader, Take take) {
+  char line[kLineSize];
+  size_t length = 0;
+  uint32_t number = 0;
+  bool piece_goes_on = false;
+  while (true) {
+    if (reader.position() >= kMostBytesRead || number >= kMostLines) return ReadEnd::kCut;
+    if (stop_asked()) return ReadEnd::kStopped;
+    if (!reader.read_line(line, sizeof line, &length)) return ReadEnd::kWhole;
+    bool ends = length > 0 && line[length - 1] == '\n';
+    if (ends) --length;
+    bool continuation = piece_goes_on;
+    piece_goes_on = !ends;
+    if (continuation) continue;  // the rest of a line too long for a listing's
+    ++number;
+    if (!take(line, length, number)) return ReadEnd::kWhole;
+  }
+}
+
+struct ReadResult {
+  ReadEnd end = ReadEnd::kWhole;
+  size_t unreadable = 0;
+  size_t left_out = 0;
+  const char* refusal = nullptr;
+};
+
+ReadResult read_listing(const std::string& path, DosTextReader& reader, SourceListing& listing) {
+  ReadResult result;
+  char first[kLineSize];
+  size_t first_length = 0;
+  bool relocated = ends_with(path, ".rst");
+  bool asxxxx = relocated;
+  // The first line tells an ASxxxx listing from a Motorola one (a Motorola assembler's
+  // listing may well be named .lst).
+  {
+    DosTextReader peek;
+    if (peek.open_regular(path.c_str()) && peek.read_line(first, sizeof first, &first_length))
+      asxxxx = asxxxx || looks_like_asxxxx(first, first_length);
+  }
+  if (asxxxx) {
+    std::string folder = folder_of(path);
+    AsxxxxListingReader asx(listing, source_file_of(path), relocated,
+                            [folder](const std::string& name) {
+                              return count_lines(name.starts_with("/") ? name : folder + name);
+                            });
+    result.end = read_lines(reader, [&](const char* line, size_t length, uint32_t) {
+      return asx.take_line(line, length);
+    });
+    result.unreadable = asx.unreadable();
+    result.left_out = asx.left_out();
+    result.refusal = asx.refusal();
+  } else {
+    MotorolaListingReader motorola(listing, base_of(path));
+    result.end = read_lines(reader, [&](const char* line, size_t length, uint32_t number) {
+      return motorola.take_line(line, length, number);
+    });
+    result.unreadable = motorola.unreadable();
+  }
+  return result;
+}
+
+size_t code_lines(const SourceListing& listing) { return listing.by_address.size(); }
+
+std::string plural(size_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// One line about a load, or empty when there is nothing to say.
+std::string say_read(const std::string& name, const ReadResult& result, size_t code) {
+  std::string said;
+  if (result.end == ReadEnd::kCut) said += ", cut after 32 MB or 1048576 lines";
+  if (result.end == ReadEnd::kStopped) said += ", stopped";
+  if (result.unreadable > 0)
+    said += ", " + plural(result.unreadable, "line") + " that could not be read skipped";
+  if (result.left_out > 0)
+    said += ", " + plural(result.left_out, "line") +
+            " of relocatable areas left out (their linked addresses are in the .rst"
+            " of sdld6808 -u)";
+  if (said.empty()) return said;
+  return "Listing (" + visible_text(name.c_str()) + ")" + said + ": " +
+         plural(code, "line") + " of code.";
+}
+
+}  // namespace
+
+const SourceListing* source_listing() { return state.listing.get(); }
+const std::string& source_listing_name() { return state.name; }
+
+bool load_source_listing(const char* path, std::string* said) {
+  said->clear();
+  std::string shown = visible_text(path);
+  DosTextReader reader;
+  if (!reader.open_regular(path)) {
+    *said = "Listing (" + shown + ") is not a file that can be read.";
+    return false;
+  }
+  auto listing = std::make_unique<SourceListing>();
+  ReadResult result = read_listing(path, reader, *listing);
+  if (result.end == ReadEnd::kStopped) break_pending = 0;  // the break has been acted on
+  if (result.refusal) {
+    *said = "Listing (" + shown + ") " + result.refusal + ": not loaded.";
+    return false;
+  }
+  index_source_lines(*listing);
+  if (code_lines(*listing) == 0) {
+    *said = "Listing (" + shown + ") holds no line of code: not loaded.";
+    return false;
+  }
+  *said = say_read(path, result, code_lines(*listing));
+  state.listing = std::move(listing);
+  state.name = path;
+  return true;
+}
+
+void discard_source_listing() {
+  state.listing.reset();
+  state.name.clear();
+}
+
+void choose_source_listing(ListingChoice choice, const std::string& name) {
+  state.choice = choice;
+  state.named = choice == ListingChoice::kNamed ? name : std::string();
+}
+
+ListingChoice source_listing_choice() { return state.choice; }
+
+namespace {
+
+// The listing beside the symbol file or the load file.
+std::string listing_beside() {
+  for (const char* extension : {".rst", ".lst"})
+    for (const char* file : {symbol_file_name, load_file_name}) {
+      if (file[0] == '\0') continue;
+      std::string candidate = stem_of(file) + extension;
+      if (candidate != file && is_regular_file(candidate)) return candidate;
+    }
+  if ((symbol_format[0] == 'm' || symbol_format[0] == 'M') && is_regular_file(symbol_file_name))
+    return symbol_file_name;
+  return std::string();
+}
+
+}  // namespace
+
+void reload_source_listing() {
+  discard_source_listing();
+  std::string path;
+  if (state.choice == ListingChoice::kNamed) path = state.named;
+  if (state.choice == ListingChoice::kBeside) path = listing_beside();
+  if (path.empty()) return;
+  std::string said;
+  bool loaded = load_source_listing(path.c_str(), &said);
+  // A listing beside the files that is no listing is not worth a word; one named is.
+  if (!loaded && state.choice == ListingChoice::kBeside) said.clear();
+  std::string stale = loaded ? listing_disagreement(load_file_name) : std::string();
+  if ((said.empty() && stale.empty()) || termination_requested()) return;
+  clear_screen();
+  int row = 4;
+  for (const std::string* line : {&said, &stale}) {
+    if (line->empty()) continue;
+    print_at(row, 4, "%s", line->c_str());
+    row += 2;
+  }
+  wait_any_key();
+}
+
+std::string listing_disagreement(const char* load_file) {
+  const SourceListing* listing = source_listing();
+  if (!listing || load_file[0] == '\0') return std::string();
+  auto image = std::make_unique<SrecordImage>();
+  if (!read_srecord_image(load_file, image.get())) return std::string();
+  size_t differing = 0;
+  int first = -1;
+  for (uint32_t place : listing->by_address) {
+    const SourceLine& line = listing->lines[place];
+    for (uint32_t i = 0; i < line.byte_count; ++i) {
+      uint16_t at = static_cast<uint16_t>(line.address + i);
+      if (image->present.test(at) && image->memory[at] == listing->byte_of(line, i)) continue;
+      if (first < 0) first = at;
+      ++differing;
+    }
+  }
+  if (differing == 0) return std::string();
+  char where[8];
+  std::snprintf(where, sizeof where, "%04X", first);
+  return "Listing (" + visible_text(state.name.c_str()) + ") is not that of " +
+         visible_text(load_file) + ": " + plural(differing, "byte") + " differ" +
+         (differing == 1 ? "s" : "") + ", the first at " + where + ".";
+}
+
+void reset_listing_file() { state = ListingFileState{}; }
