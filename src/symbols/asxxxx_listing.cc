@@ -172,14 +172,14 @@ bool AsxxxxListingReader::take_line(const char* line, size_t length) {
   return true;
 }
 
-// An include file has ended when the number is past its last line, or (its length not
-// known) when the numbers go back to where the file that included it was.
+// An include file has ended when the number is past its last line (when its length is
+// known), or when the numbers go back to where the file that included it was.
 void AsxxxxListingReader::leave_ended_includes(uint32_t number) {
   while (frames_.size() > 1) {
     const Frame& top = frames_.back();
     const Frame& parent = frames_[frames_.size() - 2];
     if (number <= parent.last) return;
-    bool ended = top.length != 0 ? number > top.length : number <= top.last;
+    bool ended = (top.length != 0 && number > top.length) || number <= top.last;
     if (!ended) return;
     frames_.pop_back();
   }

@@ -59,7 +59,10 @@ void AsxxxxSymbolReader::take_line(const char* raw, std::vector<AsxxxxSymbol>* r
     if (map_ && section_ == Section::kMapValues) section_ = Section::kNone;
     return;
   }
-  if (map_) return take_map_line(line, ready);
+  if (map_) {
+    take_map_line(line, ready);
+    return;
+  }
   if (line.starts_with("Symbol Table")) {
     section_ = Section::kSymbols;
   } else if (line.starts_with("Area Table")) {
@@ -102,7 +105,8 @@ void AsxxxxSymbolReader::take_area_line(const std::string& line) {
     absolute_areas_.push_back(static_cast<unsigned>(std::stoul(words[0])));
 }
 
-// Under "Value  Global", after its line of dashes: "     00000203  MAIN".
+// Under "Value  Global", after its line of dashes: "     00000203  MAIN", up to three
+// entries a line split by "|" (one a line in the wide format).
 void AsxxxxSymbolReader::take_map_line(const std::string& line, std::vector<AsxxxxSymbol>* ready) {
   std::vector<std::string> words = words_of(line);
   if (words.size() >= 2 && words[0] == "Value" && words[1] == "Global") {
@@ -114,11 +118,15 @@ void AsxxxxSymbolReader::take_map_line(const std::string& line, std::vector<Asxx
     return;
   }
   if (section_ != Section::kMapValues) return;
-  if (words.size() < 2 || !is_hex_text(words[0])) {
-    section_ = Section::kNone;
-    return;
+  std::stringstream entries(line);
+  for (std::string entry; std::getline(entries, entry, '|');) {
+    std::vector<std::string> pair = words_of(entry);
+    if (pair.size() < 2 || !is_hex_text(pair[0])) {
+      section_ = Section::kNone;
+      return;
+    }
+    if (taken_name(pair[1])) ready->push_back({pair[1], last_four(pair[0])});
   }
-  if (taken_name(words[1])) ready->push_back({words[1], last_four(words[0])});
 }
 
 void AsxxxxSymbolReader::finish(std::vector<AsxxxxSymbol>* ready) {
