@@ -1,6 +1,7 @@
 #include "symbolic/board_output.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "console/console_output.h"
@@ -8,6 +9,8 @@
 #include "console/visible_text.h"
 #include "platform/seams.h"
 #include "symbolic/nearest_symbol.h"
+#include "symbolic/source_beside_answers.h"
+#include "symbols/listing_file.h"
 #include "terminal/serial_link.h"
 
 namespace {
@@ -35,6 +38,10 @@ struct BoardOutputState {
   size_t word_length = 0;
   bool after_branch = false;    // a branch or jump: this word may be its target
   bool after_bit_test = false;  // BRSET or BRCLR: the target is after the last comma
+  bool saw_statement = false;   // a word other than a byte: an asm line's instruction
+  // A register line has come: the source line at its PC follows its LF.
+  bool source_due = false;
+  uint16_t source_pc = 0;
   // A hold has begun in the call under way: its time is taken when the call ends.
   bool hold_begun = false;
 };
@@ -120,11 +127,25 @@ void begin_line() {
   state.held = 0;
 }
 
+// A CR or LF of the board's, and after the LF of a register line the source line at its
+// PC, on a line of its own.
+void end_line(char c, Output& out) {
+  out.raw(c);
+  begin_line();
+  if (c != '\n' || !state.source_due) return;
+  state.source_due = false;
+  std::string below = source_line_below(state.source_pc);
+  if (below.empty()) return;
+  out.raw(below.c_str());
+  out.raw("\r\n");
+}
+
 void begin_address_line() {
   state.place = Place::kAddressLine;
   state.word_length = 0;
   state.after_branch = false;
   state.after_bit_test = false;
+  state.saw_statement = false;
 }
 
 void write_held(Output& out) {
@@ -137,12 +158,9 @@ void write_held(Output& out) {
 // came, and nothing more is looked for in the line.
 void give_up_line(char c, Output& out) {
   write_held(out);
+  if (is_line_end(c)) return end_line(c, out);
   out.board(c);
-  if (is_line_end(c)) {
-    begin_line();
-  } else {
-    state.place = Place::kRest;
-  }
+  state.place = Place::kRest;
 }
 
 // PC=hhhh: the characters go out as they come; the symbol follows the fourth digit.
@@ -158,7 +176,11 @@ void take_register_start(char c, size_t length, Output& out) {
     return;
   }
   if (is_hex(c)) return give_up_line(c, out);  // a fifth digit: not the register line
-  annotate(static_cast<uint16_t>(hex_value(state.start + 3, 4)), out);
+  uint16_t pc = static_cast<uint16_t>(hex_value(state.start + 3, 4));
+  annotate(pc, out);
+  note_reported_pc(pc);
+  state.source_due = true;
+  state.source_pc = pc;
   give_up_line(c, out);
 }
 
@@ -183,12 +205,9 @@ void take_address_start(char c, size_t length, Output& out) {
   if (c != ' ' && !is_line_end(c)) return give_up_line(c, out);
   annotate(static_cast<uint16_t>(hex_value(state.start, 4)), out);
   write_held(out);
+  if (is_line_end(c)) return end_line(c, out);
   out.board(c);
-  if (is_line_end(c)) {
-    begin_line();
-  } else {
-    begin_address_line();
-  }
+  begin_address_line();
 }
 
 void take_at_line_start(char c, Output& out) {
@@ -229,7 +248,13 @@ bool branch_target(const char* operand, bool bit_test, uint16_t* target) {
   return true;
 }
 
+bool is_byte_word(const char* word, size_t length) {
+  return length == 2 && is_hex(word[0]) && is_hex(word[1]);
+}
+
 void finish_word(Output& out) {
+  if (state.word_length > 0 && !is_byte_word(state.word, state.word_length))
+    state.saw_statement = true;
   // The common word, a byte of two digits after a word that is no branch, names nothing
   // and can be no mnemonic.
   if (!state.after_branch && (state.word_length < 3 || state.word_length > 5)) {
@@ -262,12 +287,14 @@ size_t take_address_line_run(const uint8_t* bytes, size_t count, Output& out) {
       out.raw(c);
     } else if (is_line_end(c)) {
       finish_word(out);
-      out.raw(c);
-      begin_line();
+      end_line(c, out);
       return k + 1;
     } else if (c == kPrompt) {
       // What follows the prompt on this line is the user's own typing, echoed.
       finish_word(out);
+      // An asm line (its instruction after the bytes): the statement of the source there.
+      if (state.saw_statement)
+        out.raw(asm_line_note(static_cast<uint16_t>(hex_value(state.start, 4))).c_str());
       out.board(c);
       state.place = Place::kRest;
       return k + 1;
@@ -285,17 +312,23 @@ size_t take_address_line_run(const uint8_t* bytes, size_t count, Output& out) {
 size_t take_rest_run(const uint8_t* bytes, size_t count, Output& out) {
   size_t n = 0;
   while (n < count && bytes[n] != '\r' && bytes[n] != '\n') ++n;
+  // A prompt on the line: rm's for the PC, not a register line.
+  if (state.source_due && std::memchr(bytes, kPrompt, n)) state.source_due = false;
   out.board_run(bytes, n);
   if (n == count) return n;
-  out.raw(static_cast<char>(bytes[n]));
-  begin_line();
+  end_line(static_cast<char>(bytes[n]), out);
   return n + 1;
 }
 
 // Without symbols to show: the bytes as they are, the prompt as '$'; the line's place is
-// still followed, so that symbols shown again later start on a line of their own.
+// still followed, so that symbols shown again later start on a line of their own, and
+// so are the register lines, for list's PC.
 void show_plainly(const uint8_t* bytes, size_t count, Output& out) {
-  for (size_t i = 0; i < count; ++i) out.board(static_cast<char>(bytes[i]));
+  uint16_t pc = 0;
+  for (size_t i = 0; i < count; ++i) {
+    out.board(static_cast<char>(bytes[i]));
+    register_line_ends(static_cast<char>(bytes[i]), &pc);
+  }
   if (is_line_end(static_cast<char>(bytes[count - 1]))) {
     begin_line();
   } else {
@@ -309,7 +342,7 @@ void show_board_text(const uint8_t* bytes, size_t count) {
   if (count == 0) return;
   console_hold_text(nullptr);  // this call writes what is held itself, in its place
   Output out;
-  if (!state.on || !nearest_symbols_available()) {
+  if (!state.on || (!nearest_symbols_available() && !source_listing())) {
     write_held(out);
     show_plainly(bytes, count, out);
     return;
@@ -351,8 +384,27 @@ void release_board_text() {
 
 const BoardDisplay kSymbolicDisplay = {show_board_text, board_text_due_ms, release_board_text};
 
+void show_board_text_unattended(const uint8_t* bytes, size_t count) {
+  // The board's bytes as they came; with symbols shown, the source line after each
+  // register line, as the screen has it.
+  size_t from = 0;
+  uint16_t pc = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (!register_line_ends(static_cast<char>(bytes[i]), &pc) || !state.on) continue;
+    std::string below = source_line_below(pc);
+    if (below.empty()) continue;
+    below += "\r\n";
+    console_write(reinterpret_cast<const char*>(bytes + from), i + 1 - from);
+    console_write(below.data(), below.size());
+    from = i + 1;
+  }
+  if (from < count) console_write(reinterpret_cast<const char*>(bytes + from), count - from);
+}
+
+const BoardDisplay kUnattendedSymbolicDisplay = {show_board_text_unattended, nullptr, nullptr};
+
 const BoardDisplay& symbolic_display() {
-  return console_unattended() ? kUnchangedDisplay : kSymbolicDisplay;
+  return console_unattended() ? kUnattendedSymbolicDisplay : kSymbolicDisplay;
 }
 
 void show_symbols_in_answers(bool on) {

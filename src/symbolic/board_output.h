@@ -7,7 +7,9 @@
 //   - after the address that starts an md, mm or asm line (four hexadecimal digits, a
 //     blank and a byte);
 //   - after the target of a branch or a jump in an asm line, up to its prompt.
-// Only the screen gets them; nothing is sent. Text is held back only from the blank
+// Below a register line goes the line of source at its PC, and before an asm line's
+// prompt the statement of the source there, when a listing is loaded
+// (source_beside_answers). Only the screen gets them; nothing is sent. Text is held back only from the blank
 // after a line's first four digits until its byte has come, and never longer than
 // kBoardTextHoldMs.
 #pragma once
@@ -28,8 +30,10 @@ void release_board_text();
 // Symbolic mode's display for the loops: show_board_text, board_text_due_ms and
 // release_board_text.
 extern const BoardDisplay kSymbolicDisplay;
-// The display of symbolic mode: kSymbolicDisplay at the console, kUnchangedDisplay when
-// nobody is there (batch mode), whose output is the board's bytes as they came.
+// The display of symbolic mode: kSymbolicDisplay at the console, and when nobody is
+// there (batch mode) kUnattendedSymbolicDisplay, whose output is the board's bytes as
+// they came with, while symbols are shown, the source line below each register line.
+extern const BoardDisplay kUnattendedSymbolicDisplay;
 const BoardDisplay& symbolic_display();
 // sym on / sym off.
 void show_symbols_in_answers(bool on);

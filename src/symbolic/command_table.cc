@@ -11,6 +11,7 @@
 #include "symbolic/memory_commands.h"
 #include "symbolic/monitor_commands.h"
 #include "symbolic/number_commands.h"
+#include "symbolic/source_commands.h"
 
 // Sorted byte-wise by name: the dispatcher's binary search depends on it.
 constexpr CommandEntry command_table[kCommandCount] = {
@@ -33,6 +34,7 @@ constexpr CommandEntry command_table[kCommandCount] = {
     {"ffdat", command_ffdat, "EXPR", "the FUNCTION format value at EXPR, in decimal"},
     {"g", command_g, "EXPR", "run the program from EXPR"},
     {"help", command_help, "", "the monitor's own list of its commands"},
+    {"list", command_list, "[EXPR]", "the source around EXPR or the board's last PC"},
     {"log", command_log, "[FILE|off]", "the session log: start it on FILE, stop it, or ask"},
     {"md", command_md, "EXPR [EXPR]", "memory display"},
     {"mm", command_mm, "EXPR", "the monitor's memory modify from EXPR"},
@@ -42,13 +44,14 @@ constexpr CommandEntry command_table[kCommandCount] = {
     {"rd", command_rd, "", "the registers"},
     {"rm", command_rm, "", "the monitor's register modify"},
     {"speed", command_speed, "", "refused here: use native mode (CNTL_N)"},
+    {"src", command_src, "[FILE|off]", "the source listing: load FILE, turn it off, or ask"},
     {"sym", command_sym, "[on|off]", "symbols beside the addresses in the board's answers"},
     {"t", command_t, "[COUNT]", "trace COUNT instructions"},
     {"tm", command_tm, "", "refused here: use native mode (CNTL_N)"},
     {"tod", command_tod, "HEX", "hexadecimal to signed decimal (32 bits)"},
     {"toh", command_toh, "DECIMAL", "decimal to hexadecimal (32 bits)"},
     {"verf", command_verf, "", "refused here: use native mode (CNTL_N)"},
-    {"whr", command_whr, "HEX", "the symbol at or below an address"},
+    {"whr", command_whr, "HEX", "the symbol at or below an address, and its source line"},
 };
 
 namespace {

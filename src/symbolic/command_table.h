@@ -5,7 +5,7 @@
 
 #include "symbolic/command_entry.h"
 
-constexpr int kCommandCount = 35;
+constexpr int kCommandCount = 37;
 extern const CommandEntry command_table[kCommandCount];
 
 // cmds: the command list of this table, one line each (see show_command_list). Returns 1.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "console/console_output.h"
 #include "console/screen.h"
@@ -10,6 +11,7 @@
 #include "symbolic/expression.h"
 #include "symbolic/float_forms.h"
 #include "symbolic/nearest_symbol.h"
+#include "symbolic/source_beside_answers.h"
 
 namespace {
 
@@ -51,9 +53,12 @@ int command_whr(char*, char* rest) {
     return 0;
   }
   NearestSymbol found;
-  if (find_nearest_symbol(static_cast<uint16_t>(read_hex_word(rest)), &found))
+  auto address = static_cast<uint16_t>(read_hex_word(rest));
+  if (find_nearest_symbol(address, &found))
     console_printf(" = %s + %04X", visible_text(found.name).c_str(),
                    static_cast<unsigned>(found.distance));
+  std::string below = source_line_below(address);
+  if (!below.empty()) console_printf("\n%s", below.c_str());
   return 1;
 }
 

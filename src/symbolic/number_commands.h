@@ -11,7 +11,8 @@ constexpr size_t kDistanceTextSize = 5;
 // kDistanceTextSize bytes.
 int hex_distance(const char* value, const char* target, char* out);
 
-// adr EXPRESSION: its address; whr HEX: the symbol at or below it and the distance;
+// adr EXPRESSION: its address; whr HEX: the symbol at or below it and the distance,
+// and on a line of its own the source line that holds it when a listing is loaded;
 // toh DECIMAL: the number in the wide hexadecimal form; tod HEX: the number in decimal.
 // 0 when the argument is missing or refused, else 1.
 int command_adr(char* word, char* rest);

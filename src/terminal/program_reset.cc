@@ -17,6 +17,7 @@
 #include "symbolic/board_output.h"
 #include "symbolic/command_history.h"
 #include "symbolic/nearest_symbol.h"
+#include "symbolic/source_beside_answers.h"
 #include "symbolic/line_editor.h"
 #include "console/cursor_column.h"
 #include "console/screen_size.h"
@@ -49,6 +50,7 @@ void reset_program_state() {
   reset_console_attendance();
   reset_session_log();
   reset_board_output();
+  reset_source_beside_answers();
   reset_nearest_symbol();
   reset_console_output();
   reset_breakpoint_table();
