@@ -9,7 +9,7 @@
 ; dfto 2.5 result (then p: the next doubling gives 5.0).
 ;
 ; Written for sdas6808 (ASxxxx syntax) using HC05 instructions only;
-; scripts/assemble-examples turns it into t.mot and t.sym.
+; scripts/assemble-examples turns it into t.mot, t.sym and t.rst.
 
         .area   DEMO (ABS)
 

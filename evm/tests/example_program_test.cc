@@ -20,17 +20,36 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
-// The Avocet symbol file: one "NAME VALUE" a line.
+// The assembler's symbol table (sdas6808 -s): from "Symbol Table" to "Area Table", up
+// to three entries a line split by "|", each "[area] NAME [=] VALUE [flags]"; names that
+// begin with "." are the assembler's own.
 std::map<std::string, uint16_t> read_symbols(const std::string& path) {
   std::map<std::string, uint16_t> symbols;
   std::istringstream lines(read_file(path));
-  std::string name;
-  std::string value;
-  while (lines >> name >> value) {
-    uint16_t number = 0;
-    EXPECT_EQ(value.size(), 4u) << name;
-    EXPECT_TRUE(parse_hex_number(value, &number)) << name;
-    symbols[name] = number;
+  bool in_table = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (in_table && (line.rfind("Area Table", 0) == 0 || line.rfind("\f", 0) == 0)) break;
+    if (line.rfind("Symbol Table", 0) == 0) {
+      in_table = true;
+      continue;
+    }
+    if (!in_table) continue;
+    std::istringstream entries(line);
+    for (std::string entry; std::getline(entries, entry, '|');) {
+      std::istringstream words(entry);
+      std::string name;
+      std::string value;
+      words >> name;
+      if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) words >> name;
+      if (!name.empty() && name.back() == '=') name.pop_back();
+      words >> value;
+      if (value == "=") words >> value;
+      if (name.empty() || name[0] == '.' || value.empty()) continue;
+      uint16_t number = 0;
+      EXPECT_EQ(value.size(), 4u) << name;
+      EXPECT_TRUE(parse_hex_number(value, &number)) << name;
+      symbols[name] = number;
+    }
   }
   return symbols;
 }

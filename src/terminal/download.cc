@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "console/console_output.h"
 #include "console/dos_text_reader.h"
@@ -17,6 +18,7 @@
 #include "platform/break_signal.h"
 #include "platform/seams.h"
 #include "platform/wait.h"
+#include "symbols/listing_file.h"
 #include "terminal/download_screen.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
@@ -311,6 +313,9 @@ DownloadEnding download_srecords() {
   // An ESC struck while the file went would wipe the summary before it was read.
   drop_typed_escapes();
   file.close();
+  // A listing made from another version of the program would show the wrong lines.
+  std::string stale = listing_disagreement(load_file_name);
+  if (!stale.empty()) console_printf("\n%s\n", stale.c_str());
   if (ending == Ending::kNotTakingData) {
     console_write(kNotTakingDataMessage);
     wait_any_key();
