@@ -65,8 +65,8 @@ std::string shown_source_text(const std::string& text, size_t room) {
     }
   }
   std::string shown = visible_text(expanded.c_str());
-  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
   if (shown.size() > room) shown.resize(room);
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
   return shown;
 }
 

@@ -152,6 +152,7 @@ int command_list(char*, char* rest) {
                         source_place(*listing, line) + "  ";
     size_t room = shown.size() < kListedColumns ? kListedColumns - shown.size() : 0;
     shown += shown_source_text(line.text, room);
+    while (shown.back() == ' ') shown.pop_back();  // a line without text
     console_printf("\n%s", shown.c_str());
   }
   return 1;

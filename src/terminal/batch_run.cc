@@ -17,6 +17,7 @@
 #include "platform/seams.h"
 #include "platform/wait.h"
 #include "settings/settings_file.h"
+#include "symbolic/board_output.h"
 #include "symbolic/command_dispatch.h"
 #include "symbolic/line_editor.h"
 #include "symbolic/monitor_dialogue.h"
@@ -324,7 +325,8 @@ bool BatchRun::take_output() {
   uint8_t received[kRunLength];
   size_t count = link_poll_chars(evm_port, received, sizeof received);
   if (count == 0) return false;
-  console_write(reinterpret_cast<const char*>(received), count);
+  // The board's bytes as they came, and the source lines as the screen has them.
+  symbolic_display().show(received, count);
   return true;
 }
 

@@ -1,0 +1,216 @@
+// Source lines beside the board's answers, against the simulated board at 9600 baud with
+// the demo program's listing (examples/t.rst) and the assembler's own symbol table
+// (examples/t.sym) beside it: the screen and the batch output get them, the line never.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/board_tap.h"
+#include "support/detached_process.h"
+#include "support/e2e_harness.h"
+#include "support/evmsim_runner.h"
+#include "support/example_files.h"
+#include "support/help_lines.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+constexpr char kSettings[] =
+    "Data File for VOK - Zavex, Inc.\r\nload,t.mot\r\nsymbols,t.sym,A\r\nbreak,loop,010f,1\r\n";
+constexpr char kLoopSource[] = "  t.asm:29  LOOP:   bsr     DOUBLE          ; RESULT = 2 * RESULT";
+
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string without_crs(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out.push_back(c);
+  return out;
+}
+
+// The board's bytes as symbolic mode shows them with nothing added.
+std::string as_shown(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') continue;
+    out.push_back(c == '>' ? '$' : c);
+  }
+  return out;
+}
+
+// The demo program's files in a folder of the test's, and a board at 9600 baud that
+// holds the program.
+struct ListingBoard {
+  explicit ListingBoard(const std::string& load_file = example_file("t.mot"))
+      : board(prepare(load_file), {"--baud", "9600", "--load", folder.file("t.mot")}) {}
+  const std::string& prepare(const std::string& load_file) {
+    for (const char* name : {"t.sym", "t.rst", "t.asm"}) folder.write(name, example_file(name));
+    folder.write("t.mot", load_file);
+    folder.write("vok.prf", kSettings);
+    return folder.path();
+  }
+  // vok on a port of the test's, every byte to and from the board kept.
+  ::testing::AssertionResult start() {
+    if (!board.ready()) return ::testing::AssertionFailure() << "no board";
+    VokOptions o;
+    o.working_directory = folder.path();
+    vok = std::make_unique<VokSession>(o);
+    tap = std::make_unique<BoardTap>(*vok, board.link());
+    if (!tap->ready()) return ::testing::AssertionFailure() << "no tap";
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult at_prompt() {
+    if (!vok->wait_for_text(kSymbolicModeHelpLine, 10000) || !vok->wait_for_text("$"))
+      return ::testing::AssertionFailure() << vok->screen_text();
+    return ::testing::AssertionSuccess();
+  }
+  bool wrote_times(const std::string& text, int n, int timeout_ms = 10000) {
+    return vok->wait_until([&] { return count_of(vok->output(), text) >= n; }, timeout_ms);
+  }
+  // What vok wrote, its CRs left out: the lines of one command's output stay together
+  // there, whatever the board's prompts and the echo of keys typed ahead did around them.
+  bool wrote(const std::string& text, int timeout_ms = 10000) {
+    return vok->wait_until(
+        [&] { return without_crs(vok->output()).find(text) != std::string::npos; }, timeout_ms);
+  }
+  // The table goes to the board (F1 in its form).
+  ::testing::AssertionResult breakpoints_sent() {
+    vok->type("br\r");
+    if (!vok->wait_for_text("Break Point Table")) return ::testing::AssertionFailure() << "no form";
+    vok->type("\x1bOP");
+    if (!vok->wait_for_text("BR 010F", 10000))
+      return ::testing::AssertionFailure() << vok->screen_text();
+    return ::testing::AssertionSuccess();
+  }
+  int end() {
+    vok->type("\x18");
+    return vok->wait_exit();
+  }
+  TempFolder folder;
+  EvmsimRunner board;
+  std::unique_ptr<VokSession> vok;
+  std::unique_ptr<BoardTap> tap;
+};
+
+TEST(SourceLines, BreakpointStepsListAndSymOffAgainstTheBoard) {
+  ListingBoard b;
+  ASSERT_TRUE(b.start());
+  ASSERT_TRUE(b.at_prompt());
+  ASSERT_TRUE(b.breakpoints_sent());
+
+  size_t sent = b.tap->to_board().size();
+  b.vok->type("g start\r");
+  ASSERT_TRUE(b.vok->wait_for_text("PC=010F <loop> A=3F X=00 SP=00FF CC=EA\n" +
+                                   std::string(kLoopSource), 10000))
+      << "the source line of LOOP below the register line\n" << b.vok->screen_text();
+  ASSERT_TRUE(b.vok->wait_until([&] { return b.tap->to_board().size() >= sent + 10; }));
+  EXPECT_EQ(b.tap->to_board().substr(sent), "g 0100\r\n\r\n") << "nothing more went to the board";
+
+  b.vok->type("list loop\r");
+  ASSERT_TRUE(b.vok->wait_for_text("*> t.asm:29  LOOP:   bsr     DOUBLE", 10000))
+      << "the PC's line, at a breakpoint\n" << b.vok->screen_text();
+  EXPECT_TRUE(b.vok->wait_for_text("   t.asm:21  START:  rsp")) << b.vok->screen_text();
+
+  // Two steps typed at once: the second while the board still answers the first.
+  b.vok->type("t\rt\r");
+  ASSERT_TRUE(b.vok->wait_for_text("PC=011C <double> A=3F X=00 SP=00FD CC=EA\n"
+                                   "  t.asm:39  DOUBLE: lda     *RESULT+1", 10000))
+      << b.vok->screen_text();
+  ASSERT_TRUE(b.vok->wait_for_text("PC=011E <double+0002> A=C0 X=00 SP=00FD CC=EC\n"
+                                   "  t.asm:40          add     #0x80", 10000))
+      << b.vok->screen_text();
+
+  b.vok->type("list\r");
+  ASSERT_TRUE(b.wrote("\n   t.asm:39  DOUBLE: lda     *RESULT+1\n > t.asm:40          add     #0x80\n"))
+      << "list without an address: around the last PC\n" << b.vok->screen_text();
+
+  b.vok->type("whr 11e\r");
+  ASSERT_TRUE(b.wrote("whr 11e = double + 0002\n  t.asm:40          add     #0x80"))
+      << b.vok->screen_text();
+
+  b.vok->type("sym off\r");
+  ASSERT_TRUE(b.vok->wait_for_text("sym off = off"));
+  size_t board_from = b.tap->from_board().size();
+  size_t shown_from = b.vok->output().size();
+  sent = b.tap->to_board().size();
+  b.vok->type("g start\r");
+  ASSERT_TRUE(b.wrote_times("PC=010F A=3F X=00 SP=00FF CC=EA", 1)) << b.vok->screen_text();
+  ASSERT_TRUE(b.vok->wait_until([&] {
+    return as_shown(b.tap->from_board().substr(board_from)).find("CC=EA\n$") != std::string::npos;
+  }));
+  ASSERT_TRUE(b.vok->wait_until(
+      [&] { return as_shown(b.vok->output().substr(shown_from)).find("CC=EA\n$") != std::string::npos; }));
+  const std::string answer = as_shown(b.tap->from_board().substr(board_from));
+  EXPECT_NE(as_shown(b.vok->output().substr(shown_from)).find(answer), std::string::npos)
+      << "with sym off the board's answer stands on the screen byte for byte";
+  EXPECT_EQ(b.vok->output().find("t.asm:", shown_from), std::string::npos);
+  EXPECT_EQ(b.tap->to_board().substr(sent), "g 0100\r\n\r\n");
+  EXPECT_EQ(b.end(), 0);
+}
+
+TEST(SourceLines, TheAssemblersSymbolTableServesAsTheSymbolFile) {
+  ListingBoard b;
+  ASSERT_TRUE(b.start());
+  ASSERT_TRUE(b.at_prompt());
+  b.vok->type("adr loop\r");
+  ASSERT_TRUE(b.vok->wait_for_text("adr loop = 010f")) << b.vok->screen_text();
+  b.vok->type("md result\r");
+  ASSERT_TRUE(b.vok->wait_for_text("0084 <result> 00 00 00 00", 10000)) << b.vok->screen_text();
+  b.vok->type("src\r");
+  ASSERT_TRUE(b.vok->wait_for_text("Source listing (t.rst): 23 lines of code, from t.asm."))
+      << b.vok->screen_text();
+  EXPECT_EQ(b.end(), 0);
+}
+
+// The demo program with LDX #4 made LDX #5: the listing is not that of this file.
+std::string changed_program() {
+  std::string records = example_file("t.mot");
+  size_t at = records.find("AE04");
+  records.replace(at, 4, "AE05");
+  size_t sum_at = records.find("\r\n", at) - 2;
+  unsigned sum = std::stoul(records.substr(sum_at, 2), nullptr, 16);
+  char digits[3];
+  std::snprintf(digits, sizeof digits, "%02X", (sum - 1) & 0xFF);
+  records.replace(sum_at, 2, digits);
+  return records;
+}
+
+TEST(SourceLines, AStaleListingIsSaidAtLoadAndAtDownload) {
+  ListingBoard b(changed_program());
+  ASSERT_TRUE(b.start());
+  const std::string said = "Listing (t.rst) is not that of t.mot: 1 byte differs, the first at 0102.";
+  ASSERT_TRUE(b.vok->wait_for_text(said, 10000)) << b.vok->screen_text();
+  b.vok->type(" ");
+  ASSERT_TRUE(b.at_prompt());
+  b.vok->type("\x14");  // CNTL_T
+  ASSERT_TRUE(b.wrote_times(said, 2, 20000)) << "once more after the download\n"
+                                             << b.vok->screen_text();
+  ASSERT_TRUE(b.vok->wait_for_text("S9030100FB", 10000));
+  EXPECT_EQ(count_of(b.vok->output(), said), 2) << "once each time";
+  EXPECT_EQ(b.end(), 0);
+}
+
+TEST(SourceLines, BatchOutputCarriesTheSourceLine) {
+  ListingBoard b;
+  ASSERT_TRUE(b.board.ready());
+  b.folder.write("s.vok",
+                 "br\n!expect BR 010F\ng start\n!expect /^  t.asm:29  LOOP:/\n"
+                 "sym off\ng start\n!expect-not t.asm:29\n");
+  DetachedOptions o;
+  o.arguments = {"--batch", "s.vok", b.board.link()};
+  o.working_directory = b.folder.path();
+  DetachedProcess vok(o);
+  ASSERT_EQ(vok.wait_exit(60000), 0) << vok.out() << vok.err();
+  EXPECT_NE(vok.out().find("PC=010F A=3F X=00 SP=00FF CC=EA\n" + std::string(kLoopSource) + "\n"),
+            std::string::npos)
+      << vok.out();
+  EXPECT_EQ(count_of(vok.out(), "t.asm:29"), 1) << "not with sym off\n" << vok.out();
+}
+
+}  // namespace
