@@ -1,6 +1,7 @@
 // The listing readers against listings that the real sdas6808 and sdld6808 write, and
 // against the Motorola listing of examples/t_motorola.sym.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,8 @@
 #include "symbols/source_listing.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
+#include "platform/break_signal.h"
+#include "platform/seams.h"
 #include "terminal/program_state.h"
 
 namespace {
@@ -228,6 +231,39 @@ TEST_F(ListingTest, TheListingIsFoundBesideTheFilesUnlessOneIsChosen) {
     EXPECT_EQ(source_listing_name(), c.found);
     EXPECT_EQ(source_listing() != nullptr, !c.found.empty());
   }
+}
+
+// Keys from nobody; Ctrl-C is struck once the load has looked at the keyboard `after`
+// times (it looks once per line).
+struct BreakAfter : KeySource {
+  explicit BreakAfter(int after) : left(after) {}
+  bool key_available() override {
+    if (--left == 0) break_pending = 1;
+    return false;
+  }
+  int take_key() override { return 0; }
+  int left;
+};
+
+TEST_F(ListingTest, CtrlCStopsALoadAndAHugeFileIsCut) {
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) lines += "0100 9C              START   RSP\n";
+  std::string path = folder.write("long.lst", lines);
+  BreakAfter keys(101);
+  KeySource* saved = seams().keys;
+  seams().keys = &keys;
+  const SourceListing* listing = load(path);
+  seams().keys = saved;
+  ASSERT_NE(listing, nullptr) << said;
+  EXPECT_EQ(listing->by_address.size(), 100u) << "the lines read before the break stay";
+  EXPECT_EQ(said, "Listing (" + path + "), stopped: 100 lines of code.");
+  EXPECT_EQ(break_pending, 0) << "the break has been acted on";
+
+  std::string sparse = folder.write("sparse.lst", "0100 9C              START   RSP\n");
+  ASSERT_EQ(truncate(sparse.c_str(), int64_t{64} << 30), 0) << "64 GB of holes after the line";
+  ASSERT_NE(load(sparse), nullptr) << said;
+  EXPECT_EQ(said, "Listing (" + sparse + "), cut after 32 MB or 1048576 lines, 1 line that could"
+                                         " not be read skipped: 1 line of code.");
 }
 
 // The symbol table as "name=value" lines in name order.
