@@ -77,6 +77,9 @@ TEST(DemoScript, BreaksMeantForVokLeaveTheBoardRunningAndTheBoardEndsWithVok) {
   vok.type("rd\r");
   ASSERT_TRUE(vok.wait_for_text("PC=0100", 10000))
       << "the board still answers\n" << vok.screen_text();
+  EXPECT_TRUE(vok.wait_for_text("PC=0100 <start> A=00 X=00 SP=00FF CC=E8\n  t.asm:21  START:  rsp"))
+      << "the demo's listing is loaded: the source line below the registers\n"
+      << vok.screen_text();
   EXPECT_FALSE(gone(board.pid));
 
   vok.type("\x18");
