@@ -122,6 +122,8 @@ AsxxxxListingReader::AsxxxxListingReader(SourceListing& listing, std::string mai
 
 bool AsxxxxListingReader::take_header_line(const char* line, size_t length) {
   --header_lines_left_;
+  // The page of the symbol table has no title lines: the table ends the listing.
+  if (length >= 12 && std::strncmp(line, "Symbol Table", 12) == 0) return false;
   // The radix line: only hexadecimal listings of 16-bit addresses are read.
   if (header_lines_left_ == 3) {
     std::string text(line, length);

@@ -92,6 +92,12 @@ TEST_F(ListingTest, TheDemoProgramsListingsPlaceEveryLineOfCode) {
     EXPECT_EQ(listing_disagreement(folder.file("t.s19").c_str()), "")
         << "every byte is the S-record file's";
   }
+  // Without -s the listing ends with the symbol table, which holds no lines of code.
+  ASSERT_EQ(run_in(folder.path(), "cp t.asm u.asm && sdas6808 -c -l u.asm"), "");
+  ASSERT_NE(load(folder.file("u.lst")), nullptr) << said;
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(place_of(0x010F), "u.asm:29");
+  EXPECT_EQ(source_listing()->by_address.size(), 23u);
 }
 
 TEST_F(ListingTest, AreasIncludeFileAndMacroOfALinkedProgram) {
