@@ -46,6 +46,24 @@ SEEDS = {
         b"no section at all\nSTART 0100\n",
         b"\x0c" + b"x" * 300 + b" 1\n\x0c",
     ],
+    "listing": [
+        example("t.rst"),
+        example("t_motorola.sym"),
+        b"\x0cASxxxx Assembler V02.00\nHexadecimal [16-Bits]\n\n\n\n"
+        b"                              1         .area   CODE (REL,CON)\n"
+        b"                              2         .include \"defs.inc\"\n"
+        b"                              1         .macro  SETB n\n"
+        b"                              2         lda     #n\n"
+        b"                              3         .endm\n"
+        b"   0200 3F 00                 4 INIT:   clr     0\n"
+        b"   0203 AD FB                 3 MAIN::  bsr     INIT\n"
+        b"   0300 01 02 03 04 05 06     4 TABLE:: .db     1, 2, 3, 4, 5, 6, 7, 8\n"
+        b"        07 08\n"
+        b"   0000                       5 HELP:   SETB    3\n"
+        b"   0205 A6 03                 1         lda     #3\n"
+        b"\x0cASxxxx Assembler V02.00\nHexadecimal [16-Bits]\n\nSymbol Table\n",
+        b"0100 9C 9C 9C 9C 9C 9C 9C START\n\x0cSTART 0100\n",
+    ],
     "expression": [
         b"start+10\x20\x20",
         b"gain - 2\x40\x40",

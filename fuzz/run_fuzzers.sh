@@ -12,7 +12,7 @@ seconds="${2:-60}"
 shift 2 || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(settings_file symbols_avocet symbols_motorola expression dispatcher key_decoder
+  targets=(settings_file symbols_avocet symbols_motorola listing expression dispatcher key_decoder
            float_text evm_monitor evm_srecord)
 fi
 
