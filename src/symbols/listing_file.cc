@@ -207,6 +207,12 @@ bool load_source_listing(const char* path, std::string* said) {
     return false;
   }
   index_source_lines(*listing);
+  if (code_lines(*listing) == 0 && result.left_out > 0) {
+    *said = "Listing (" + shown + "): its " + plural(result.left_out, "line") +
+            " of code are in relocatable areas, whose addresses the .rst of sdld6808 -u"
+            " has: not loaded.";
+    return false;
+  }
   if (code_lines(*listing) == 0) {
     *said = "Listing (" + shown + ") holds no line of code: not loaded.";
     return false;

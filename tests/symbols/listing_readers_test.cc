@@ -126,7 +126,9 @@ TEST_F(ListingTest, AreasIncludeFileAndMacroOfALinkedProgram) {
 
   // The assembler's own listing has no final addresses for relocatable areas.
   EXPECT_EQ(load(folder.file("main.lst")), nullptr);
-  EXPECT_EQ(said, "Listing (" + folder.file("main.lst") + ") holds no line of code: not loaded.");
+  EXPECT_EQ(said, "Listing (" + folder.file("main.lst") +
+                      "): its 11 lines of code are in relocatable areas, whose addresses the"
+                      " .rst of sdld6808 -u has: not loaded.");
 }
 
 TEST_F(ListingTest, AMotorolaListingIsPlacedByItsOwnNameAndLineNumber) {
