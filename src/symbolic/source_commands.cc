@@ -103,7 +103,8 @@ bool wanted_address(char* rest, uint16_t* address) {
     return false;
   }
   if (!hex4(resolved, address)) {
-    console_printf("\nAddress (%s) is not four hexadecimal digits.", visible_text(resolved).c_str());
+    console_printf("\nAddress (%s) is not four hexadecimal digits.",
+                   visible_text(resolved).c_str());
     return false;
   }
   return true;
@@ -140,7 +141,8 @@ int command_list(char*, char* rest) {
   }
   size_t at = static_cast<size_t>(target - listing->lines.data());
   size_t from = at > kListedBefore ? at - kListedBefore : 0;
-  size_t to = from + kMostListed < listing->lines.size() ? from + kMostListed : listing->lines.size();
+  size_t to =
+      from + kMostListed < listing->lines.size() ? from + kMostListed : listing->lines.size();
   int pc = last_reported_pc();
   std::vector<uint16_t> breaks = break_addresses();
   for (size_t i = from; i < to; ++i) {

@@ -62,7 +62,8 @@ bool read_bytes(const char* line, size_t end, uint8_t* bytes, size_t* count) {
       const void* close = std::memchr(line + i, ']', end - i);
       return close && all_blank(static_cast<const char*>(close) + 1, line + end);
     }
-    if (!is_hex(line[i]) && i + 2 < end && is_hex(line[i + 1]) && is_hex(line[i + 2])) ++i;  // -f flags
+    if (!is_hex(line[i]) && i + 2 < end && is_hex(line[i + 1]) && is_hex(line[i + 2]))
+      ++i;  // -f flags
     if (i + 1 >= end || !is_hex(line[i]) || !is_hex(line[i + 1])) return false;
     if (i + 2 < end && !is_blank(line[i + 2])) return false;
     if (*count == kMostBytes) return false;
@@ -215,8 +216,8 @@ uint32_t AsxxxxListingReader::place_line(uint32_t number, uint32_t* file, bool* 
 
 void AsxxxxListingReader::take_listed_line(const char* line, size_t length, uint32_t number) {
   last_line_taken_ = false;
-  std::string text = length > kTextColumn ? std::string(line + kTextColumn, length - kTextColumn)
-                                          : std::string();
+  std::string text =
+      length > kTextColumn ? std::string(line + kTextColumn, length - kTextColumn) : std::string();
   uint32_t file = 0;
   bool expansion = false;
   uint32_t placed = place_line(number, &file, &expansion);
@@ -251,7 +252,8 @@ void AsxxxxListingReader::note_statement(const std::string& text) {
     if (at >= text.size()) return;
     char delimiter = text[at];
     size_t end = text.find(delimiter, at + 1);
-    if (end != std::string::npos && end > at + 1) include_pending_ = text.substr(at + 1, end - at - 1);
+    if (end != std::string::npos && end > at + 1)
+      include_pending_ = text.substr(at + 1, end - at - 1);
   } else if (op == ".area") {
     note_area(text.substr(operand));
   } else if (op == ".macro") {

@@ -67,14 +67,14 @@ class AsxxxxListingReader {
   std::vector<Area> areas_;
   LinesInFile lines_in_file_;
   std::vector<Macro> macros_;
-  std::string macro_defined_;    // the macro whose definition is being listed
-  uint32_t macro_from_ = 0;      // the line of its .macro
+  std::string macro_defined_;  // the macro whose definition is being listed
+  uint32_t macro_from_ = 0;    // the line of its .macro
   bool in_absolute_area_ = false;
   // Lines of an expansion follow: numbered from 1 up to expansion_limit_.
   bool expanding_ = false;
   uint32_t expansion_last_ = 0;
   uint32_t expansion_limit_ = 0;
-  std::string include_pending_;  // the file an .include line names, until its first line
+  std::string include_pending_;   // the file an .include line names, until its first line
   bool last_line_taken_ = false;  // a line of bytes alone belongs to the line before
   int header_lines_left_ = 0;
   const char* refusal_ = nullptr;

@@ -8,8 +8,7 @@ namespace {
 bool is_hex_text(const std::string& text) {
   if (text.empty()) return false;
   for (char c : text)
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
-      return false;
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
   return true;
 }
 
@@ -98,8 +97,8 @@ void AsxxxxSymbolReader::take_symbol_entry(const std::string& entry,
 // "   2 DEMO0      size   2D   flags    8": flag 8 marks an absolute area.
 void AsxxxxSymbolReader::take_area_line(const std::string& line) {
   std::vector<std::string> words = words_of(line);
-  if (words.size() < 6 || !is_digits(words[0]) || words[4] != "flags" ||
-      !is_hex_text(words[5]) || words[5].size() > 8)
+  if (words.size() < 6 || !is_digits(words[0]) || words[4] != "flags" || !is_hex_text(words[5]) ||
+      words[5].size() > 8)
     return;
   if (std::stoul(words[5], nullptr, 16) & 0x08)
     absolute_areas_.push_back(static_cast<unsigned>(std::stoul(words[0])));

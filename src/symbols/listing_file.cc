@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string_view>
 
@@ -21,7 +22,10 @@ namespace {
 // ends is cut here rather than holding the program.
 constexpr uint64_t kMostBytesRead = 32u << 20;
 constexpr size_t kMostLines = 1u << 20;
-constexpr uint64_t kMostIncludeBytes = 4u << 20;
+// An include file's lines are counted once, and of a few files only: a listing that
+// names thousands cannot make the load read them all.
+constexpr uint64_t kMostIncludeBytes = 1u << 20;
+constexpr size_t kMostIncludesCounted = 64;
 constexpr size_t kLineSize = 512;
 
 struct ListingFileState {
@@ -129,39 +133,64 @@ struct ReadResult {
   const char* refusal = nullptr;
 };
 
-ReadResult read_listing(const std::string& path, DosTextReader& reader, SourceListing& listing) {
-  ReadResult result;
+// The first line tells an ASxxxx listing from a Motorola one (a Motorola assembler's
+// listing may well be named .lst); a .rst is always sdld6808's.
+bool is_asxxxx_listing(const std::string& path) {
+  if (ends_with(path, ".rst")) return true;
+  DosTextReader peek;
   char first[kLineSize];
-  size_t first_length = 0;
-  bool relocated = ends_with(path, ".rst");
-  bool asxxxx = relocated;
-  // The first line tells an ASxxxx listing from a Motorola one (a Motorola assembler's
-  // listing may well be named .lst).
-  {
-    DosTextReader peek;
-    if (peek.open_regular(path.c_str()) && peek.read_line(first, sizeof first, &first_length))
-      asxxxx = asxxxx || looks_like_asxxxx(first, first_length);
+  size_t length = 0;
+  return peek.open_regular(path.c_str()) && peek.read_line(first, sizeof first, &length) &&
+         looks_like_asxxxx(first, length);
+}
+
+// The lines of an include file named in the listing at path, counted once each.
+class IncludeLengths {
+ public:
+  explicit IncludeLengths(const std::string& path) : folder_(folder_of(path)) {}
+  uint32_t operator()(const std::string& name) {
+    auto known = counted_.find(name);
+    if (known != counted_.end()) return known->second;
+    if (counted_.size() >= kMostIncludesCounted) return 0;
+    uint32_t lines = count_lines(name.starts_with("/") ? name : folder_ + name);
+    counted_.emplace(name, lines);
+    return lines;
   }
-  if (asxxxx) {
-    std::string folder = folder_of(path);
-    AsxxxxListingReader asx(listing, source_file_of(path), relocated,
-                            [folder](const std::string& name) {
-                              return count_lines(name.starts_with("/") ? name : folder + name);
-                            });
-    result.end = read_lines(reader, [&](const char* line, size_t length, uint32_t) {
-      return asx.take_line(line, length);
-    });
-    result.unreadable = asx.unreadable();
-    result.left_out = asx.left_out();
-    result.refusal = asx.refusal();
-  } else {
-    MotorolaListingReader motorola(listing, base_of(path));
-    result.end = read_lines(reader, [&](const char* line, size_t length, uint32_t number) {
-      return motorola.take_line(line, length, number);
-    });
-    result.unreadable = motorola.unreadable();
-  }
+
+ private:
+  std::string folder_;
+  std::map<std::string, uint32_t> counted_;
+};
+
+ReadResult read_asxxxx_listing(const std::string& path, DosTextReader& reader,
+                               SourceListing& listing) {
+  auto lengths = std::make_shared<IncludeLengths>(path);
+  AsxxxxListingReader asx(listing, source_file_of(path), ends_with(path, ".rst"),
+                          [lengths](const std::string& name) { return (*lengths)(name); });
+  ReadResult result;
+  result.end = read_lines(reader, [&](const char* line, size_t length, uint32_t) {
+    return asx.take_line(line, length);
+  });
+  result.unreadable = asx.unreadable();
+  result.left_out = asx.left_out();
+  result.refusal = asx.refusal();
   return result;
+}
+
+ReadResult read_motorola_listing(const std::string& path, DosTextReader& reader,
+                                 SourceListing& listing) {
+  MotorolaListingReader motorola(listing, base_of(path));
+  ReadResult result;
+  result.end = read_lines(reader, [&](const char* line, size_t length, uint32_t number) {
+    return motorola.take_line(line, length, number);
+  });
+  result.unreadable = motorola.unreadable();
+  return result;
+}
+
+ReadResult read_listing(const std::string& path, DosTextReader& reader, SourceListing& listing) {
+  return is_asxxxx_listing(path) ? read_asxxxx_listing(path, reader, listing)
+                                 : read_motorola_listing(path, reader, listing);
 }
 
 size_t code_lines(const SourceListing& listing) { return listing.by_address.size(); }
@@ -182,8 +211,8 @@ std::string say_read(const std::string& name, const ReadResult& result, size_t c
             " of relocatable areas left out (their linked addresses are in the .rst"
             " of sdld6808 -u)";
   if (said.empty()) return said;
-  return "Listing (" + visible_text(name.c_str()) + ")" + said + ": " +
-         plural(code, "line") + " of code.";
+  return "Listing (" + visible_text(name.c_str()) + ")" + said + ": " + plural(code, "line") +
+         " of code.";
 }
 
 }  // namespace

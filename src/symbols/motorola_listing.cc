@@ -35,14 +35,13 @@ bool MotorolaListingReader::take_line(const char* line, size_t length, uint32_t 
   bool located = length >= 4 && is_hex(line[0]) && is_hex(line[1]) && is_hex(line[2]) &&
                  is_hex(line[3]) && (length == 4 || line[4] == ' ');
   if (!located) return true;
-  uint16_t address = static_cast<uint16_t>(
-      (hex_digit(line[0]) << 12) | (hex_digit(line[1]) << 8) | (hex_digit(line[2]) << 4) |
-      hex_digit(line[3]));
+  uint16_t address = static_cast<uint16_t>((hex_digit(line[0]) << 12) | (hex_digit(line[1]) << 8) |
+                                           (hex_digit(line[2]) << 4) | hex_digit(line[3]));
   uint8_t bytes[8];
   size_t count = 0;
   size_t at = kBytesColumn;
-  while (at + 1 < length && at + 2 <= kTextColumn - 1 && is_hex(line[at]) &&
-         is_hex(line[at + 1]) && (at + 2 == length || line[at + 2] == ' ')) {
+  while (at + 1 < length && at + 2 <= kTextColumn - 1 && is_hex(line[at]) && is_hex(line[at + 1]) &&
+         (at + 2 == length || line[at + 2] == ' ')) {
     bytes[count++] = static_cast<uint8_t>(hex_digit(line[at]) * 16 + hex_digit(line[at + 1]));
     at += 3;
   }

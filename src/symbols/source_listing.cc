@@ -9,8 +9,8 @@ uint32_t SourceListing::file_index(const std::string& name) {
   return static_cast<uint32_t>(files.size() - 1);
 }
 
-void SourceListing::add_line(uint16_t address, const uint8_t* code, size_t count,
-                             uint32_t file, uint32_t number, std::string text) {
+void SourceListing::add_line(uint16_t address, const uint8_t* code, size_t count, uint32_t file,
+                             uint32_t number, std::string text) {
   SourceLine line;
   line.address = address;
   line.first_byte = static_cast<uint32_t>(bytes.size());
@@ -31,10 +31,9 @@ void index_source_lines(SourceListing& listing) {
   listing.by_address.clear();
   for (size_t i = 0; i < listing.lines.size(); ++i)
     if (listing.lines[i].byte_count > 0) listing.by_address.push_back(static_cast<uint32_t>(i));
-  std::stable_sort(listing.by_address.begin(), listing.by_address.end(),
-                   [&](uint32_t a, uint32_t b) {
-                     return listing.lines[a].address < listing.lines[b].address;
-                   });
+  std::stable_sort(
+      listing.by_address.begin(), listing.by_address.end(),
+      [&](uint32_t a, uint32_t b) { return listing.lines[a].address < listing.lines[b].address; });
 }
 
 size_t source_place_at_or_after(const SourceListing& listing, uint16_t address) {

@@ -29,8 +29,8 @@ struct SourceListing {
   // The file index of name, added when new.
   uint32_t file_index(const std::string& name);
   // A listed line, with its bytes of code or data (none for a line without).
-  void add_line(uint16_t address, const uint8_t* code, size_t count, uint32_t file,
-                uint32_t number, std::string text);
+  void add_line(uint16_t address, const uint8_t* code, size_t count, uint32_t file, uint32_t number,
+                std::string text);
   // More bytes of the last line (a line whose data did not fit on one listing line).
   void add_bytes(const uint8_t* code, size_t count);
   // The byte at `offset` of the line.

@@ -106,29 +106,37 @@ TEST(SourceLines, BreakpointStepsListAndSymOffAgainstTheBoard) {
 
   size_t sent = b.tap->to_board().size();
   b.vok->type("g start\r");
-  ASSERT_TRUE(b.vok->wait_for_text("PC=010F <loop> A=3F X=00 SP=00FF CC=EA\n" +
-                                   std::string(kLoopSource), 10000))
-      << "the source line of LOOP below the register line\n" << b.vok->screen_text();
+  ASSERT_TRUE(b.vok->wait_for_text(
+      "PC=010F <loop> A=3F X=00 SP=00FF CC=EA\n" + std::string(kLoopSource), 10000))
+      << "the source line of LOOP below the register line\n"
+      << b.vok->screen_text();
   ASSERT_TRUE(b.vok->wait_until([&] { return b.tap->to_board().size() >= sent + 10; }));
   EXPECT_EQ(b.tap->to_board().substr(sent), "g 0100\r\n\r\n") << "nothing more went to the board";
 
   b.vok->type("list loop\r");
   ASSERT_TRUE(b.vok->wait_for_text("*> t.asm:29  LOOP:   bsr     DOUBLE", 10000))
-      << "the PC's line, at a breakpoint\n" << b.vok->screen_text();
+      << "the PC's line, at a breakpoint\n"
+      << b.vok->screen_text();
   EXPECT_TRUE(b.vok->wait_for_text("   t.asm:21  START:  rsp")) << b.vok->screen_text();
 
   // Two steps typed at once: the second while the board still answers the first.
   b.vok->type("t\rt\r");
-  ASSERT_TRUE(b.vok->wait_for_text("PC=011C <double> A=3F X=00 SP=00FD CC=EA\n"
-                                   "  t.asm:39  DOUBLE: lda     *RESULT+1", 10000))
+  ASSERT_TRUE(
+      b.vok->wait_for_text("PC=011C <double> A=3F X=00 SP=00FD CC=EA\n"
+                           "  t.asm:39  DOUBLE: lda     *RESULT+1",
+                           10000))
       << b.vok->screen_text();
-  ASSERT_TRUE(b.vok->wait_for_text("PC=011E <double+0002> A=C0 X=00 SP=00FD CC=EC\n"
-                                   "  t.asm:40          add     #0x80", 10000))
+  ASSERT_TRUE(
+      b.vok->wait_for_text("PC=011E <double+0002> A=C0 X=00 SP=00FD CC=EC\n"
+                           "  t.asm:40          add     #0x80",
+                           10000))
       << b.vok->screen_text();
 
   b.vok->type("list\r");
-  ASSERT_TRUE(b.wrote("\n   t.asm:39  DOUBLE: lda     *RESULT+1\n > t.asm:40          add     #0x80\n"))
-      << "list without an address: around the last PC\n" << b.vok->screen_text();
+  ASSERT_TRUE(
+      b.wrote("\n   t.asm:39  DOUBLE: lda     *RESULT+1\n > t.asm:40          add     #0x80\n"))
+      << "list without an address: around the last PC\n"
+      << b.vok->screen_text();
 
   b.vok->type("whr 11e\r");
   ASSERT_TRUE(b.wrote("whr 11e = double + 0002\n  t.asm:40          add     #0x80"))
@@ -144,8 +152,9 @@ TEST(SourceLines, BreakpointStepsListAndSymOffAgainstTheBoard) {
   ASSERT_TRUE(b.vok->wait_until([&] {
     return as_shown(b.tap->from_board().substr(board_from)).find("CC=EA\n$") != std::string::npos;
   }));
-  ASSERT_TRUE(b.vok->wait_until(
-      [&] { return as_shown(b.vok->output().substr(shown_from)).find("CC=EA\n$") != std::string::npos; }));
+  ASSERT_TRUE(b.vok->wait_until([&] {
+    return as_shown(b.vok->output().substr(shown_from)).find("CC=EA\n$") != std::string::npos;
+  }));
   const std::string answer = as_shown(b.tap->from_board().substr(board_from));
   EXPECT_NE(as_shown(b.vok->output().substr(shown_from)).find(answer), std::string::npos)
       << "with sym off the board's answer stands on the screen byte for byte";
@@ -184,7 +193,8 @@ std::string changed_program() {
 TEST(SourceLines, AStaleListingIsSaidAtLoadAndAtDownload) {
   ListingBoard b(changed_program());
   ASSERT_TRUE(b.start());
-  const std::string said = "Listing (t.rst) is not that of t.mot: 1 byte differs, the first at 0102.";
+  const std::string said =
+      "Listing (t.rst) is not that of t.mot: 1 byte differs, the first at 0102.";
   ASSERT_TRUE(b.vok->wait_for_text(said, 10000)) << b.vok->screen_text();
   b.vok->type(" ");
   ASSERT_TRUE(b.at_prompt());

@@ -9,18 +9,20 @@ std::string run_in(const std::string& folder, const std::string& command) {
   if (std::system(line.c_str()) == 0) return "";
   std::ifstream out(folder + "/tool.out");
   std::string said((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
-  return command + " failed (sdas6808 and sdld6808 come with sdcc: scripts/install-deps test): " +
-         said;
+  return command +
+         " failed (sdas6808 and sdld6808 come with sdcc: scripts/install-deps test): " + said;
 }
 
 std::string assemble_demo_program(const std::string& folder) {
-  return run_in(folder, "cp '" VOK_SOURCE_DIR "/examples/t.asm' . && sdas6808 -c -los t.asm &&"
+  return run_in(folder, "cp '" VOK_SOURCE_DIR
+                        "/examples/t.asm' . && sdas6808 -c -los t.asm &&"
                         " sdld6808 -n -u -s t.s19 t.rel");
 }
 
 std::string assemble_multi_program(const std::string& folder) {
   std::ofstream(folder + "/main.asm") << kMultiMain;
   std::ofstream(folder + "/defs.inc") << kMultiInclude;
-  return run_in(folder, "sdas6808 -c -los main.asm && sdld6808 -n -m -u -b CODE=0x0200"
-                        " -b DATA=0x0300 -s main.s19 main.rel");
+  return run_in(folder,
+                "sdas6808 -c -los main.asm && sdld6808 -n -m -u -b CODE=0x0200"
+                " -b DATA=0x0300 -s main.s19 main.rel");
 }

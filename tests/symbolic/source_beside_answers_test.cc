@@ -23,9 +23,8 @@
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> kDemoSymbols = {
-    {"value", "0080"}, {"result", "0084"}, {"count", "0088"},  {"start", "0100"},
-    {"copy", "0103"},  {"loop", "010f"},   {"done", "0119"},   {"double", "011c"},
-    {"onehalf", "0129"}};
+    {"value", "0080"}, {"result", "0084"}, {"count", "0088"},  {"start", "0100"},  {"copy", "0103"},
+    {"loop", "010f"},  {"done", "0119"},   {"double", "011c"}, {"onehalf", "0129"}};
 
 constexpr char kLoopLine[] = "  t_motorola.sym:15  LOOP    BSR   DOUBLE";
 
@@ -130,13 +129,13 @@ TEST_F(SourceBesideAnswers, ListShowsTheSourceAroundThePcWithItsMarks) {
   EXPECT_NE(listed.find("\n > t_motorola.sym:15  LOOP    BSR   DOUBLE\n"), std::string::npos)
       << listed;
   EXPECT_NE(listed.find("\n*  t_motorola.sym:19          BNE   LOOP\n"), std::string::npos)
-      << "an active breakpoint\n" << listed;
+      << "an active breakpoint\n"
+      << listed;
   EXPECT_NE(listed.find("\n   t_motorola.sym:8 "), std::string::npos) << "one switched off";
   EXPECT_EQ(run(command_list, "list", "loop"), listed) << "the same around loop";
   EXPECT_EQ(run(command_list, "list", "10"), "\nNo line of the listing holds 0010.");
 
-  EXPECT_EQ(run(command_whr, "whr", "110"),
-            " = loop + 0001\n" + std::string(kLoopLine));
+  EXPECT_EQ(run(command_whr, "whr", "110"), " = loop + 0001\n" + std::string(kLoopLine));
   EXPECT_EQ(run(command_whr, "whr", "10"), "") << "below every symbol and line";
 }
 
@@ -146,7 +145,8 @@ TEST_F(SourceBesideAnswers, SrcNamesTheListingForTheSession) {
             "\nSource listing (" + name + "): 23 lines of code, from t_motorola.sym.");
   EXPECT_EQ(run(command_src, "src", "off"), "\nSource listings are off.");
   EXPECT_EQ(source_listing(), nullptr);
-  EXPECT_EQ(run(command_list, "list", "loop"), "\nNo source listing is loaded (src FILE loads one).");
+  EXPECT_EQ(run(command_list, "list", "loop"),
+            "\nNo source listing is loaded (src FILE loads one).");
   EXPECT_EQ(run(command_src, "src", ""), "\nSource listings are off (src FILE loads one).");
   EXPECT_EQ(run(command_src, "src", folder.file("none.rst")),
             "\nListing (" + folder.file("none.rst") + ") is not a file that can be read.");

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/break_signal.h"
+#include "platform/seams.h"
 #include "support/asxxxx_programs.h"
 #include "support/example_files.h"
 #include "support/fake_seams.h"
@@ -17,8 +19,6 @@
 #include "symbols/source_listing.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
-#include "platform/break_signal.h"
-#include "platform/seams.h"
 #include "terminal/program_state.h"
 
 namespace {
@@ -61,8 +61,7 @@ struct ListingTest : ::testing::Test {
       ASSERT_GE(file.size(), line.number) << listing->files[line.file];
       std::string source = file[line.number - 1];
       source = source.size() > column ? source.substr(column) : "";
-      SCOPED_TRACE(listing->files[line.file] + ":" + std::to_string(line.number) + " " +
-                   line.text);
+      SCOPED_TRACE(listing->files[line.file] + ":" + std::to_string(line.number) + " " + line.text);
       if (source != line.text) {
         EXPECT_FALSE(macro_call.empty());
         EXPECT_NE(source.find(macro_call), std::string::npos) << "an expansion, at its call";
@@ -179,8 +178,9 @@ TEST_F(ListingTest, DamagedListingsAreRefusedOrReadInPartWithOneLine) {
 }
 
 TEST_F(ListingTest, AListingOfAnotherRadixIsRefused) {
-  ASSERT_EQ(run_in(folder.path(), "cp '" VOK_SOURCE_DIR "/examples/t.asm' . && sdas6808 -d -c -l t.asm"),
-            "");
+  ASSERT_EQ(
+      run_in(folder.path(), "cp '" VOK_SOURCE_DIR "/examples/t.asm' . && sdas6808 -d -c -l t.asm"),
+      "");
   EXPECT_EQ(load(folder.file("t.lst")), nullptr);
   EXPECT_NE(said.find("is not a hexadecimal listing"), std::string::npos) << said;
 }
@@ -201,9 +201,9 @@ TEST_F(ListingTest, AStaleListingIsToldInOneLine) {
   std::snprintf(digits, sizeof digits, "%02X", (sum - 1) & 0xFF);
   records.replace(sum_at, 2, digits);
   std::string changed = folder.write("new.s19", records);
-  EXPECT_EQ(listing_disagreement(changed.c_str()),
-            "Listing (" + folder.file("t.rst") + ") is not that of " + changed +
-                ": 1 byte differs, the first at 0102.");
+  EXPECT_EQ(listing_disagreement(changed.c_str()), "Listing (" + folder.file("t.rst") +
+                                                       ") is not that of " + changed +
+                                                       ": 1 byte differs, the first at 0102.");
   EXPECT_EQ(listing_disagreement(folder.file("missing.s19").c_str()), "")
       << "nothing to compare with";
 }
@@ -270,8 +270,9 @@ TEST_F(ListingTest, CtrlCStopsALoadAndAHugeFileIsCut) {
   std::string sparse = folder.write("sparse.lst", "0100 9C              START   RSP\n");
   ASSERT_EQ(truncate(sparse.c_str(), int64_t{64} << 30), 0) << "64 GB of holes after the line";
   ASSERT_NE(load(sparse), nullptr) << said;
-  EXPECT_EQ(said, "Listing (" + sparse + "), cut after 32 MB or 1048576 lines, 1 line that could"
-                                         " not be read skipped: 1 line of code.");
+  EXPECT_EQ(said, "Listing (" + sparse +
+                      "), cut after 32 MB or 1048576 lines, 1 line that could"
+                      " not be read skipped: 1 line of code.");
 }
 
 // The symbol table as "name=value" lines in name order.
@@ -298,8 +299,9 @@ TEST_F(ListingTest, AnAsxxxxSymbolTableOrMapIsReadWhateverTheFormatLetter) {
        "copy=0103 count=0088 done=0119 double=011c loop=010f onehalf=0129 result=0084 "
        "start=0100 value=0080 ",
        "", "the assembler's table, absolute area and equates"},
-      {"t.sym", "M", "copy=0103 count=0088 done=0119 double=011c loop=010f onehalf=0129 "
-                     "result=0084 start=0100 value=0080 ",
+      {"t.sym", "M",
+       "copy=0103 count=0088 done=0119 double=011c loop=010f onehalf=0129 "
+       "result=0084 start=0100 value=0080 ",
        "", "the same under the Motorola letter"},
       {"main.sym", "A", "porta=0000 ",
        "main.sym): 4 symbols of relocatable areas left out (the map file of sdld6808 -m has"
