@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/fault_session.h"
 #include "gtest/gtest.h"
 #include "support/board_tap.h"
 #include "support/detached_process.h"
@@ -203,6 +204,36 @@ TEST(SourceLines, AStaleListingIsSaidAtLoadAndAtDownload) {
                                              << b.vok->screen_text();
   ASSERT_TRUE(b.vok->wait_for_text("S9030100FB", 10000));
   EXPECT_EQ(count_of(b.vok->output(), said), 2) << "once each time";
+  EXPECT_EQ(b.end(), 0);
+}
+
+TEST(SourceLines, CtrlCStopsALongListingLoadWhileTheBoardIsBusy) {
+  ListingBoard b;
+  std::string lines;
+  lines.reserve(30u << 20);
+  for (int i = 0; i < 900000; ++i) lines += "0100 9C              START   RSP\r\n";
+  b.folder.write("big.lst", lines);
+  ASSERT_TRUE(b.start());
+  ASSERT_TRUE(b.at_prompt());
+  // A dump of about four seconds, and the load named while it runs.
+  b.vok->type("md 100 3ff\r");
+  ASSERT_TRUE(b.vok->wait_for_text("0110 <loop+0001>", 10000)) << b.vok->screen_text();
+  b.vok->type("src big.lst\r");
+  long before_kb = -1;
+  ASSERT_TRUE(b.vok->wait_until(
+      [&] {
+        long rss = fault::status_kb(b.vok->pid(), "VmRSS");
+        if (before_kb < 0) before_kb = rss;
+        return rss > before_kb + 20 * 1024;
+      },
+      20000))
+      << "the load is under way";
+  b.vok->type("\x03");
+  ASSERT_TRUE(b.vok->wait_for_text("Listing (big.lst), stopped: ", 20000)) << b.vok->screen_text();
+  EXPECT_TRUE(b.vok->wait_for_text("03F0 <onehalf+02C7>", 20000)) << "the dump goes on to its end\n"
+                                                                  << b.vok->screen_text();
+  b.vok->type("src\r");
+  ASSERT_TRUE(b.vok->wait_for_text("Source listing (big.lst): ", 10000)) << "what was read stays";
   EXPECT_EQ(b.end(), 0);
 }
 
