@@ -35,6 +35,14 @@ std::string without_crs(const std::string& text) {
   return out;
 }
 
+// What went to the board from `from` on, the line ends of the command before (which the
+// tap may pass on a moment after its answer was shown) left out at its start.
+std::string sent_since(BoardTap& tap, size_t from) {
+  std::string sent = tap.to_board().substr(from);
+  while (sent.rfind("\r\n", 0) == 0) sent.erase(0, 2);
+  return sent;
+}
+
 // The board's bytes as symbolic mode shows them with nothing added.
 std::string as_shown(const std::string& text) {
   std::string out;
@@ -111,8 +119,9 @@ TEST(SourceLines, BreakpointStepsListAndSymOffAgainstTheBoard) {
       "PC=010F <loop> A=3F X=00 SP=00FF CC=EA\n" + std::string(kLoopSource), 10000))
       << "the source line of LOOP below the register line\n"
       << b.vok->screen_text();
-  ASSERT_TRUE(b.vok->wait_until([&] { return b.tap->to_board().size() >= sent + 10; }));
-  EXPECT_EQ(b.tap->to_board().substr(sent), "g 0100\r\n\r\n") << "nothing more went to the board";
+  ASSERT_TRUE(b.vok->wait_until(
+      [&] { return b.tap->to_board().find("g 0100\r\n\r\n", sent) != std::string::npos; }));
+  EXPECT_EQ(sent_since(*b.tap, sent), "g 0100\r\n\r\n") << "nothing more went to the board";
 
   b.vok->type("list loop\r");
   ASSERT_TRUE(b.vok->wait_for_text("*> t.asm:29  LOOP:   bsr     DOUBLE", 10000))
@@ -156,11 +165,16 @@ TEST(SourceLines, BreakpointStepsListAndSymOffAgainstTheBoard) {
   ASSERT_TRUE(b.vok->wait_until([&] {
     return as_shown(b.vok->output().substr(shown_from)).find("CC=EA\n$") != std::string::npos;
   }));
-  const std::string answer = as_shown(b.tap->from_board().substr(board_from));
+  // The answer from the board's echo of the command to the prompt after the registers.
+  std::string answer = as_shown(b.tap->from_board().substr(board_from));
+  answer = answer.substr(answer.find("g 0100"));
+  answer = answer.substr(0, answer.find("CC=EA\n$") + 8);
   EXPECT_NE(as_shown(b.vok->output().substr(shown_from)).find(answer), std::string::npos)
       << "with sym off the board's answer stands on the screen byte for byte";
   EXPECT_EQ(b.vok->output().find("t.asm:", shown_from), std::string::npos);
-  EXPECT_EQ(b.tap->to_board().substr(sent), "g 0100\r\n\r\n");
+  ASSERT_TRUE(b.vok->wait_until(
+      [&] { return b.tap->to_board().find("g 0100\r\n\r\n", sent) != std::string::npos; }));
+  EXPECT_EQ(sent_since(*b.tap, sent), "g 0100\r\n\r\n");
   EXPECT_EQ(b.end(), 0);
 }
 
