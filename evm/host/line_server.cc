@@ -71,7 +71,10 @@ void LineServer::serve() {
     Wait wait;
     plan_line(wait, now);
     if (const auto deadline = monitor_.deadline()) wait.by(*deadline);
-    if (monitor_.wants_to_run()) wait.by(clock_.next_slice(now));
+    // Unpaced, a part asleep with nothing to wake it waits for the line, not in a spin.
+    if (monitor_.wants_to_run() && (clock_.paced() || !monitor_.sleeps_forever())) {
+      wait.by(clock_.next_slice(now));
+    }
     pollfd fds[3] = {{stop_fd_, POLLIN, 0},
                      {line_usable(now) ? fd_ : -1, wait.events, 0},
                      {listener_ != nullptr ? listener_->fd() : -1, POLLIN, 0}};

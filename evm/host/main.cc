@@ -1,9 +1,11 @@
-// evmsim: the simulated 68HC05 EVM. A CPU05 core with 64 KB of memory and the ROM monitor,
-// served on a pseudo-terminal (--link) or a TCP port (--tcp) until SIGTERM or SIGINT.
+// evmsim: the simulated 68HC05 EVM. A CPU05 core with the C8's registers, 64 KB of memory
+// and the ROM monitor, served on a pseudo-terminal (--link) or a TCP port (--tcp) until
+// SIGTERM or SIGINT; a stimulus file drives its pins and a trace file records them.
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "core/bus.h"
 #include "core/cpu05.h"
@@ -15,13 +17,21 @@
 #include "host/tcp_listener.h"
 #include "monitor/monitor.h"
 #include "monitor/srecord.h"
+#include "peripherals/stimulus.h"
+#include "peripherals/vcd_trace.h"
 
 namespace {
 
+// Microseconds of the stimulus are those of the board's clock; unpaced, of the EVM's 2 MHz.
+constexpr unsigned kDefaultClock = 2000000;
+
 struct Board {
+  explicit Board(const evm::IoOptions& io) : mcu(bus, cpu, io) {}
   evm::Bus bus;
   evm::Cpu05 cpu{bus};
-  evm::Monitor monitor{bus, cpu};
+  evm::Mcu mcu;
+  evm::Monitor monitor{bus, mcu};
+  evm::VcdTrace trace;
 };
 
 int fail(const std::string& message) {
@@ -46,6 +56,19 @@ int serve_tcp(const evm::Options& options, Board& board, int stop_fd) {
   return 0;
 }
 
+bool load_stimulus(const evm::Options& options, Board& board, std::string* error) {
+  std::string text;
+  std::vector<evm::StimulusEvent> events;
+  if (!evm::read_load_file(options.stimulus_file, &text, error)) return false;
+  const unsigned hz = options.line.clock_hz != 0 ? options.line.clock_hz : kDefaultClock;
+  if (!evm::parse_stimulus(text, hz, &events, error)) {
+    *error = options.stimulus_file + ": " + *error;
+    return false;
+  }
+  board.mcu.io().set_stimulus(std::move(events));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,7 +86,8 @@ int main(int argc, char** argv) {
     std::puts("evmsim " EVMSIM_VERSION);
     return 0;
   }
-  auto board = std::make_unique<Board>();
+  auto board = std::make_unique<Board>(
+      evm::IoOptions{options.irq_level, options.port_b_interrupts});
   board->cpu.power_up();
   if (!options.load_file.empty()) {
     std::string text;
@@ -78,10 +102,24 @@ int main(int argc, char** argv) {
       board->cpu.set_registers(regs);
     }
   }
+  if (!options.stimulus_file.empty() && !load_stimulus(options, *board, &error)) {
+    return fail(error);
+  }
   const int stop_fd = evm::open_stop_signal_fd();
   if (stop_fd < 0) return fail("cannot set up the stop signals");
-  const int status =
+  if (!options.trace_file.empty() &&
+      !board->trace.open(options.trace_file, board->mcu.io().pins(), &error)) {
+    return fail(error);
+  }
+  board->mcu.io().watch(&board->trace);
+  int status =
       options.tcp ? serve_tcp(options, *board, stop_fd) : serve_link(options, *board, stop_fd);
   close(stop_fd);
+  // However the serving ended, the trace runs to the board's time now.
+  board->mcu.settle();
+  if (!board->trace.finish(board->cpu.cycles(), &error)) {
+    fail(error);
+    status = 1;
+  }
   return status;
 }

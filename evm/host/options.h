@@ -16,6 +16,10 @@ struct Options {
   LineSettings line;      // --baud N: 10/N seconds a byte each way, 0 does not pace;
                           // --clock HZ: the core's bus clock, 0 runs it as fast as it goes
   std::string load_file;  // --load FILE: S-records loaded before the monitor starts
+  std::string stimulus_file;  // --stimulus FILE: pin levels played at their board times
+  std::string trace_file;     // --trace FILE: the pins' changes as a Value Change Dump
+  bool irq_level = false;     // --irq-level: the IRQ line is edge-and-level sensitive
+  uint8_t port_b_interrupts = 0;  // --port-b-irq HEX: port B pins that interrupt with IRQ
   bool help = false;
   bool version = false;   // --version: print the version and exit
 };

@@ -13,7 +13,8 @@ using std::chrono::milliseconds;
 struct MonitorFixture {
   Bus bus;
   Cpu05 cpu{bus};
-  Monitor monitor{bus, cpu};
+  Mcu mcu{bus, cpu};
+  Monitor monitor{bus, mcu};
   Monitor::Clock::time_point now{};
 
   MonitorFixture() { cpu.power_up(); }
@@ -175,8 +176,6 @@ TEST(Monitor, GoStopsAndReports) {
        "g 100\r",
        "g 100\r\nILLEGAL OPCODE 31\r\nPC=0101 A=00 X=00 SP=00FF CC=E8\r\n>",
        "illegal opcode: PC on it"},
-      {{0x8E}, "g\r", "g\r\nSTOP\r\nPC=0101 A=00 X=00 SP=00FF CC=E0\r\n>", "STOP clears I"},
-      {{0x8F}, "g\r", "g\r\nWAIT\r\nPC=0101 A=00 X=00 SP=00FF CC=E0\r\n>", "WAIT"},
       {{0x9D, 0x9D, 0x9D, 0x83}, "g 10g\r", "g 10g\r\nILLEGAL ADDRESS\r\n>", "bad address"},
       {{0x9D, 0x9D, 0x9D, 0x83}, "g 1 2\r", "g 1 2\r\nILLEGAL OPERAND\r\n>", "two args"},
   };
@@ -308,7 +307,7 @@ TEST(Monitor, MemoryModify) {
                             {"mm 80\r", "mm 80\r\n0080 3F >", ""},
                             {"zz.", "zz\r\nILLEGAL OPERAND\r\n>", "not hex, ended by '.'"},
                             {"mm ffff\r", "mm ffff\r\nFFFF 00 >", ""},
-                            {"\r.", "\r\n0000 00 >\r\n>", "wraps to $0000"},
+                            {"\r.", "\r\n0000 FF >\r\n>", "wraps to $0000, port A's pins"},
                             {"mm\r", "mm\r\nILLEGAL ADDRESS\r\n>", "address missing"},
                         });
 }
@@ -429,6 +428,7 @@ TEST(Monitor, LoadErrorDropsInputUntilTheLineIsQuiet) {
 
 TEST(Monitor, LoadStopsAtTheTopOfMemoryWithoutWrapping) {
   MonitorFixture board;
+  board.poke(0x0004, {0xFF, 0xFF});  // ports A and B drive their latches
   board.poke(0x0000, {0xAA, 0xBB});
   EXPECT_EQ(board.send("load t\rS105FFFE0102FA\r"), "load t\r\nS105FFFE0102FA\r")
       << "a record that ends at $FFFF is taken";
