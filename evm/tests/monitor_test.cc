@@ -451,3 +451,58 @@ TEST(Monitor, OverlongRecordIsALoadError) {
 
 }  // namespace
 }  // namespace evm
+
+namespace evm {
+namespace {
+
+TEST(Monitor, WaitAndStopSleepUntilTheAbortAndTheNextRunStartsAwake) {
+  struct Case {
+    uint8_t opcode;
+    bool forever;  // nothing to come: the timer stops in STOP, but runs on in WAIT
+    const char* why;
+  };
+  for (const Case& c : {Case{0x8F, false, "WAIT"}, Case{0x8E, true, "STOP"}}) {
+    MonitorFixture board;
+    board.poke(0x0100, {c.opcode, 0x9D, 0x83});
+    EXPECT_EQ(board.send("g\r", 3), "g\r\n") << c.why << " does not end the run";
+    EXPECT_TRUE(board.monitor.wants_to_run()) << c.why;
+    EXPECT_EQ(board.monitor.sleeps_forever(), c.forever) << c.why;
+    EXPECT_EQ(board.send("x"), "ABORTED\r\nPC=0101 A=00 X=00 SP=00FF CC=E0\r\n>") << c.why;
+    EXPECT_EQ(board.send("t\r"), "t\r\nPC=0102 A=00 X=00 SP=00FF CC=E0\r\n>")
+        << c.why << ": the abort woke the part";
+  }
+}
+
+TEST(Monitor, ATraceGoesOnIntoTheRoutineThatEndsWait) {
+  MonitorFixture board;
+  board.poke(0x0012, {0x20});  // TOIE: TOF at cycle 16 asks
+  board.poke(0x1FF8, {0x03, 0x00});
+  board.poke(0x0100, {0x9A, 0x8F});  // CLI; WAIT
+  board.poke(0x0300, {0x9D});
+  EXPECT_EQ(board.send("t 3\r"),
+            "t 3\r\nPC=0101 A=00 X=00 SP=00FF CC=E0\r\nPC=0102 A=00 X=00 SP=00FF CC=E0\r\n"
+            "PC=0301 A=00 X=00 SP=00FA CC=E8\r\n>")
+      << "CLI, WAIT, then the routine's NOP: taking the interrupt is no step of its own";
+}
+
+TEST(Monitor, MdAndMmReachTheRegistersAsTheCpuWouldWithoutReadSideEffects) {
+  MonitorFixture board;
+  board.poke(0x0100, {0x9D, 0x9D, 0x9D, 0x83});  // 3 NOPs and SWI: 16 cycles, TOF and OCF
+  board.send("g\r");
+  EXPECT_EQ(board.send("md 12 1b\r"), "md 12 1b\r\n0012 00 60 00 00 00 00 00 00 00 00\r\n>");
+  board.send("md 13 13\r");
+  board.send("md 18 19\r");
+  EXPECT_EQ(board.send("md 13 13\r"), "md 13 13\r\n0013 60\r\n>")
+      << "reading TSR then TRL through md arms and clears nothing";
+  EXPECT_EQ(board.send("mm 0\r"), "mm 0\r\n0000 FF >");
+  EXPECT_EQ(board.send("a5."), "a5\r\n>") << "a write to an input's latch";
+  EXPECT_EQ(board.send("md 0 0\r"), "md 0 0\r\n0000 FF\r\n>") << "the pins are inputs";
+  board.send("mm 4\r");
+  board.send("ff.");
+  EXPECT_EQ(board.send("md 0 0\r"), "md 0 0\r\n0000 A5\r\n>") << "outputs show the latch";
+  EXPECT_EQ(board.send("md 18 19\r"), "md 18 19\r\n0018 00 00\r\n>")
+      << "the timer stood still while the monitor had control";
+}
+
+}  // namespace
+}  // namespace evm
