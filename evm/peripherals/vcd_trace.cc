@@ -10,8 +10,12 @@ namespace {
 
 constexpr size_t kBufferSize = 1 << 16;
 
-// One printable character a pin, as the format's identifiers allow.
-char identifier(unsigned index) { return static_cast<char>('!' + index); }
+// One letter a pin: readers take '#', '$' and digits for stamps, keywords and values, and
+// some take x and z for levels, so those are left out.
+constexpr char kIdentifiers[] = "abcdefghijklmnopqrstuvwyABCDEFGHIJKLMNOPQRSTUVWY";
+static_assert(sizeof kIdentifiers - 1 >= pin::kCount);
+
+char identifier(unsigned index) { return kIdentifiers[index]; }
 
 void write_levels(std::FILE* file, PinLevels changed, PinLevels levels) {
   for (unsigned index = 0; index < pin::kCount; ++index) {
