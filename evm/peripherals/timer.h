@@ -3,6 +3,10 @@
 // with it at each step, and its roll from $FFFF to $0000 is the overflow. Registers $12-$1B:
 // TCR, TSR, ICRH/L, OCRH/L, TRH/L and the alternate counter ATRH/L.
 //
+// Two choices where the data-sheet pages leave it open: TOF is cleared by the read of TRL
+// ($19) after the TSR access (one page says the MSB; the status register's page and its
+// copies say $19), and an edge while ICR is held sets ICF without changing ICR.
+//
 // Every call gives the board time now (bus cycles since power-up); calls come in time
 // order, and the owner runs each event (run_event) before anything later happens.
 #pragma once
