@@ -34,18 +34,18 @@ TEST(VcdTrace, WritesEveryChangeAtItsCycleAndEndsAtTheLastCycle) {
   const std::string text = read_file(path);
   EXPECT_EQ(text.rfind("$comment evmsim pin trace: one time unit is one bus cycle $end\n"
                        "$timescale 1 us $end\n$scope module c8 $end\n"
-                       "$var wire 1 ! PA0 $end\n",
+                       "$var wire 1 a PA0 $end\n",
                        0),
             0u);
-  EXPECT_NE(text.find("$var wire 1 / PB6 $end\n"), std::string::npos);
+  EXPECT_NE(text.find("$var wire 1 o PB6 $end\n"), std::string::npos);
   EXPECT_EQ(text.find(" PD6 "), std::string::npos) << "PD6 is not bonded";
-  EXPECT_NE(text.find("$var wire 1 A IRQ $end\n$var wire 1 B TCAP $end\n"
-                      "$var wire 1 C TCMP $end\n$upscope $end\n$enddefinitions $end\n"
-                      "#0\n$dumpvars\n1!\n"),
+  EXPECT_NE(text.find("$var wire 1 I IRQ $end\n$var wire 1 J TCAP $end\n"
+                      "$var wire 1 K TCMP $end\n$upscope $end\n$enddefinitions $end\n"
+                      "#0\n$dumpvars\n1a\n"),
             std::string::npos);
-  const size_t dump_end = text.find("0C\n$end\n");
+  const size_t dump_end = text.find("0K\n$end\n");
   ASSERT_NE(dump_end, std::string::npos);
-  EXPECT_EQ(text.substr(dump_end), "0C\n$end\n#2000\n0)\n#4000\n1)\n1C\n#5000\n")
+  EXPECT_EQ(text.substr(dump_end), "0K\n$end\n#2000\n0i\n#4000\n1i\n1K\n#5000\n")
       << "PB0 low at 2000; PB0 back and TCMP high at 4000; the end";
 }
 
