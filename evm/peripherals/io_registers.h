@@ -1,6 +1,7 @@
 // The C8's registers at $0000-$001F: ports A-C with their direction registers, input-only
-// port D, the timer, the IRQ line, and the SCI, SPI and COP registers as plain bytes with
-// their reset values; the unused addresses ($07-$09, $1C, $1F) read 0 and ignore writes.
+// port D, the SCI (which takes PD0 and PD1), the timer, the IRQ line, and the SPI and COP
+// registers as plain bytes with their reset values; the unused addresses ($07-$09, $1C,
+// $1F) read 0 and ignore writes.
 // It also keeps the board's inputs moving: the stimulus, and the watcher told of each
 // change of the pins.
 //
@@ -16,6 +17,7 @@
 #include "peripherals/irq_line.h"
 #include "peripherals/parallel_port.h"
 #include "peripherals/pins.h"
+#include "peripherals/sci.h"
 #include "peripherals/stimulus.h"
 #include "peripherals/timer.h"
 
@@ -38,6 +40,10 @@ class IoRegisters : public IoSpace {
 
   // The pin changes to play, in time order (as parse_stimulus gives them).
   void set_stimulus(std::vector<StimulusEvent> events);
+  // Connects the far end of the SCI's line; nullptr for none.
+  void connect_sci(SciLine* line) { sci_.connect(line); }
+  // The far end of the SCI's line may have a byte for the receiver.
+  void sci_line_ready();
   // Tells watcher of every change of the pins from now on; nullptr for none.
   void watch(PinWatcher* watcher) { watcher_ = watcher; }
 
@@ -54,8 +60,7 @@ class IoRegisters : public IoSpace {
   // Runs every event up to now.
   void sync(uint64_t now);
 
-  // An interrupt is requested: the IRQ line, or the timer with its enables (the SCI and SPI
-  // are plain bytes and request nothing).
+  // An interrupt is requested: the IRQ line, or the timer or the SCI with their enables.
   bool requests_interrupt() const { return requested_; }
   bool irq_requested() const { return irq_.requests_interrupt(); }
   bool timer_requested() const { return timer_.requests_interrupt(); }
@@ -79,6 +84,7 @@ class IoRegisters : public IoSpace {
   const uint64_t& clock_;
   std::array<ParallelPort, 4> ports_{};
   Timer timer_;
+  Sci sci_;
   IrqLine irq_;
   bool irq_pin_high_ = true;
   bool tcap_high_ = true;

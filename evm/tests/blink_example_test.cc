@@ -189,7 +189,7 @@ TEST(BlinkExample, AStimulusIrqEdgeEndsStopAndAFaultyFileIsRefusedWithItsLine) {
   EvmsimProcess refused({"--link", "LINK", "--stimulus", stimulus});
   EXPECT_EQ(refused.first_error_line(),
             "evmsim: " + stimulus + ": line 2: time 500 is before the line above");
-  EXPECT_EQ(refused.stop(SIGTERM), 1);
+  EXPECT_EQ(refused.stop(0), 1) << "it ends of itself (signal 0 only waits)";
 }
 
 }  // namespace
