@@ -13,6 +13,7 @@
 #include "host/load_file.h"
 #include "host/options.h"
 #include "host/pty_link.h"
+#include "host/sci_link.h"
 #include "host/stop_signals.h"
 #include "host/tcp_listener.h"
 #include "monitor/monitor.h"
@@ -39,21 +40,36 @@ int fail(const std::string& message) {
   return 1;
 }
 
-int serve_link(const evm::Options& options, Board& board, int stop_fd) {
+int serve_link(const evm::Options& options, Board& board, evm::SciLink* sci, int stop_fd) {
   evm::PtyLink link;
   std::string error;
   if (!link.open(options.link_path, &error)) return fail(error);
-  evm::LineServer(board.monitor, board.cpu, options.line, stop_fd).serve_terminal(link.master_fd());
+  evm::LineServer server(board.monitor, board.cpu, options.line, stop_fd);
+  server.attach_sci(sci);
+  server.serve_terminal(link.master_fd());
   return 0;
 }
 
-int serve_tcp(const evm::Options& options, Board& board, int stop_fd) {
+int serve_tcp(const evm::Options& options, Board& board, evm::SciLink* sci, int stop_fd) {
   evm::TcpListener listener;
   std::string error;
   if (!listener.open(options.tcp_host, options.tcp_port, &error)) return fail(error);
   std::fprintf(stderr, "evmsim: listening on %s\n", listener.local_address().c_str());
-  evm::LineServer(board.monitor, board.cpu, options.line, stop_fd).serve_connections(listener);
+  evm::LineServer server(board.monitor, board.cpu, options.line, stop_fd);
+  server.attach_sci(sci);
+  server.serve_connections(listener);
   return 0;
+}
+
+// The SCI's line, if the command line asks for one; false with error filled when it
+// cannot be opened.
+bool open_sci(const evm::Options& options, evm::SciLink& sci, std::string* error) {
+  if (options.sci_tcp) {
+    if (!sci.open_tcp(options.sci_host, options.sci_port, error)) return false;
+    std::fprintf(stderr, "evmsim: SCI listening on %s\n", sci.local_address().c_str());
+    return true;
+  }
+  return options.sci_path.empty() || sci.open_terminal(options.sci_path, error);
 }
 
 bool load_stimulus(const evm::Options& options, Board& board, std::string* error) {
@@ -112,8 +128,13 @@ int main(int argc, char** argv) {
     return fail(error);
   }
   board->mcu.io().watch(&board->trace);
-  int status =
-      options.tcp ? serve_tcp(options, *board, stop_fd) : serve_link(options, *board, stop_fd);
+  const bool with_sci = options.sci_tcp || !options.sci_path.empty();
+  std::optional<evm::SciLink> sci;
+  if (with_sci) sci.emplace(board->mcu.io());
+  if (with_sci && !open_sci(options, *sci, &error)) return fail(error);
+  evm::SciLink* line = with_sci ? &*sci : nullptr;
+  int status = options.tcp ? serve_tcp(options, *board, line, stop_fd)
+                           : serve_link(options, *board, line, stop_fd);
   close(stop_fd);
   // However the serving ended, the trace runs to the board's time now.
   board->mcu.settle();
