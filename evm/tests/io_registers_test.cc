@@ -42,7 +42,7 @@ TEST(IoRegisters, Ports) {
 TEST(IoRegisters, PlainAndUnusedAddresses) {
   run_rules({
       {{}, "", "@0 p0A=04 p0B=00 p0D=00 p0F=00 p10=C0 w0D=30 p0D=30 w1E=05 p1E=05",
-       "SCI, SPI and COP registers are bytes with their reset values"},
+       "the SCI's reset values; the SPI and COP registers are bytes"},
       {{}, "", "@0 w08=55 w09=55 w1C=55 w1F=55 p08=00 p09=00 p1C=00 p1F=00",
        "unused addresses read 0 and ignore writes"},
   });
