@@ -29,17 +29,20 @@ class Bus {
 
   // A CPU read of the byte at address.
   uint8_t read(uint16_t address) {
-    if (address < IoSpace::kSize) [[unlikely]] return read_low(address);
+    if (address < IoSpace::kSize) [[unlikely]]
+      return read_low(address);
     return memory_[address];
   }
   // A CPU write of value at address.
   void write(uint16_t address, uint8_t value) {
-    if (address < IoSpace::kSize) [[unlikely]] return write_low(address, value);
+    if (address < IoSpace::kSize) [[unlikely]]
+      return write_low(address, value);
     memory_[address] = value;
   }
   // The byte at address, read without any side effect (for the monitor and the disassembler).
   uint8_t peek(uint16_t address) const {
-    if (address < IoSpace::kSize) [[unlikely]] return peek_low(address);
+    if (address < IoSpace::kSize) [[unlikely]]
+      return peek_low(address);
     return memory_[address];
   }
 

@@ -58,7 +58,9 @@ class Cpu05 {
   void set_irq_pin_low(bool low) { irq_pin_low_ = low; }
   // From now on BIL and BIH read the level at pin_low (true while the pin is low); nullptr
   // goes back to the level set_irq_pin_low gives.
-  void connect_irq_pin(const bool* pin_low) { irq_pin_ = pin_low != nullptr ? pin_low : &irq_pin_low_; }
+  void connect_irq_pin(const bool* pin_low) {
+    irq_pin_ = pin_low != nullptr ? pin_low : &irq_pin_low_;
+  }
 
   // Takes a hardware interrupt: stacks PCL, PCH, X, A and CC as SWI does, sets I and loads
   // the PC from vector, in kInterruptEntryCycles.

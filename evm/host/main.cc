@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     std::puts("evmsim " EVMSIM_VERSION);
     return 0;
   }
-  auto board = std::make_unique<Board>(
-      evm::IoOptions{options.irq_level, options.port_b_interrupts});
+  auto board =
+      std::make_unique<Board>(evm::IoOptions{options.irq_level, options.port_b_interrupts});
   board->cpu.power_up();
   if (!options.load_file.empty()) {
     std::string text;

@@ -13,10 +13,10 @@
 
 #include "core/bus.h"
 #include "core/cpu05.h"
-#include "peripherals/mcu.h"
 #include "monitor/run_control.h"
 #include "monitor/srecord.h"
 #include "monitor/sub_mode.h"
+#include "peripherals/mcu.h"
 
 namespace evm {
 

@@ -75,8 +75,7 @@ void RunControl::run_slice(uint32_t budget, uint64_t cycle_limit, std::string& o
 }
 
 // The loop of g and p, kept small: it runs most of the board's instructions.
-void RunControl::run_slice_to_breakpoint(uint32_t budget, uint64_t cycle_limit,
-                                         std::string& out) {
+void RunControl::run_slice_to_breakpoint(uint32_t budget, uint64_t cycle_limit, std::string& out) {
   uint32_t done = 0;
   if (first_ && budget > 0 && cpu_.cycles() < cycle_limit) {
     first_ = false;

@@ -49,8 +49,8 @@ class RunControl {
   bool tracing() const { return kind_ == Kind::kTrace; }
 
   // Executes at most budget steps of the part, and none once the core's cycle count has
-  // reached cycle_limit (a sleep ends there too), appending the lines the run sends (a trace's register lines; at the end
-  // the stop reason and the register line), each ending CR LF.
+  // reached cycle_limit (a sleep ends there too), appending the lines the run sends (a trace's
+  // register lines; at the end the stop reason and the register line), each ending CR LF.
   void run_slice(uint32_t budget, uint64_t cycle_limit, std::string& out);
   // Ends the run because a byte came from the line: the reason line and the register line.
   // A part asleep in WAIT or STOP wakes for the monitor.

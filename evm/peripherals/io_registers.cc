@@ -52,8 +52,8 @@ PinLevels IoRegisters::pins() const {
 
 void IoRegisters::changed(uint64_t now) {
   irq_.update(irq_pin_high_, ports_[kPortB].pins());
-  requested_ = irq_.requests_interrupt() || timer_.requests_interrupt() ||
-               sci_.requests_interrupt();
+  requested_ =
+      irq_.requests_interrupt() || timer_.requests_interrupt() || sci_.requests_interrupt();
   const uint64_t stimulus =
       next_stimulus_ < stimulus_.size() ? stimulus_[next_stimulus_].cycle : kNever;
   next_event_ = std::min({timer_.next_event(), sci_.next_event(), stimulus});

@@ -24,8 +24,8 @@
 namespace evm {
 
 struct IoOptions {
-  bool irq_level = false;          // the IRQ line is edge-and-level sensitive, not edge only
-  uint8_t port_b_interrupts = 0;   // port B pins that interrupt with IRQ (bit n for PBn)
+  bool irq_level = false;         // the IRQ line is edge-and-level sensitive, not edge only
+  uint8_t port_b_interrupts = 0;  // port B pins that interrupt with IRQ (bit n for PBn)
 };
 
 class IoRegisters : public IoSpace {

@@ -80,9 +80,7 @@ BoardStep Mcu::step_with_care(uint64_t cycle_limit) {
   if (io_.requests_interrupt() && (cpu_.registers().cc & kFlagI) == 0) {
     const bool irq = io_.irq_requested();
     if (irq) io_.irq_taken();
-    cpu_.take_interrupt(irq                      ? kIrqVector
-                        : io_.timer_requested() ? kTimerVector
-                                                : kSciVector);
+    cpu_.take_interrupt(irq ? kIrqVector : io_.timer_requested() ? kTimerVector : kSciVector);
     return BoardStep::kInterrupt;
   }
   return executed(cpu_.step());

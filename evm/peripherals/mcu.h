@@ -47,7 +47,8 @@ class Mcu {
   BoardStep step(uint64_t cycle_limit) {
     if (!needs_care()) [[likely]] {
       const StepResult result = cpu_.step();
-      if (result == StepResult::kOk) [[likely]] return BoardStep::kExecuted;
+      if (result == StepResult::kOk) [[likely]]
+        return BoardStep::kExecuted;
       return executed(result);
     }
     return step_with_care(cycle_limit);

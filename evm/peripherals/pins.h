@@ -23,8 +23,8 @@ inline constexpr unsigned kCount = 35;
 }  // namespace pin
 
 // The pins that exist: every bit of ports A-C, port D but PD6, IRQ, TCAP and TCMP.
-inline constexpr PinLevels kPinsPresent = ((PinLevels{1} << pin::kCount) - 1) &
-                                          ~(PinLevels{1} << (pin::kPortD + 6));
+inline constexpr PinLevels kPinsPresent =
+    ((PinLevels{1} << pin::kCount) - 1) & ~(PinLevels{1} << (pin::kPortD + 6));
 
 // The pin's name as the data sheet writes it ("PB0", "IRQ", "TCMP"); empty for none.
 std::string pin_name(unsigned index);

@@ -63,11 +63,11 @@ class Sci {
  private:
   struct Shifter {
     bool busy = false;
-    uint16_t bits = 0;      // the frame, first bit in bit 0
-    unsigned length = 0;    // bits in the frame
-    unsigned sent = 0;      // bits whose time has begun
+    uint16_t bits = 0;       // the frame, first bit in bit 0
+    unsigned length = 0;     // bits in the frame
+    unsigned sent = 0;       // bits whose time has begun
     uint64_t next = kNever;  // when the next bit begins, or the frame ends
-    uint64_t bit = 0;       // bus cycles a bit
+    uint64_t bit = 0;        // bus cycles a bit
     uint8_t data = 0;
     bool ninth = false;
     bool preamble = false;

@@ -38,8 +38,8 @@ std::optional<uint64_t> time_of(std::string_view word, unsigned clock_hz, std::s
 }
 
 // One line's change, or an error text.
-bool parse_line(const std::string& line, unsigned clock_hz, uint64_t previous,
-                StimulusEvent* event, std::string* error) {
+bool parse_line(const std::string& line, unsigned clock_hz, uint64_t previous, StimulusEvent* event,
+                std::string* error) {
   std::istringstream words(line);
   std::string time_word, pin_word, level_word, extra;
   words >> time_word >> pin_word >> level_word;

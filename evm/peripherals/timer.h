@@ -18,7 +18,7 @@ namespace evm {
 class Timer {
  public:
   static constexpr uint64_t kNever = UINT64_MAX;
-  static constexpr unsigned kPrescale = 4;    // bus cycles per count
+  static constexpr unsigned kPrescale = 4;  // bus cycles per count
   static constexpr uint16_t kResetCount = 0xFFFC;
 
   static constexpr uint8_t kTcr = 0x12, kTsr = 0x13, kIcrh = 0x14, kIcrl = 0x15, kOcrh = 0x16,
@@ -52,17 +52,15 @@ class Timer {
   void resume(uint64_t now);
 
   // (ICF and ICIE) or (OCF and OCIE) or (TOF and TOIE).
-  bool requests_interrupt() const {
-    return (status_ & control_ & (kIcf | kOcf | kTof)) != 0;
-  }
+  bool requests_interrupt() const { return (status_ & control_ & (kIcf | kOcf | kTof)) != 0; }
   bool tcmp() const { return tcmp_; }
   // The counter's value at now.
-  uint16_t count(uint64_t now) const {
-    return static_cast<uint16_t>(kResetCount + steps(now));
-  }
+  uint16_t count(uint64_t now) const { return static_cast<uint16_t>(kResetCount + steps(now)); }
 
  private:
-  uint64_t steps(uint64_t now) const { return ((stopped_ ? stopped_at_ : now) - origin_) / kPrescale; }
+  uint64_t steps(uint64_t now) const {
+    return ((stopped_ ? stopped_at_ : now) - origin_) / kPrescale;
+  }
   uint64_t next_step_with_count(uint16_t value) const;
   // Every event up to now has run: a compare written now looks only at later steps.
   void seen(uint64_t now) { steps_done_ = steps(now); }

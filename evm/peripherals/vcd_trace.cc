@@ -40,9 +40,10 @@ bool VcdTrace::open(const std::string& path, PinLevels levels, std::string* erro
   std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
   // The format's time units are powers of ten of a second; the bus cycle is none of them,
   // so the stamps count cycles and the comment says so (500 ns each at 2 MHz).
-  std::fputs("$comment evmsim pin trace: one time unit is one bus cycle $end\n"
-             "$timescale 1 us $end\n$scope module c8 $end\n",
-             file_);
+  std::fputs(
+      "$comment evmsim pin trace: one time unit is one bus cycle $end\n"
+      "$timescale 1 us $end\n$scope module c8 $end\n",
+      file_);
   for (unsigned index = 0; index < pin::kCount; ++index) {
     if ((kPinsPresent >> index & 1) == 0) continue;
     std::fprintf(file_, "$var wire 1 %c %s $end\n", identifier(index), pin_name(index).c_str());

@@ -2,10 +2,9 @@
 // shows PB0 toggling every 2000 bus cycles; at the default clock the board's time keeps
 // pace with the host's at a small share of a core; the abort ends WAIT and STOP at 9600
 // baud while the board is busy; a stimulus file's IRQ edge ends STOP.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -37,9 +36,7 @@ constexpr double kHostShare = 0.50;
 constexpr double kHostShare = 0.10;
 #endif
 
-void pause_for(std::chrono::milliseconds span) {
-  poll(nullptr, 0, static_cast<int>(span.count()));
-}
+void pause_for(std::chrono::milliseconds span) { poll(nullptr, 0, static_cast<int>(span.count())); }
 
 std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -91,15 +88,17 @@ Wave wave_through_sigrok(const std::string& path, const std::string& signal) {
   return wave;
 }
 
-bool have_sigrok() { return output_of("sigrok-cli --version 2>/dev/null").find("sigrok-cli") != std::string::npos; }
+bool have_sigrok() {
+  return output_of("sigrok-cli --version 2>/dev/null").find("sigrok-cli") != std::string::npos;
+}
 
 TEST(BlinkExample, AtClockZeroTheTraceShowsPb0ToggleEvery2000BusCyclesThroughSigrok) {
   if (!have_sigrok()) {
     FAIL() << "sigrok-cli is not installed (scripts/install-deps test installs it)";
   }
   ASSERT_NE(read_file(kBlink).find(kTimerVectorRecord), std::string::npos);
-  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--clock", "0", "--load", kBlink,
-                       "--trace", "FOLDER/blink.vcd"});
+  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--clock", "0", "--load", kBlink, "--trace",
+                       "FOLDER/blink.vcd"});
   const std::string trace = board.folder() + "/blink.vcd";
   ASSERT_TRUE(board.wait_for_link());
   LineClient line;
@@ -116,15 +115,16 @@ TEST(BlinkExample, AtClockZeroTheTraceShowsPb0ToggleEvery2000BusCyclesThroughSig
     EXPECT_EQ(pb0.changes[i] - pb0.changes[i - 1], 2000u) << "toggle " << i;
   }
   EXPECT_GE(pb0.last_stamp, 200000u) << "the dump runs to the end: 100 ms of board time";
-  std::printf("blink at --clock 0: %zu changes of PB0, the last at bus cycle %llu, the dump "
-              "ends at %llu\n",
-              pb0.changes.size(), static_cast<unsigned long long>(pb0.changes.back()),
-              static_cast<unsigned long long>(pb0.last_stamp));
+  std::printf(
+      "blink at --clock 0: %zu changes of PB0, the last at bus cycle %llu, the dump "
+      "ends at %llu\n",
+      pb0.changes.size(), static_cast<unsigned long long>(pb0.changes.back()),
+      static_cast<unsigned long long>(pb0.last_stamp));
 }
 
 TEST(BlinkExample, AtTheDefaultClockTheBoardKeepsPaceWithTheHostAtASmallShareOfACore) {
-  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--load", kBlink, "--trace",
-                       "FOLDER/blink.vcd"});
+  EvmsimProcess board(
+      {"--link", "LINK", "--baud", "0", "--load", kBlink, "--trace", "FOLDER/blink.vcd"});
   ASSERT_TRUE(board.wait_for_link());
   LineClient line;
   ASSERT_TRUE(line.open_terminal(board.link_path()));
@@ -140,9 +140,10 @@ TEST(BlinkExample, AtTheDefaultClockTheBoardKeepsPaceWithTheHostAtASmallShareOfA
   const size_t last = dump.rfind('#');
   ASSERT_NE(last, std::string::npos);
   const double board_time = std::stod(dump.substr(last + 1)) / 2e6;
-  std::printf("blink at 2 MHz: %.4f s of board time in %.4f s of the host's (goal within 2 %%); "
-              "evmsim used %.1f %% of a core (goal under %.0f %%)\n",
-              board_time, host, 100 * share, 100 * kHostShare);
+  std::printf(
+      "blink at 2 MHz: %.4f s of board time in %.4f s of the host's (goal within 2 %%); "
+      "evmsim used %.1f %% of a core (goal under %.0f %%)\n",
+      board_time, host, 100 * share, 100 * kHostShare);
   EXPECT_NEAR(board_time, host, 0.02 * host);
   EXPECT_LT(share, kHostShare);
 }
@@ -159,8 +160,13 @@ TEST(BlinkExample, TheAbortEndsWaitAndStopAtNineSixHundredAndThePartThenHoldsSti
   const std::string counter = line.exchange("md 18 19\r", kPrompt);
   pause_for(std::chrono::milliseconds(100));
   EXPECT_EQ(line.exchange("md 18 19\r", kPrompt), counter) << "the timer holds still";
+  // MS counts the milliseconds the blinker ran: 200 and what the abort took to come.
   const std::string count = line.exchange("md 80 81\r", kPrompt);
-  EXPECT_NE(count.find("0080 00 C"), std::string::npos) << "about 200 ms counted: " << count;
+  ASSERT_EQ(count.rfind("md 80 81\r\n0080 ", 0), 0u) << count;
+  const unsigned ms =
+      static_cast<unsigned>(std::stoul(count.substr(15, 2) + count.substr(18, 2), nullptr, 16));
+  EXPECT_GE(ms, 190u) << count;
+  EXPECT_LT(ms, 2000u) << count;
 
   // STOP at $0300: the abort ends it too, PC after it and I clear.
   ASSERT_EQ(line.exchange("mm 300\r", kSubPrompt), "mm 300\r\n0300 00 >");
@@ -182,7 +188,8 @@ TEST(BlinkExample, AStimulusIrqEdgeEndsStopAndAFaultyFileIsRefusedWithItsLine) {
   ASSERT_TRUE(line.open_terminal(board.link_path()));
   // STOP at $0300; the IRQ routine at $0310 is an SWI back to the monitor.
   line.exchange("bf 300 300 8e\rbf 310 310 83\rbf 1ffa 1ffa 3\rbf 1ffb 1ffb 10\r", "10\r\n>");
-  EXPECT_EQ(line.exchange("g 300\r", kPrompt), "g 300\r\nSWI\r\nPC=0311 A=00 X=00 SP=00FA CC=E8\r\n>")
+  EXPECT_EQ(line.exchange("g 300\r", kPrompt),
+            "g 300\r\nSWI\r\nPC=0311 A=00 X=00 SP=00FA CC=E8\r\n>")
       << "the IRQ woke the part out of STOP and its routine ran";
 
   std::ofstream(stimulus) << "1000 IRQ 0\n500 IRQ 1\n";

@@ -45,8 +45,7 @@ struct RegisterBoard {
   IoRegisters io;
   FakeSciLine line;
 
-  explicit RegisterBoard(const char* stimulus, const IoOptions& options = {})
-      : io(clock, options) {
+  explicit RegisterBoard(const char* stimulus, const IoOptions& options = {}) : io(clock, options) {
     io.connect_sci(&line);
     std::vector<StimulusEvent> events;
     std::string error;
@@ -71,7 +70,8 @@ struct RegisterBoard {
       const auto value =
           text == "-" ? 0u : static_cast<unsigned>(std::stoul(text.substr(0, 2), nullptr, 16));
       if (word[0] == 'r' || word[0] == 'p' || word[0] == 'w') {
-        const auto address = static_cast<uint8_t>(std::stoul(word.substr(1, equals - 1), nullptr, 16));
+        const auto address =
+            static_cast<uint8_t>(std::stoul(word.substr(1, equals - 1), nullptr, 16));
         if (word[0] == 'w') {
           io.write(address, static_cast<uint8_t>(value));
         } else {

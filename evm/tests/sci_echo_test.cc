@@ -4,6 +4,7 @@
 // the overrun of the part, in bounded memory; and the trace holds an echoed byte's frames
 // bit by bit.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,8 +12,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -44,8 +43,8 @@ struct EchoBoard {
 
   explicit EchoBoard(std::vector<std::string> extra = {})
       : board([&] {
-          std::vector<std::string> args = {"--link", "LINK", "--baud", "0", "--load", kEcho,
-                                           "--sci", "FOLDER/sci"};
+          std::vector<std::string> args = {"--link", "LINK", "--baud", "0",
+                                           "--load", kEcho,  "--sci",  "FOLDER/sci"};
           args.insert(args.end(), extra.begin(), extra.end());
           return args;
         }()) {}
@@ -95,7 +94,8 @@ class Picocom {
     const std::string slave = ptsname(master_);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_addopen(&actions, fd, slave.c_str(), O_RDWR, 0);
+    for (int fd = 0; fd < 3; ++fd)
+      posix_spawn_file_actions_addopen(&actions, fd, slave.c_str(), O_RDWR, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
@@ -211,9 +211,10 @@ TEST(SciEcho, AFloodMeetsASlowFirmwareWithTheOverrunInBoundedMemory) {
     peak_kb = std::max(peak_kb, echo.board.resident_kb());
   }
   ASSERT_NE(back.find_first_of(sent.substr(980)), std::string::npos) << back.size();
-  std::printf("1000 bytes at 9615 baud to a firmware that takes one in 3100 cycles: %zu came "
-              "back; evmsim RSS %ld KB at start, %ld KB at most\n",
-              back.size(), start_kb, peak_kb);
+  std::printf(
+      "1000 bytes at 9615 baud to a firmware that takes one in 3100 cycles: %zu came "
+      "back; evmsim RSS %ld KB at start, %ld KB at most\n",
+      back.size(), start_kb, peak_kb);
   EXPECT_TRUE(is_part_of(back, sent)) << "what came back was sent, in order, byte for byte";
   // A byte taken every 2 frames or so: the rest were lost to the overrun.
   EXPECT_GT(back.size(), 400u);
@@ -230,7 +231,8 @@ struct Wave {
 Wave wave_through_sigrok(const std::string& path, const std::string& signal) {
   Wave wave;
   std::string dump;
-  if (std::FILE* pipe = popen(("sigrok-cli -I vcd -i '" + path + "' -O vcd 2>/dev/null").c_str(), "r")) {
+  if (std::FILE* pipe =
+          popen(("sigrok-cli -I vcd -i '" + path + "' -O vcd 2>/dev/null").c_str(), "r")) {
     char buffer[4096];
     for (size_t count; (count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
       dump.append(buffer, count);
@@ -281,8 +283,8 @@ TEST(SciEcho, TheTraceShowsAnEchoedBytesFramesBitByBitThroughSigrok) {
 }
 
 TEST(SciEcho, OnTcpOneClientAtATimeHasTheLine) {
-  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--load", kEcho, "--sci-tcp",
-                       "127.0.0.1:0"});
+  EvmsimProcess board(
+      {"--link", "LINK", "--baud", "0", "--load", kEcho, "--sci-tcp", "127.0.0.1:0"});
   const std::string line = board.first_error_line();
   const std::string prefix = "evmsim: SCI listening on ";
   ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;

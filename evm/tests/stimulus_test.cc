@@ -26,7 +26,9 @@ TEST(Stimulus, ReadsTimesInCyclesAndMicrosecondsAbsoluteOrAfterTheLineBefore) {
        2000000,
        {{100, pin::kIrq, false}, {140, pin::kIrq, true}, {144, pin::kIrq, false}},
        "comments, blank lines, and times after the line before"},
-      {"100 PD7 0\n100 PC0 0", 2000000, {{100, pin::kPortD + 7, false}, {100, pin::kPortC, false}},
+      {"100 PD7 0\n100 PC0 0",
+       2000000,
+       {{100, pin::kPortD + 7, false}, {100, pin::kPortC, false}},
        "two changes at one time"},
   };
   for (const Case& c : cases) {
@@ -44,8 +46,10 @@ TEST(Stimulus, NamesTheFirstBadLineAndKeepsNothing) {
   };
   const Case cases[] = {
       {"100 IRQ 0\n50 IRQ 1", "line 2: time 50 is before the line above"},
-      {"# ok\n100 PD6 0", "line 2: no input pin PD6 (PA0-PA7, PB0-PB7, PC0-PC7, PD0-PD5, PD7, IRQ, TCAP)"},
-      {"100 TCMP 1", "line 1: no input pin TCMP (PA0-PA7, PB0-PB7, PC0-PC7, PD0-PD5, PD7, IRQ, TCAP)"},
+      {"# ok\n100 PD6 0",
+       "line 2: no input pin PD6 (PA0-PA7, PB0-PB7, PC0-PC7, PD0-PD5, PD7, IRQ, TCAP)"},
+      {"100 TCMP 1",
+       "line 1: no input pin TCMP (PA0-PA7, PB0-PB7, PC0-PC7, PD0-PD5, PD7, IRQ, TCAP)"},
       {"100 IRQ low", "line 1: bad level low (0 or 1)"},
       {"1ms IRQ 0", "line 1: bad time 1ms (bus cycles, or microseconds ending in us)"},
       {"-5 IRQ 0", "line 1: bad time -5 (bus cycles, or microseconds ending in us)"},
