@@ -53,7 +53,8 @@ void BM_MonitorRun(benchmark::State& state) {
   load_loop(bus);
   evm::Breakpoints breakpoints;
   for (uint16_t address : {0x0200, 0x0300, 0x0400, 0x0500, 0x0600}) breakpoints.add(address);
-  evm::RunControl run(cpu, bus, breakpoints);
+  evm::Mcu mcu(bus, cpu);
+  evm::RunControl run(mcu, bus, breakpoints);
   std::string out;
   int64_t steps = 0;
   for (auto _ : state) {

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto board = std::make_unique<evm::Bus>();  // 64 KB: not on the stack
   evm::Cpu05 cpu(*board);
   cpu.power_up();
-  evm::Monitor monitor(*board, cpu);
+  evm::Mcu mcu(*board, cpu);
+  evm::Monitor monitor(*board, mcu);
   evm::Monitor::Clock::time_point now{};
   for (char c : bytes) {
     now += std::chrono::milliseconds(1);

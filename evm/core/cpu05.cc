@@ -4,18 +4,20 @@
 
 namespace evm {
 
+// The helpers of step are kept inside it: the bus's check for the register page makes each
+// of them look too large to the compiler's own judgement.
 void Cpu05::set_registers(const Registers& regs) {
   regs_ = regs;
   regs_.sp = static_cast<uint8_t>(0xC0 | (regs.sp & 0x3F));
   regs_.cc = static_cast<uint8_t>(regs.cc | kCcFixedBits);
 }
 
-uint16_t Cpu05::fetch_word() {
+[[gnu::always_inline]] inline uint16_t Cpu05::fetch_word() {
   const uint8_t high = fetch();
   return static_cast<uint16_t>(high << 8 | fetch());
 }
 
-uint16_t Cpu05::address_of(Mode mode) {
+[[gnu::always_inline]] inline uint16_t Cpu05::address_of(Mode mode) {
   switch (mode) {
     case Mode::kDir:
       return fetch();
@@ -33,28 +35,28 @@ uint16_t Cpu05::address_of(Mode mode) {
   }
 }
 
-uint8_t Cpu05::operand(Mode mode) {
+[[gnu::always_inline]] inline uint8_t Cpu05::operand(Mode mode) {
   return mode == Mode::kImm ? fetch() : bus_.read(address_of(mode));
 }
 
 // The stack pointer has six variable bits: the stack wraps inside $00C0-$00FF.
-void Cpu05::push(uint8_t value) {
+[[gnu::always_inline]] inline void Cpu05::push(uint8_t value) {
   bus_.write(regs_.sp, value);
   regs_.sp = static_cast<uint8_t>(0xC0 | ((regs_.sp - 1) & 0x3F));
 }
 
-uint8_t Cpu05::pull() {
+[[gnu::always_inline]] inline uint8_t Cpu05::pull() {
   regs_.sp = static_cast<uint8_t>(0xC0 | ((regs_.sp + 1) & 0x3F));
   return bus_.read(regs_.sp);
 }
 
 // Low byte first, so the high byte ends up at the lower address.
-void Cpu05::push_word(uint16_t value) {
+[[gnu::always_inline]] inline void Cpu05::push_word(uint16_t value) {
   push(static_cast<uint8_t>(value));
   push(static_cast<uint8_t>(value >> 8));
 }
 
-void Cpu05::branch(bool taken) {
+[[gnu::always_inline]] inline void Cpu05::branch(bool taken) {
   const auto offset = static_cast<int8_t>(fetch());
   if (taken) regs_.pc = static_cast<uint16_t>(regs_.pc + offset);
 }
@@ -91,9 +93,9 @@ bool Cpu05::condition(Op op) const {
     case Op::kBms:
       return (cc & kFlagI) != 0;
     case Op::kBil:
-      return irq_pin_low_;
+      return *irq_pin_;
     case Op::kBih:
-      return !irq_pin_low_;
+      return !*irq_pin_;
     default:
       return false;
   }
@@ -101,7 +103,7 @@ bool Cpu05::condition(Op op) const {
 
 // Read-modify-write on A, X or memory, as the mode says.
 template <typename Alu>
-void Cpu05::modify(Mode mode, Alu alu) {
+[[gnu::always_inline]] inline void Cpu05::modify(Mode mode, Alu alu) {
   if (mode == Mode::kInhA) {
     regs_.a = alu(regs_.a);
   } else if (mode == Mode::kInhX) {
@@ -118,6 +120,17 @@ void Cpu05::pull_interrupt_frame() {
   regs_.x = pull();
   const uint8_t high = pull();
   regs_.pc = static_cast<uint16_t>(high << 8 | pull());
+}
+
+void Cpu05::take_interrupt(uint16_t vector) {
+  push_word(regs_.pc);
+  push(regs_.x);
+  push(regs_.a);
+  push(regs_.cc);
+  regs_.cc |= kFlagI;
+  const uint8_t high = bus_.read(vector);
+  regs_.pc = static_cast<uint16_t>(high << 8 | bus_.read(static_cast<uint16_t>(vector + 1)));
+  cycles_ += kInterruptEntryCycles;
 }
 
 StepResult Cpu05::step() {
@@ -230,7 +243,7 @@ StepResult Cpu05::step() {
       regs_.pc = static_cast<uint16_t>(high << 8 | bus_.read(kSwiVector + 1));
       return StepResult::kSwi;
     }
-    // STOP, WAIT: I = 0; the board has nothing to wake the CPU, so the run ends.
+    // STOP, WAIT: I = 0; the part then sleeps until an interrupt, which the caller models.
     case Op::kStop:
       cc &= ~kFlagI;
       return StepResult::kStop;

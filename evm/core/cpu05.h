@@ -29,6 +29,9 @@ enum class StepResult : uint8_t {
 };
 
 inline constexpr uint16_t kSwiVector = 0x1FFC;
+// The data sheet gives no cycle count for taking an interrupt; it stacks the same frame as
+// SWI, so it is given SWI's 10 cycles.
+inline constexpr unsigned kInterruptEntryCycles = 10;
 
 class Cpu05 {
  public:
@@ -44,18 +47,31 @@ class Cpu05 {
   // Loads the registers; SP is kept inside the stack page and CC bits 7-5 read as 1.
   void set_registers(const Registers& regs);
 
-  // Cycles executed since construction.
+  // Cycles executed since construction, the board's time in bus cycles.
   uint64_t cycles() const { return cycles_; }
+  // The same count, for a peripheral that must know the time of an access.
+  const uint64_t& cycle_counter() const { return cycles_; }
+  // Bus cycles that pass with the core asleep in WAIT or STOP.
+  void idle(uint64_t cycles) { cycles_ += cycles; }
 
-  // The level of the IRQ pin, read by BIL and BIH. The board keeps it high.
+  // The level of the IRQ pin, read by BIL and BIH, while no pin is connected: high unless set.
   void set_irq_pin_low(bool low) { irq_pin_low_ = low; }
+  // From now on BIL and BIH read the level at pin_low (true while the pin is low); nullptr
+  // goes back to the level set_irq_pin_low gives.
+  void connect_irq_pin(const bool* pin_low) {
+    irq_pin_ = pin_low != nullptr ? pin_low : &irq_pin_low_;
+  }
+
+  // Takes a hardware interrupt: stacks PCL, PCH, X, A and CC as SWI does, sets I and loads
+  // the PC from vector, in kInterruptEntryCycles.
+  void take_interrupt(uint16_t vector);
 
   // Pulls an interrupt frame (CC, A, X, PC) as RTI does, without cycles. The monitor uses it
   // to take the registers back after an SWI of the user's program.
   void pull_interrupt_frame();
 
  private:
-  uint8_t fetch() { return bus_.read(regs_.pc++); }
+  [[gnu::always_inline]] uint8_t fetch() { return bus_.read(regs_.pc++); }
   uint16_t fetch_word();
   uint16_t address_of(Mode mode);
   uint8_t operand(Mode mode);
@@ -71,6 +87,7 @@ class Cpu05 {
   Registers regs_;
   uint64_t cycles_ = 0;
   bool irq_pin_low_ = false;
+  const bool* irq_pin_ = &irq_pin_low_;
 };
 
 }  // namespace evm

@@ -23,6 +23,8 @@ class BoardClock {
   // The cycle count the core may run up to at now, when it stands at cycles: what the
   // board's clock has given since the schedule began.
   uint64_t cycle_limit(Clock::time_point now, uint64_t cycles);
+  // False for a clock of 0: the core runs as fast as the host allows.
+  bool paced() const { return hz_ != 0; }
   // When the core is next due more time.
   Clock::time_point next_slice(Clock::time_point now) const {
     return hz_ == 0 ? now : now + kSlice;

@@ -10,6 +10,7 @@
 #include "core/cpu05.h"
 #include "host/board_clock.h"
 #include "host/line_pacer.h"
+#include "host/sci_link.h"
 #include "host/tcp_listener.h"
 #include "monitor/monitor.h"
 
@@ -29,6 +30,9 @@ class LineServer {
 
   // stop_fd becomes readable when the program is to stop.
   LineServer(Monitor& monitor, const Cpu05& cpu, const LineSettings& settings, int stop_fd);
+
+  // Serves the part's SCI line too, in the same loop.
+  void attach_sci(SciLink* sci) { sci_ = sci; }
 
   // Serves the monitor on a terminal (non-blocking) until a stop signal. A terminal whose
   // other side has gone is tried again every 100 ms, so nothing spins.
@@ -57,6 +61,7 @@ class LineServer {
   LinePacer send_pace_;
   int stop_fd_;
   const TcpListener* listener_ = nullptr;
+  SciLink* sci_ = nullptr;
   int fd_ = -1;           // the line, or -1 while no connection is there
   bool terminal_ = false;
   bool blocked_ = false;  // the last write found no room: wait for POLLOUT

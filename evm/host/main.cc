@@ -1,9 +1,11 @@
-// evmsim: the simulated 68HC05 EVM. A CPU05 core with 64 KB of memory and the ROM monitor,
-// served on a pseudo-terminal (--link) or a TCP port (--tcp) until SIGTERM or SIGINT.
+// evmsim: the simulated 68HC05 EVM. A CPU05 core with the C8's registers, 64 KB of memory
+// and the ROM monitor, served on a pseudo-terminal (--link) or a TCP port (--tcp) until
+// SIGTERM or SIGINT; a stimulus file drives its pins and a trace file records them.
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "core/bus.h"
 #include "core/cpu05.h"
@@ -11,17 +13,26 @@
 #include "host/load_file.h"
 #include "host/options.h"
 #include "host/pty_link.h"
+#include "host/sci_link.h"
 #include "host/stop_signals.h"
 #include "host/tcp_listener.h"
 #include "monitor/monitor.h"
 #include "monitor/srecord.h"
+#include "peripherals/stimulus.h"
+#include "peripherals/vcd_trace.h"
 
 namespace {
 
+// Microseconds of the stimulus are those of the board's clock; unpaced, of the EVM's 2 MHz.
+constexpr unsigned kDefaultClock = 2000000;
+
 struct Board {
+  explicit Board(const evm::IoOptions& io) : mcu(bus, cpu, io) {}
   evm::Bus bus;
   evm::Cpu05 cpu{bus};
-  evm::Monitor monitor{bus, cpu};
+  evm::Mcu mcu;
+  evm::Monitor monitor{bus, mcu};
+  evm::VcdTrace trace;
 };
 
 int fail(const std::string& message) {
@@ -29,21 +40,49 @@ int fail(const std::string& message) {
   return 1;
 }
 
-int serve_link(const evm::Options& options, Board& board, int stop_fd) {
+int serve_link(const evm::Options& options, Board& board, evm::SciLink* sci, int stop_fd) {
   evm::PtyLink link;
   std::string error;
   if (!link.open(options.link_path, &error)) return fail(error);
-  evm::LineServer(board.monitor, board.cpu, options.line, stop_fd).serve_terminal(link.master_fd());
+  evm::LineServer server(board.monitor, board.cpu, options.line, stop_fd);
+  server.attach_sci(sci);
+  server.serve_terminal(link.master_fd());
   return 0;
 }
 
-int serve_tcp(const evm::Options& options, Board& board, int stop_fd) {
+int serve_tcp(const evm::Options& options, Board& board, evm::SciLink* sci, int stop_fd) {
   evm::TcpListener listener;
   std::string error;
   if (!listener.open(options.tcp_host, options.tcp_port, &error)) return fail(error);
   std::fprintf(stderr, "evmsim: listening on %s\n", listener.local_address().c_str());
-  evm::LineServer(board.monitor, board.cpu, options.line, stop_fd).serve_connections(listener);
+  evm::LineServer server(board.monitor, board.cpu, options.line, stop_fd);
+  server.attach_sci(sci);
+  server.serve_connections(listener);
   return 0;
+}
+
+// The SCI's line, if the command line asks for one; false with error filled when it
+// cannot be opened.
+bool open_sci(const evm::Options& options, evm::SciLink& sci, std::string* error) {
+  if (options.sci_tcp) {
+    if (!sci.open_tcp(options.sci_host, options.sci_port, error)) return false;
+    std::fprintf(stderr, "evmsim: SCI listening on %s\n", sci.local_address().c_str());
+    return true;
+  }
+  return options.sci_path.empty() || sci.open_terminal(options.sci_path, error);
+}
+
+bool load_stimulus(const evm::Options& options, Board& board, std::string* error) {
+  std::string text;
+  std::vector<evm::StimulusEvent> events;
+  if (!evm::read_load_file(options.stimulus_file, &text, error)) return false;
+  const unsigned hz = options.line.clock_hz != 0 ? options.line.clock_hz : kDefaultClock;
+  if (!evm::parse_stimulus(text, hz, &events, error)) {
+    *error = options.stimulus_file + ": " + *error;
+    return false;
+  }
+  board.mcu.io().set_stimulus(std::move(events));
+  return true;
 }
 
 }  // namespace
@@ -63,7 +102,8 @@ int main(int argc, char** argv) {
     std::puts("evmsim " EVMSIM_VERSION);
     return 0;
   }
-  auto board = std::make_unique<Board>();
+  auto board =
+      std::make_unique<Board>(evm::IoOptions{options.irq_level, options.port_b_interrupts});
   board->cpu.power_up();
   if (!options.load_file.empty()) {
     std::string text;
@@ -78,10 +118,29 @@ int main(int argc, char** argv) {
       board->cpu.set_registers(regs);
     }
   }
+  if (!options.stimulus_file.empty() && !load_stimulus(options, *board, &error)) {
+    return fail(error);
+  }
   const int stop_fd = evm::open_stop_signal_fd();
   if (stop_fd < 0) return fail("cannot set up the stop signals");
-  const int status =
-      options.tcp ? serve_tcp(options, *board, stop_fd) : serve_link(options, *board, stop_fd);
+  if (!options.trace_file.empty() &&
+      !board->trace.open(options.trace_file, board->mcu.io().pins(), &error)) {
+    return fail(error);
+  }
+  board->mcu.io().watch(&board->trace);
+  const bool with_sci = options.sci_tcp || !options.sci_path.empty();
+  std::optional<evm::SciLink> sci;
+  if (with_sci) sci.emplace(board->mcu.io());
+  if (with_sci && !open_sci(options, *sci, &error)) return fail(error);
+  evm::SciLink* line = with_sci ? &*sci : nullptr;
+  int status = options.tcp ? serve_tcp(options, *board, line, stop_fd)
+                           : serve_link(options, *board, line, stop_fd);
   close(stop_fd);
+  // However the serving ended, the trace runs to the board's time now.
+  board->mcu.settle();
+  if (!board->trace.finish(board->cpu.cycles(), &error)) {
+    fail(error);
+    status = 1;
+  }
   return status;
 }

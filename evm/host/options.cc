@@ -19,7 +19,17 @@ bool parse_unsigned(std::string_view text, unsigned max, unsigned* value) {
   return true;
 }
 
-bool parse_host_port(std::string_view text, Options* options) {
+bool parse_hex_byte(std::string_view text, uint8_t* value) {
+  unsigned result = 0;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), result, 16);
+  if (text.empty() || status != std::errc() || end != text.data() + text.size() || result > 0xFF) {
+    return false;
+  }
+  *value = static_cast<uint8_t>(result);
+  return true;
+}
+
+bool parse_host_port(std::string_view text, std::string* host_out, uint16_t* port_out) {
   const size_t colon = text.rfind(':');
   if (colon == std::string_view::npos) return false;
   unsigned port = 0;
@@ -28,9 +38,8 @@ bool parse_host_port(std::string_view text, Options* options) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     host = host.substr(1, host.size() - 2);
   }
-  options->tcp_host = std::string(host);
-  options->tcp_port = static_cast<uint16_t>(port);
-  options->tcp = true;
+  *host_out = std::string(host);
+  *port_out = static_cast<uint16_t>(port);
   return true;
 }
 
@@ -47,8 +56,13 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
       options->version = true;
       return true;
     }
+    if (option == "--irq-level") {
+      options->irq_level = true;
+      continue;
+    }
     if (option != "--link" && option != "--tcp" && option != "--baud" && option != "--load" &&
-        option != "--clock") {
+        option != "--clock" && option != "--stimulus" && option != "--trace" &&
+        option != "--port-b-irq" && option != "--sci" && option != "--sci-tcp") {
       *error = "unknown option "s + std::string(option);
       return false;
     }
@@ -61,6 +75,23 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
       options->link_path = std::string(value);
     } else if (option == "--load") {
       options->load_file = std::string(value);
+    } else if (option == "--sci") {
+      options->sci_path = std::string(value);
+    } else if (option == "--sci-tcp") {
+      if (!parse_host_port(value, &options->sci_host, &options->sci_port)) {
+        *error = "bad address "s + std::string(value) + " (HOST:PORT)";
+        return false;
+      }
+      options->sci_tcp = true;
+    } else if (option == "--stimulus") {
+      options->stimulus_file = std::string(value);
+    } else if (option == "--trace") {
+      options->trace_file = std::string(value);
+    } else if (option == "--port-b-irq") {
+      if (!parse_hex_byte(value, &options->port_b_interrupts)) {
+        *error = "bad pin mask "s + std::string(value) + " (hexadecimal 00 to FF, bit n for PBn)";
+        return false;
+      }
     } else if (option == "--baud") {
       if (!parse_unsigned(value, 10000000, &options->line.baud)) {
         *error = "bad baud rate "s + std::string(value);
@@ -71,13 +102,19 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
         *error = "bad clock "s + std::string(value) + " (0 to 1000000000 Hz)";
         return false;
       }
-    } else if (!parse_host_port(value, options)) {
+    } else if (!parse_host_port(value, &options->tcp_host, &options->tcp_port)) {
       *error = "bad address "s + std::string(value) + " (HOST:PORT)";
       return false;
+    } else {
+      options->tcp = true;
     }
   }
   if (options->link_path.empty() == !options->tcp) {
     *error = "give one of --link PATH and --tcp HOST:PORT";
+    return false;
+  }
+  if (!options->sci_path.empty() && options->sci_tcp) {
+    *error = "give at most one of --sci PATH and --sci-tcp HOST:PORT";
     return false;
   }
   return true;
@@ -85,12 +122,20 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
 
 const char* usage_text() {
   return "usage: evmsim (--link PATH | --tcp HOST:PORT) [--baud N] [--clock HZ]\n"
-         "              [--load FILE]\n"
+         "              [--load FILE] [--stimulus FILE] [--trace FILE.vcd]\n"
+         "              [--irq-level] [--port-b-irq HEX]\n"
+         "              [--sci PATH | --sci-tcp HOST:PORT]\n"
          "  --link PATH      serve the monitor on a pseudo-terminal; PATH links to it\n"
          "  --tcp HOST:PORT  serve the monitor on a TCP port, one connection at a time\n"
          "  --baud N         pace the line at N baud, 8N1 (default 9600; 0 does not pace)\n"
          "  --clock HZ       run the core at HZ (default 2000000; 0 as fast as it goes)\n"
          "  --load FILE      load an S-record file before the monitor starts\n"
+         "  --stimulus FILE  put pin levels on the inputs at their board times\n"
+         "  --trace FILE     write every change of the pins to FILE as a VCD\n"
+         "  --irq-level      IRQ is edge-and-level sensitive (default: edge only)\n"
+         "  --port-b-irq HEX port B pins that interrupt with IRQ (default 00)\n"
+         "  --sci PATH       the SCI's line on a pseudo-terminal; PATH links to it\n"
+         "  --sci-tcp HOST:PORT  the SCI's line on a TCP port, one connection at a time\n"
          "  -h, --help       print this text and exit\n"
          "  --version        print the version and exit\n";
 }

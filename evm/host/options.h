@@ -13,15 +13,24 @@ struct Options {
   std::string tcp_host;   // --tcp HOST:PORT: serve on a TCP port instead
   uint16_t tcp_port = 0;
   bool tcp = false;
-  LineSettings line;      // --baud N: 10/N seconds a byte each way, 0 does not pace;
-                          // --clock HZ: the core's bus clock, 0 runs it as fast as it goes
-  std::string load_file;  // --load FILE: S-records loaded before the monitor starts
+  LineSettings line;          // --baud N: 10/N seconds a byte each way, 0 does not pace;
+                              // --clock HZ: the core's bus clock, 0 runs it as fast as it goes
+  std::string load_file;      // --load FILE: S-records loaded before the monitor starts
+  std::string stimulus_file;  // --stimulus FILE: pin levels played at their board times
+  std::string trace_file;     // --trace FILE: the pins' changes as a Value Change Dump
+  std::string sci_path;       // --sci PATH: the SCI's line on a pseudo-terminal linked from PATH
+  std::string sci_host;       // --sci-tcp HOST:PORT: the SCI's line on a TCP port
+  uint16_t sci_port = 0;
+  bool sci_tcp = false;
+  bool irq_level = false;         // --irq-level: the IRQ line is edge-and-level sensitive
+  uint8_t port_b_interrupts = 0;  // --port-b-irq HEX: port B pins that interrupt with IRQ
   bool help = false;
-  bool version = false;   // --version: print the version and exit
+  bool version = false;  // --version: print the version and exit
 };
 
-// Reads the arguments into options; --help and --version end the reading. False with error filled for a bad command line
-// (unknown option, missing value, bad number, neither or both of --link and --tcp).
+// Reads the arguments into options; --help and --version end the reading. False with
+// error filled for a bad command line (unknown option, missing value, bad number, neither
+// or both of --link and --tcp, both of --sci and --sci-tcp).
 bool parse_options(int argc, const char* const* argv, Options* options, std::string* error);
 
 // The usage text printed for --help and after a bad command line.

@@ -16,6 +16,7 @@
 #include "monitor/run_control.h"
 #include "monitor/srecord.h"
 #include "monitor/sub_mode.h"
+#include "peripherals/mcu.h"
 
 namespace evm {
 
@@ -26,7 +27,7 @@ class Monitor {
   static constexpr size_t kLineLength = 80;
   static constexpr auto kLoadQuietTime = std::chrono::milliseconds(200);
 
-  Monitor(Bus& bus, Cpu05& cpu) : bus_(bus), cpu_(cpu), run_(cpu, bus, breakpoints_) {}
+  Monitor(Bus& bus, Mcu& mcu) : bus_(bus), cpu_(mcu.cpu()), run_(mcu, bus, breakpoints_) {}
 
   // Takes one byte that arrived from the line at time now.
   void receive(uint8_t byte, Clock::time_point now);
@@ -41,6 +42,9 @@ class Monitor {
 
   // True while a run or trace has work to do and little output is waiting.
   bool wants_to_run() const;
+  // True while a run sleeps with nothing to come that could wake the part: the board's time
+  // need not move until a byte arrives.
+  bool sleeps_forever() const { return state_ == State::kRunning && run_.sleeps_forever(); }
   // Runs the user's program for one slice (a few milliseconds at most of the host's time),
   // ending it early once the core's cycle count reaches cycle_limit.
   void run_slice(uint64_t cycle_limit = kNoCycleLimit);

@@ -36,49 +36,68 @@ void RunControl::start_trace(uint32_t count) {
 }
 
 void RunControl::finish(const std::string& reason, std::string& out) {
+  mcu_.settle();
   out += reason + "\r\n" + register_line(cpu_.registers()) + "\r\n";
   kind_ = Kind::kNone;
 }
 
-std::string RunControl::stop_reason(StepResult result) {
-  switch (result) {
-    case StepResult::kSwi:
-      // The monitor owns SWI: it takes the frame back, leaving PC after the SWI.
-      cpu_.pull_interrupt_frame();
-      return "SWI";
-    case StepResult::kStop:
-      return "STOP";
-    case StepResult::kWait:
-      return "WAIT";
-    // An illegal opcode leaves PC on it, so the byte there is the one to report.
-    case StepResult::kIllegal:
-      return "ILLEGAL OPCODE "s + hex2(bus_.peek(cpu_.registers().pc));
-    case StepResult::kOk:
-      break;
+std::string RunControl::stop_reason(BoardStep step) {
+  if (step == BoardStep::kSwi) {
+    // The monitor owns SWI: it takes the frame back, leaving PC after the SWI.
+    cpu_.pull_interrupt_frame();
+    return "SWI";
   }
-  return "";
+  // An illegal opcode leaves PC on it, so the byte there is the one to report.
+  return "ILLEGAL OPCODE "s + hex2(bus_.peek(cpu_.registers().pc));
+}
+
+// A step that is not an instruction run to its end: true when it ends the slice (the run
+// ended, or the part sleeps with nothing to wake it).
+bool RunControl::ends_slice(BoardStep step, std::string& out) {
+  if (step == BoardStep::kSwi || step == BoardStep::kIllegal) {
+    finish(stop_reason(step), out);
+    return true;
+  }
+  return step == BoardStep::kSleepsForever;
 }
 
 void RunControl::run_slice(uint32_t budget, uint64_t cycle_limit, std::string& out) {
+  if (kind_ == Kind::kRun) return run_slice_to_breakpoint(budget, cycle_limit, out);
   for (uint32_t done = 0; done < budget && active() && cpu_.cycles() < cycle_limit; ++done) {
-    const uint16_t pc = cpu_.registers().pc;
-    if (kind_ == Kind::kRun && !first_ && breakpoints_.contains(pc) && --remaining_ == 0) {
+    const BoardStep step = mcu_.step(cycle_limit);
+    if (step != BoardStep::kExecuted) {
+      if (ends_slice(step, out)) return;
+      continue;
+    }
+    out += register_line(cpu_.registers()) + "\r\n";
+    if (--remaining_ == 0) kind_ = Kind::kNone;
+  }
+}
+
+// The loop of g and p, kept small: it runs most of the board's instructions.
+void RunControl::run_slice_to_breakpoint(uint32_t budget, uint64_t cycle_limit, std::string& out) {
+  uint32_t done = 0;
+  if (first_ && budget > 0 && cpu_.cycles() < cycle_limit) {
+    first_ = false;
+    ++done;
+    const BoardStep step = mcu_.step(cycle_limit);
+    if (step != BoardStep::kExecuted && ends_slice(step, out)) return;
+  }
+  for (; done < budget && cpu_.cycles() < cycle_limit; ++done) {
+    if (breakpoints_.contains(cpu_.registers().pc) && !mcu_.asleep() && --remaining_ == 0) {
       finish("BREAKPOINT", out);
       return;
     }
-    first_ = false;
-    const StepResult result = cpu_.step();
-    if (result != StepResult::kOk) {
-      finish(stop_reason(result), out);
-      return;
-    }
-    if (kind_ == Kind::kTrace) {
-      out += register_line(cpu_.registers()) + "\r\n";
-      if (--remaining_ == 0) kind_ = Kind::kNone;
+    const BoardStep step = mcu_.step(cycle_limit);
+    if (step != BoardStep::kExecuted) [[unlikely]] {
+      if (ends_slice(step, out)) return;
     }
   }
 }
 
-void RunControl::abort(std::string& out) { finish("ABORTED", out); }
+void RunControl::abort(std::string& out) {
+  mcu_.wake_for_monitor();
+  finish("ABORTED", out);
+}
 
 }  // namespace evm

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cpu05.h"
+#include "peripherals/mcu.h"
 
 namespace evm {
 
@@ -33,32 +34,40 @@ class Breakpoints {
 
 class RunControl {
  public:
-  RunControl(Cpu05& cpu, const Bus& bus, const Breakpoints& breakpoints)
-      : cpu_(cpu), bus_(bus), breakpoints_(breakpoints) {}
+  RunControl(Mcu& mcu, const Bus& bus, const Breakpoints& breakpoints)
+      : mcu_(mcu), cpu_(mcu.cpu()), bus_(bus), breakpoints_(breakpoints) {}
 
   // Starts a run from the current PC that stops at the hits-th breakpoint hit (hits >= 1), or
-  // at an SWI, STOP, WAIT or illegal opcode. The first instruction is never a hit.
+  // at an SWI or illegal opcode. The first instruction is never a hit; an interrupt routine's
+  // first instruction can be. WAIT and STOP sleep until an interrupt, and the run goes on.
   void start_run(uint32_t hits);
-  // Starts a trace of count instructions (count >= 1); breakpoints do not stop it.
+  // Starts a trace of count instructions (count >= 1); breakpoints do not stop it. Taking an
+  // interrupt and sleeping are not instructions: the routine's first instruction is traced.
   void start_trace(uint32_t count);
 
   bool active() const { return kind_ != Kind::kNone; }
   bool tracing() const { return kind_ == Kind::kTrace; }
 
-  // Executes at most budget instructions, and none once the core's cycle count has reached
-  // cycle_limit, appending the lines the run sends (a trace's register lines; at the end
-  // the stop reason and the register line), each ending CR LF.
+  // Executes at most budget steps of the part, and none once the core's cycle count has
+  // reached cycle_limit (a sleep ends there too), appending the lines the run sends (a trace's
+  // register lines; at the end the stop reason and the register line), each ending CR LF.
   void run_slice(uint32_t budget, uint64_t cycle_limit, std::string& out);
   // Ends the run because a byte came from the line: the reason line and the register line.
+  // A part asleep in WAIT or STOP wakes for the monitor.
   void abort(std::string& out);
+  // True while running, asleep, with nothing to come that could wake the part.
+  bool sleeps_forever() const { return active() && mcu_.sleeps_forever(); }
 
  private:
   enum class Kind { kNone, kRun, kTrace };
 
   void finish(const std::string& reason, std::string& out);
-  // Handles a step that did not end with kOk; returns its reason line.
-  std::string stop_reason(StepResult result);
+  void run_slice_to_breakpoint(uint32_t budget, uint64_t cycle_limit, std::string& out);
+  bool ends_slice(BoardStep step, std::string& out);
+  // Handles a step that ends the run; returns its reason line.
+  std::string stop_reason(BoardStep step);
 
+  Mcu& mcu_;
   Cpu05& cpu_;
   const Bus& bus_;
   const Breakpoints& breakpoints_;

@@ -309,9 +309,9 @@ TEST(Evmsim, KeysTypedWhileALongReplyGoesOutAreTakenInOrderAtNineSixHundred) {
   ASSERT_TRUE(line.open_terminal(board.link_path()));
   // 80 dump lines, 4320 bytes: more than the monitor lets wait before it stops reading, so
   // the rd typed at once waits in the line until the dump has partly gone.
-  line.send("md 0 4ff\rrd\r");
-  std::string expected = "md 0 4ff\r\n";
-  for (unsigned address = 0; address <= 0x4FF; address += 16) {
+  line.send("md 100 5ff\rrd\r");
+  std::string expected = "md 100 5ff\r\n";
+  for (unsigned address = 0x100; address <= 0x5FF; address += 16) {
     char row[8];
     std::snprintf(row, sizeof row, "%04X", address);
     expected += row;

@@ -55,7 +55,15 @@ EvmsimProcess::EvmsimProcess(std::vector<std::string> args) {
   if (folder_.path().empty()) return;
   link_path_ = folder_.path() + "/evm";
   std::vector<std::string> words = {EVMSIM_BINARY};
-  for (const std::string& arg : args) words.push_back(arg == "LINK" ? link_path_ : arg);
+  for (const std::string& arg : args) {
+    if (arg == "LINK") {
+      words.push_back(link_path_);
+    } else if (arg.rfind("FOLDER/", 0) == 0) {
+      words.push_back(folder_.path() + arg.substr(6));
+    } else {
+      words.push_back(arg);
+    }
+  }
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

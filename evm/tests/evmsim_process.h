@@ -32,7 +32,7 @@ class TempFolder {
 class EvmsimProcess {
  public:
   // Starts evmsim with args; "LINK" among them is replaced by the link's path in the
-  // temporary folder.
+  // temporary folder, and "FOLDER/" at the start of one by the folder's path.
   explicit EvmsimProcess(std::vector<std::string> args);
   EvmsimProcess(const EvmsimProcess&) = delete;
   EvmsimProcess& operator=(const EvmsimProcess&) = delete;

@@ -66,7 +66,8 @@ TEST(ExampleProgram, LoadsAndDoublesOnePointFiveThreeTimes) {
   Bus bus;
   Cpu05 cpu(bus);
   cpu.power_up();
-  Monitor monitor(bus, cpu);
+  Mcu mcu(bus, cpu);
+  Monitor monitor(bus, mcu);
   const Monitor::Clock::time_point now{};
   // As vok sends a file: every line ends in CR LF.
   std::string sent = "load t\r\n";

@@ -13,7 +13,8 @@ using std::chrono::milliseconds;
 struct MonitorFixture {
   Bus bus;
   Cpu05 cpu{bus};
-  Monitor monitor{bus, cpu};
+  Mcu mcu{bus, cpu};
+  Monitor monitor{bus, mcu};
   Monitor::Clock::time_point now{};
 
   MonitorFixture() { cpu.power_up(); }
@@ -175,8 +176,6 @@ TEST(Monitor, GoStopsAndReports) {
        "g 100\r",
        "g 100\r\nILLEGAL OPCODE 31\r\nPC=0101 A=00 X=00 SP=00FF CC=E8\r\n>",
        "illegal opcode: PC on it"},
-      {{0x8E}, "g\r", "g\r\nSTOP\r\nPC=0101 A=00 X=00 SP=00FF CC=E0\r\n>", "STOP clears I"},
-      {{0x8F}, "g\r", "g\r\nWAIT\r\nPC=0101 A=00 X=00 SP=00FF CC=E0\r\n>", "WAIT"},
       {{0x9D, 0x9D, 0x9D, 0x83}, "g 10g\r", "g 10g\r\nILLEGAL ADDRESS\r\n>", "bad address"},
       {{0x9D, 0x9D, 0x9D, 0x83}, "g 1 2\r", "g 1 2\r\nILLEGAL OPERAND\r\n>", "two args"},
   };
@@ -308,7 +307,7 @@ TEST(Monitor, MemoryModify) {
                             {"mm 80\r", "mm 80\r\n0080 3F >", ""},
                             {"zz.", "zz\r\nILLEGAL OPERAND\r\n>", "not hex, ended by '.'"},
                             {"mm ffff\r", "mm ffff\r\nFFFF 00 >", ""},
-                            {"\r.", "\r\n0000 00 >\r\n>", "wraps to $0000"},
+                            {"\r.", "\r\n0000 FF >\r\n>", "wraps to $0000, port A's pins"},
                             {"mm\r", "mm\r\nILLEGAL ADDRESS\r\n>", "address missing"},
                         });
 }
@@ -429,6 +428,7 @@ TEST(Monitor, LoadErrorDropsInputUntilTheLineIsQuiet) {
 
 TEST(Monitor, LoadStopsAtTheTopOfMemoryWithoutWrapping) {
   MonitorFixture board;
+  board.poke(0x0004, {0xFF, 0xFF});  // ports A and B drive their latches
   board.poke(0x0000, {0xAA, 0xBB});
   EXPECT_EQ(board.send("load t\rS105FFFE0102FA\r"), "load t\r\nS105FFFE0102FA\r")
       << "a record that ends at $FFFF is taken";
@@ -447,6 +447,61 @@ TEST(Monitor, OverlongRecordIsALoadError) {
   const std::string out = board.send("S1" + std::string(600, '0'));
   EXPECT_NE(out.find("\r\nLOAD ERROR - RETRY\r\n"), std::string::npos);
   EXPECT_LT(out.size(), 600u) << "input after the error is not echoed";
+}
+
+}  // namespace
+}  // namespace evm
+
+namespace evm {
+namespace {
+
+TEST(Monitor, WaitAndStopSleepUntilTheAbortAndTheNextRunStartsAwake) {
+  struct Case {
+    uint8_t opcode;
+    bool forever;  // nothing to come: the timer stops in STOP, but runs on in WAIT
+    const char* why;
+  };
+  for (const Case& c : {Case{0x8F, false, "WAIT"}, Case{0x8E, true, "STOP"}}) {
+    MonitorFixture board;
+    board.poke(0x0100, {c.opcode, 0x9D, 0x83});
+    EXPECT_EQ(board.send("g\r", 3), "g\r\n") << c.why << " does not end the run";
+    EXPECT_TRUE(board.monitor.wants_to_run()) << c.why;
+    EXPECT_EQ(board.monitor.sleeps_forever(), c.forever) << c.why;
+    EXPECT_EQ(board.send("x"), "ABORTED\r\nPC=0101 A=00 X=00 SP=00FF CC=E0\r\n>") << c.why;
+    EXPECT_EQ(board.send("t\r"), "t\r\nPC=0102 A=00 X=00 SP=00FF CC=E0\r\n>")
+        << c.why << ": the abort woke the part";
+  }
+}
+
+TEST(Monitor, ATraceGoesOnIntoTheRoutineThatEndsWait) {
+  MonitorFixture board;
+  board.poke(0x0012, {0x20});  // TOIE: TOF at cycle 16 asks
+  board.poke(0x1FF8, {0x03, 0x00});
+  board.poke(0x0100, {0x9A, 0x8F});  // CLI; WAIT
+  board.poke(0x0300, {0x9D});
+  EXPECT_EQ(board.send("t 3\r"),
+            "t 3\r\nPC=0101 A=00 X=00 SP=00FF CC=E0\r\nPC=0102 A=00 X=00 SP=00FF CC=E0\r\n"
+            "PC=0301 A=00 X=00 SP=00FA CC=E8\r\n>")
+      << "CLI, WAIT, then the routine's NOP: taking the interrupt is no step of its own";
+}
+
+TEST(Monitor, MdAndMmReachTheRegistersAsTheCpuWouldWithoutReadSideEffects) {
+  MonitorFixture board;
+  board.poke(0x0100, {0x9D, 0x9D, 0x9D, 0x83});  // 3 NOPs and SWI: 16 cycles, TOF and OCF
+  board.send("g\r");
+  EXPECT_EQ(board.send("md 12 1b\r"), "md 12 1b\r\n0012 00 60 00 00 00 00 00 00 00 00\r\n>");
+  board.send("md 13 13\r");
+  board.send("md 18 19\r");
+  EXPECT_EQ(board.send("md 13 13\r"), "md 13 13\r\n0013 60\r\n>")
+      << "reading TSR then TRL through md arms and clears nothing";
+  EXPECT_EQ(board.send("mm 0\r"), "mm 0\r\n0000 FF >");
+  EXPECT_EQ(board.send("a5."), "a5\r\n>") << "a write to an input's latch";
+  EXPECT_EQ(board.send("md 0 0\r"), "md 0 0\r\n0000 FF\r\n>") << "the pins are inputs";
+  board.send("mm 4\r");
+  board.send("ff.");
+  EXPECT_EQ(board.send("md 0 0\r"), "md 0 0\r\n0000 A5\r\n>") << "outputs show the latch";
+  EXPECT_EQ(board.send("md 18 19\r"), "md 18 19\r\n0018 00 00\r\n>")
+      << "the timer stood still while the monitor had control";
 }
 
 }  // namespace

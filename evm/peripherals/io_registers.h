@@ -1,0 +1,102 @@
+// The C8's registers at $0000-$001F: ports A-C with their direction registers, input-only
+// port D, the SCI (which takes PD0 and PD1), the timer, the IRQ line, and the SPI and COP
+// registers as plain bytes with their reset values; the unused addresses ($07-$09, $1C,
+// $1F) read 0 and ignore writes.
+// It also keeps the board's inputs moving: the stimulus, and the watcher told of each
+// change of the pins.
+//
+// Time is the CPU's cycle count (clock): an access by an instruction happens at the cycle
+// the instruction ends, after every event up to then has run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/bus.h"
+#include "peripherals/irq_line.h"
+#include "peripherals/parallel_port.h"
+#include "peripherals/pins.h"
+#include "peripherals/sci.h"
+#include "peripherals/stimulus.h"
+#include "peripherals/timer.h"
+
+namespace evm {
+
+struct IoOptions {
+  bool irq_level = false;         // the IRQ line is edge-and-level sensitive, not edge only
+  uint8_t port_b_interrupts = 0;  // port B pins that interrupt with IRQ (bit n for PBn)
+};
+
+class IoRegisters : public IoSpace {
+ public:
+  static constexpr uint64_t kNever = UINT64_MAX;
+
+  IoRegisters(const uint64_t& clock, const IoOptions& options);
+
+  uint8_t read(uint8_t address) override;
+  void write(uint8_t address, uint8_t value) override;
+  uint8_t peek(uint8_t address) const override;
+
+  // The pin changes to play, in time order (as parse_stimulus gives them).
+  void set_stimulus(std::vector<StimulusEvent> events);
+  // Connects the far end of the SCI's line; nullptr for none.
+  void connect_sci(SciLine* line) { sci_.connect(line); }
+  // The far end of the SCI's line may have a byte for the receiver.
+  void sci_line_ready();
+  // Tells watcher of every change of the pins from now on; nullptr for none.
+  void watch(PinWatcher* watcher) { watcher_ = watcher; }
+
+  // The board cycle of the next event (a timer step that matters, a stimulus change).
+  uint64_t next_event() const { return next_event_; }
+  // The first board cycle from which the part must look at its registers between
+  // instructions: the next event, or at once while an interrupt is requested or held is.
+  const uint64_t& attention() const { return attention_; }
+  // The part sleeps (held) or is awake: a sleeping part looks after every step.
+  void hold_attention(bool held) {
+    held_ = held;
+    attention_ = (requested_ || held_) ? 0 : next_event_;
+  }
+  // Runs every event up to now.
+  void sync(uint64_t now);
+
+  // An interrupt is requested: the IRQ line, or the timer or the SCI with their enables.
+  bool requests_interrupt() const { return requested_; }
+  bool irq_requested() const { return irq_.requests_interrupt(); }
+  bool timer_requested() const { return timer_.requests_interrupt(); }
+  // The CPU takes the IRQ vector: the latch is cleared.
+  void irq_taken();
+  // True while the IRQ line is low (for BIL and BIH).
+  const bool& irq_line_low() const { return irq_.low(); }
+
+  // STOP stops the clocks of the timer at now; start_clocks starts them again.
+  void stop_clocks(uint64_t now);
+  void start_clocks(uint64_t now);
+
+  // Every pin's level now.
+  PinLevels pins() const;
+
+ private:
+  void run_stimulus(const StimulusEvent& event);
+  // After anything that may change the pins, the request or the next event, at time now.
+  void changed(uint64_t now);
+
+  const uint64_t& clock_;
+  std::array<ParallelPort, 4> ports_{};
+  Timer timer_;
+  Sci sci_;
+  IrqLine irq_;
+  bool irq_pin_high_ = true;
+  bool tcap_high_ = true;
+  std::array<uint8_t, kSize> plain_{};  // the registers kept as plain bytes
+  std::vector<StimulusEvent> stimulus_;
+  size_t next_stimulus_ = 0;
+  PinWatcher* watcher_ = nullptr;
+  PinLevels reported_ = 0;
+  uint64_t next_event_ = kNever;
+  uint64_t attention_ = kNever;
+  bool requested_ = false;
+  bool held_ = false;
+};
+
+}  // namespace evm
