@@ -9,7 +9,7 @@
 namespace {
 
 void tell_in_use() {
-  console_printf("\n*** The board on %s is %s; retrying less and less often.\n",
+  console_printf("\n*** %s is %s; retrying less often.\n",
                  visible_text(link_device_name()).c_str(), link_in_use_reason());
 }
 

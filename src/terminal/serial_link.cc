@@ -136,20 +136,16 @@ std::unique_ptr<PortOpening> start_opening() {
 bool retry_due() {
   int64_t now = seams().clock->now_ms();
   if (now < state.next_try_ms) return false;
+  // While the board is in use each try waits twice as long as the one before.
+  if (state.in_use) state.retry_ms = std::min(state.retry_ms * 2, kInUseRetryLimitMs);
   state.next_try_ms = now + state.retry_ms;
   return true;
 }
 
-// The board is in use: said once, and each try after this one waits twice as long.
+// The board is in use: said once, and each try after the next waits twice as long.
 void note_in_use(const std::string& reason) {
   if (!state.in_use) state.in_use_reason = reason;
   state.in_use = true;
-}
-
-void back_off() {
-  if (!state.in_use) return;
-  state.retry_ms = std::min(state.retry_ms * 2, kInUseRetryLimitMs);
-  state.next_try_ms = seams().clock->now_ms() + state.retry_ms;
 }
 
 // The board's prompt came after a reopening: the link is back, and the tries start
@@ -227,7 +223,6 @@ bool link_reopen() {
   state.opening.reset();
   if (!device) {
     if (code == kSerialInUse) note_in_use(link_open_failure(code));
-    back_off();
     return false;
   }
   start_link(new_port(std::move(device)));
@@ -253,7 +248,10 @@ bool link_take_back_notice() {
 
 void link_idle_wait(int timeout_ms) {
   WaitDescriptor also;
-  int timeout = state.prompt_held || state.back_due ? 0 : timeout_ms;
+  // A device found gone by the pass that ended (or a prompt held back) is for the link
+  // watch of the next pass, at once.
+  bool lost_now = evm_port && evm_port->device_lost() && !state.down;
+  int timeout = state.prompt_held || state.back_due || lost_now ? 0 : timeout_ms;
   if (state.down && state.opening) {
     also = state.opening->wait_on();
     timeout = std::min(timeout, state.opening->due_in_ms());
@@ -271,7 +269,6 @@ LinkHealth link_health() {
 
 void link_go_down() {
   bool refused = evm_port && evm_port->device() && evm_port->device()->board_in_use();
-  bool reopened = state.awaiting_prompt;
   state.awaiting_prompt = false;
   // The device is closed at once: a USB adapter plugged in again then gets its old name
   // back instead of the next free one.
@@ -279,8 +276,6 @@ void link_go_down() {
   state.down = true;
   if (refused) note_in_use("in use by another connection");
   state.next_try_ms = seams().clock->now_ms() + state.retry_ms;
-  // A reopening that the board refused again waits longer before the next.
-  if (refused && reopened) back_off();
 }
 
 void link_begin_pass() { state.bell_rung = false; }

@@ -13,6 +13,10 @@ inline std::string back_line(const std::string& device) {
   return "*** Link to " + device + " is back.";
 }
 
+inline std::string in_use_line(const std::string& device, const std::string& by) {
+  return "*** " + device + " is in use by another " + by + "; retrying less often.";
+}
+
 // How often wanted occurs in text.
 inline size_t count_of(const std::string& text, const std::string& wanted) {
   size_t n = 0;

@@ -14,11 +14,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/link_lines.h"
 #include "gtest/gtest.h"
 #include "platform/tcp_test_listener.h"
 #include "support/demo_program_steps.h"
+#include "support/detached_process.h"
 #include "support/e2e_harness.h"
 #include "support/evmsim_runner.h"
 #include "support/help_lines.h"
@@ -126,6 +128,50 @@ TEST(NetworkSerial, TypedKeysAreEchoedAtOnceWhileASilentServerIsTriedAgain) {
     vok.type("\x18");
     EXPECT_EQ(vok.wait_exit(), 0) << host;
   }
+}
+
+// A serial server whose board another client has: it takes each connection, says so in
+// one line and closes it, as evmsim does.
+TEST(NetworkSerial, ABoardInUseIsSaidOnceAndTriedAtDoublingIntervalsUntilItsPromptComes) {
+  ExampleFolder f;
+  TcpTestListener server;
+  VokSession vok(f.options(server.name()));
+  std::vector<int64_t> tries;
+  const int64_t began = monotonic_ms();
+  while (monotonic_ms() - began < 30000) {
+    vok.pump(0);
+    if (!server.accept_one(100)) continue;
+    tries.push_back(monotonic_ms() - began);
+    server.send("BOARD IN USE BY ANOTHER CONNECTION\r\n");
+    server.hang_up();
+  }
+  vok.settle(100);
+  std::string tried;
+  for (int64_t at : tries) tried += " " + std::to_string(at);
+  std::printf("connections from vok within 30 s, ms after its start:%s\n", tried.c_str());
+  ASSERT_GE(tries.size(), 4u) << tried;
+  EXPECT_LE(tries.size(), 5u) << "at most one try per step of 1, 2, 4, 8 and 16 s:" << tried;
+  for (size_t i = 1; i < tries.size(); ++i)
+    EXPECT_GE(tries[i] - tries[i - 1], (1000 << (i - 1)) - 150) << "step " << i << ":" << tried;
+  const std::string screen = vok.screen_text();
+  EXPECT_EQ(count_of(screen, in_use_line(server.name(), "connection")), 1u) << screen;
+  EXPECT_EQ(count_of(screen, "BOARD IN USE"), 0u) << "the refusal is said in vok's words";
+  EXPECT_EQ(count_of(screen, "lost;") + count_of(screen, "is back"), 0u) << screen;
+  EXPECT_EQ(vok.screen_row(23), "            exit and enter 1 or 2 as an argument after typing VOK.")
+      << "the help screen's last row stands as it was";
+
+  // The board is free: connected, but back only once its prompt has come.
+  ASSERT_TRUE(server.accept_one(17000));
+  ASSERT_TRUE(vok.wait_until([&] { return server.has_received("\r"); }));
+  vok.settle(300);
+  EXPECT_EQ(count_of(vok.screen_text(), back_line(server.name())), 0u) << vok.screen_text();
+  server.send("\r\n>");
+  ASSERT_TRUE(vok.wait_for_text(back_line(server.name()))) << vok.screen_text();
+  vok.type("rd\r");
+  EXPECT_TRUE(vok.wait_until([&] { return server.has_received("rd\r\n"); }))
+      << "the link carries keys again";
+  vok.type("\x18");
+  EXPECT_EQ(vok.wait_exit(), 0);
 }
 
 TEST(NetworkSerial, AServerThatCannotBeReachedAtStartEndsWithItsCode) {

@@ -20,8 +20,7 @@ namespace {
 const char kLostLine[] = "\n*** Link to /dev/fake1 lost; retrying every second.\n";
 const char kBackLine[] = "\n*** Link to /dev/fake1 is back.\n";
 const char kInUseLine[] =
-    "\n*** The board on /dev/fake1 is in use by another connection; retrying less and less "
-    "often.\n";
+    "\n*** /dev/fake1 is in use by another connection; retrying less often.\n";
 
 // Counts every attempt to open a port, failed ones too, and hands it to the fakes.
 int open_attempts = 0;
@@ -285,16 +284,17 @@ TEST_F(LinkWatchTest, ALocalPortLockedByAnotherProgramIsSaidOnceAndTriedLessOfte
   fakes.clock.advance(1000);
   link_watch();
   const std::string in_use =
-      "\n*** The board on /dev/fake1 is in use by another program; retrying less and less "
-      "often.\n";
+      "\n*** /dev/fake1 is in use by another program; retrying less often.\n";
   EXPECT_EQ(fakes.console.text(), kLostLine + in_use);
   int tries = open_attempts;
-  fakes.clock.advance(1999);
-  link_watch();
-  EXPECT_EQ(open_attempts, tries) << "the next try waits twice as long";
-  fakes.clock.advance(1);
-  link_watch();
-  EXPECT_EQ(open_attempts, tries + 1);
+  for (int gap_ms : {1000, 2000, 4000}) {
+    fakes.clock.advance(gap_ms - 1);
+    link_watch();
+    EXPECT_EQ(open_attempts, tries) << "not before " << gap_ms << " ms";
+    fakes.clock.advance(1);
+    link_watch();
+    EXPECT_EQ(open_attempts, ++tries) << "once at " << gap_ms << " ms";
+  }
   EXPECT_EQ(fakes.console.text(), kLostLine + in_use) << "said once";
 }
 
