@@ -37,8 +37,9 @@ class UucpLock {
   // Locks the device that path resolves to (links followed: ./evm and
   // /dev/serial/by-id/... lock the device itself). A live process that holds that lock
   // file, or for a link the lock file of the link's own name (which a program given the
-  // same link makes), refuses the device. A lock whose process is gone is stale and
-  // taken over.
+  // same link makes), refuses the device. A lock whose process is gone, or whose
+  // process (by then another with the same ID) has not had the device open since the
+  // lock was a few seconds old, is stale and taken over.
   // A lock folder that does not exist or cannot be written is no failure: the device is
   // then locked by flock and TIOCEXCL alone.
   UucpLockAttempt take(const char* path);
@@ -46,7 +47,7 @@ class UucpLock {
   void release();
 
  private:
-  UucpLockAttempt take_file(const std::string& file);
+  UucpLockAttempt take_file(const std::string& file, const char* device);
 
   struct Held {
     int slot;  // the file's place in the list the signal handlers clear

@@ -1,5 +1,7 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/uucp_lock.h"
 
@@ -28,10 +31,59 @@ std::string lock_file(const std::string& name) {
   return std::string(uucp_lock_folder()) + "/LCK.." + name;
 }
 
+// A lock file younger than this is its holder's although the holder has not opened the
+// device yet: programs make the lock first.
+constexpr time_t kFreshLockSeconds = 5;
+
+// A process that has ended but not been waited for yet (a program killed while its
+// parent had gone) holds nothing any more.
+bool zombie(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[512];
+  ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  const char* name_end = std::strrchr(text, ')');
+  return name_end && name_end[1] == ' ' && name_end[2] == 'Z';
+}
+
 bool process_alive(pid_t pid) {
   if (pid <= 0) return false;
   if (pid == getpid()) return false;  // a lock of ours that was left behind
-  return kill(pid, 0) == 0 || errno == EPERM;
+  if (kill(pid, 0) != 0 && errno != EPERM) return false;
+  return !zombie(pid);
+}
+
+// Whether process pid has device open; true when that cannot be told (another user's
+// process), so that only a lock known to be dead is taken over. A process ID is used
+// again once its process has gone: a lock left by a program killed outright may name a
+// process that never knew the device.
+bool holds_device(pid_t pid, const char* device) {
+  std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* fds = opendir(folder.c_str());
+  if (!fds) return errno != ENOENT;
+  bool found = false;
+  while (struct dirent* entry = readdir(fds)) {
+    if (entry->d_name[0] == '.') continue;
+    char target[PATH_MAX];
+    ssize_t n = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = '\0';
+    if (std::strcmp(target, device) == 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(fds);
+  return found;
+}
+
+bool fresh(const std::string& file) {
+  struct stat lock;
+  return stat(file.c_str(), &lock) == 0 && std::time(nullptr) - lock.st_mtime < kFreshLockSeconds;
 }
 
 // The PID a lock file names: ten characters of text as minicom writes it, or the four
@@ -52,11 +104,13 @@ pid_t holder_of(const char* file) {
   return static_cast<pid_t>(pid);
 }
 
-// A live process other than this one holds the lock file.
-bool held_by_other(const std::string& file, pid_t* holder) {
+// A live process other than this one holds the lock file of device: it has the device
+// open, or made the lock a moment ago.
+bool held_by_other(const std::string& file, const char* device, pid_t* holder) {
   if (access(file.c_str(), F_OK) != 0) return false;
   *holder = holder_of(file.c_str());
-  return process_alive(*holder);
+  if (!process_alive(*holder)) return false;
+  return fresh(file) || holds_device(*holder, device);
 }
 
 int free_slot() {
@@ -99,7 +153,7 @@ UucpLock::~UucpLock() { release(); }
 
 // Makes the lock file, taking over a stale one; kTaken also when the lock folder cannot
 // be used.
-UucpLockAttempt UucpLock::take_file(const std::string& file) {
+UucpLockAttempt UucpLock::take_file(const std::string& file, const char* device) {
   UucpLockAttempt attempt;
   int slot = free_slot();
   if (slot < 0 || file.size() >= kPathSize) return attempt;
@@ -112,12 +166,13 @@ UucpLockAttempt UucpLock::take_file(const std::string& file) {
     }
     // No lock folder, or one this user cannot write: flock and TIOCEXCL still hold.
     if (errno != EEXIST) return attempt;
-    if (held_by_other(file, &attempt.holder)) {
+    if (held_by_other(file, device, &attempt.holder)) {
       attempt.result = UucpLockResult::kHeld;
       attempt.file = file;
       return attempt;
     }
-    // The process that made it is gone: the lock is stale and taken over.
+    // The process that made it is gone (or is another that never had the device): the
+    // lock is stale and taken over.
     if (unlink(file.c_str()) != 0 && errno != ENOENT) break;
   }
   attempt.result = UucpLockResult::kFailed;
@@ -140,13 +195,13 @@ UucpLockAttempt UucpLock::take(const char* path) {
   if (!link_name.empty() && link_name != device_name) {
     UucpLockAttempt attempt;
     std::string file = lock_file(link_name);
-    if (held_by_other(file, &attempt.holder)) {
+    if (held_by_other(file, resolved, &attempt.holder)) {
       attempt.result = UucpLockResult::kHeld;
       attempt.file = file;
       return attempt;
     }
   }
-  return take_file(lock_file(device_name));
+  return take_file(lock_file(device_name), resolved);
 }
 
 void UucpLock::release() {

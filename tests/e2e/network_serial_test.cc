@@ -62,8 +62,9 @@ TEST(NetworkSerial, ASessionOverTcpSurvivesTheServerDroppingTheConnection) {
   server.hang_up();
   ASSERT_TRUE(vok.wait_for_text(lost_line(server.name()))) << vok.screen_text();
   ASSERT_TRUE(server.accept_one()) << "the program connects again";
-  ASSERT_TRUE(vok.wait_for_text(back_line(server.name()))) << vok.screen_text();
   ASSERT_TRUE(vok.wait_until([&] { return server.has_received("\r"); }));
+  server.send("\r\n>");
+  ASSERT_TRUE(vok.wait_for_text(back_line(server.name()))) << vok.screen_text();
   vok.type("md 100\r");
   ASSERT_TRUE(vok.wait_until([&] { return server.has_received("md 0100\r\n"); }));
   EXPECT_EQ(server.received(), "\rmd 0100\r\n");

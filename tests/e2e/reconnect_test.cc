@@ -57,6 +57,12 @@ class PluggableEvm {
   bool has_received(const std::string& bytes) {
     return received().find(bytes) != std::string::npos;
   }
+  // Bytes from the board to the program.
+  void send(const std::string& bytes) {
+    if (!pty_) return;
+    EXPECT_EQ(write(pty_->master(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
   const std::string& link() const { return link_; }
 
  private:
@@ -101,14 +107,19 @@ struct ReconnectFixture {
     evm.unplug();
     ASSERT_TRUE(vok->wait_for_text(lost_line(evm.link()))) << vok->screen_text();
   }
-  // Plugs the device in again and waits for the program to take it; returns how long that
-  // took.
+  // Plugs the device in again and waits for the program to take it (its CR); returns how
+  // long that took. The board answers with its prompt, and only then is the link back.
   int64_t plug_in() {
     int64_t start = now_ms();
     evm.plug_in();
+    EXPECT_TRUE(vok->wait_until([&] { return evm.has_received("\r"); }, 4000));
+    int64_t took = now_ms() - start;
+    vok->settle(100);
+    EXPECT_EQ(count_of(vok->screen_text(), back_line(evm.link())), 0u)
+        << "not back before the board has answered";
+    evm.send("\r\n>");
     EXPECT_TRUE(vok->wait_for_text(back_line(evm.link()), 4000)) << vok->screen_text();
-    EXPECT_TRUE(vok->wait_until([&] { return evm.has_received("\r"); }));
-    return now_ms() - start;
+    return took;
   }
   TempFolder folder;
   PluggableEvm evm{folder.file("evm")};
