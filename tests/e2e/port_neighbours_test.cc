@@ -159,7 +159,8 @@ VokOptions minicom_on(const std::string& device, const TempFolder& home) {
 
 TEST(PortLocks, MinicomAndVokKeepOutOfEachOthersPort) {
   if (minicom_program().empty()) {
-    if (std::getenv("CI")) FAIL() << "minicom is missing: scripts/install-deps ci installs it";
+    if (std::getenv("VOK_CI"))
+      FAIL() << "minicom is missing: scripts/install-deps neighbours installs it";
     GTEST_SKIP() << "minicom is not installed";
   }
   if (!lock_folder_usable()) GTEST_SKIP() << kLockFolder << " cannot be written here";
