@@ -137,19 +137,10 @@ int fail_open_errno(const char* path, int error) {
 // The UUCP lock of the device; kSerialOpened, or the code why the port is not ours.
 int take_uucp_lock(const char* path, UucpLock* lock) {
   UucpLockAttempt attempt = lock->take(path);
-  switch (attempt.result) {
-    case UucpLockResult::kTaken:
-      return kSerialOpened;
-    case UucpLockResult::kHeld:
-      note_failure(kSerialInUse, "in use by another program (process " +
-                                     std::to_string(attempt.holder) + ", lock file " +
-                                     attempt.file + ")");
-      return kSerialInUse;
-    case UucpLockResult::kFailed:
-      break;
-  }
-  note_failure(kSerialInUse, "in use by another program (lock file " + attempt.file +
-                                 " cannot be taken over: " + std::strerror(attempt.error) + ")");
+  if (attempt.result == UucpLockResult::kTaken) return kSerialOpened;
+  note_failure(kSerialInUse, "in use by another program (process " +
+                                 std::to_string(attempt.holder) + ", lock file " + attempt.file +
+                                 ")");
   return kSerialInUse;
 }
 

@@ -14,16 +14,15 @@
 std::string uucp_lock_name(const char* path);
 
 enum class UucpLockResult {
-  kTaken,   // the lock file is ours (or the lock folder cannot be used: no lock needed)
-  kHeld,    // a live process holds the device; its PID is given
-  kFailed,  // the lock file is there and could not be taken over (errno given)
+  kTaken,  // the lock file is ours, or none is needed: the lock folder cannot be used, or
+           // a stale lock there may not be removed
+  kHeld,   // a live process holds the device; its PID is given
 };
 
 struct UucpLockAttempt {
   UucpLockResult result = UucpLockResult::kTaken;
-  pid_t holder = 0;   // kHeld: the process named in the lock file
-  int error = 0;      // kFailed: why
-  std::string file;   // kHeld, kFailed: the lock file that stands in the way
+  pid_t holder = 0;  // kHeld: the process named in the lock file
+  std::string file;  // kHeld: the lock file that stands in the way
 };
 
 // The lock on one device, given up by its destructor.
@@ -40,8 +39,8 @@ class UucpLock {
   // same link makes), refuses the device. A lock whose process is gone, or whose
   // process (by then another with the same ID) has not had the device open since the
   // lock was a few seconds old, is stale and taken over.
-  // A lock folder that does not exist or cannot be written is no failure: the device is
-  // then locked by flock and TIOCEXCL alone.
+  // A lock folder that does not exist or cannot be written, and a stale lock that may not
+  // be removed, are no failure: the device is then locked by flock and TIOCEXCL alone.
   UucpLockAttempt take(const char* path);
   // Removes the lock files, if any were made.
   void release();

@@ -172,13 +172,11 @@ UucpLockAttempt UucpLock::take_file(const std::string& file, const char* device)
       return attempt;
     }
     // The process that made it is gone (or is another that never had the device): the
-    // lock is stale and taken over.
-    if (unlink(file.c_str()) != 0 && errno != ENOENT) break;
+    // lock is stale and taken over. One that may not be removed (another user's, in a
+    // sticky folder) stands for nobody: the device goes without a lock file.
+    if (unlink(file.c_str()) != 0 && errno != ENOENT) return UucpLockAttempt();
   }
-  attempt.result = UucpLockResult::kFailed;
-  attempt.error = errno;
-  attempt.file = file;
-  return attempt;
+  return UucpLockAttempt();  // made and taken over again meanwhile: flock decides
 }
 
 UucpLockAttempt UucpLock::take(const char* path) {
