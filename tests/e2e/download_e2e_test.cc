@@ -330,11 +330,12 @@ TEST(DownloadThroughEvmsim, ACntlTJustAfterTheCtrlCThatStoppedOneLoadsTheWholeFi
   ASSERT_TRUE(d.vok->wait_until([&] { return steady_ms() - broke >= 200; }, 1000));
   d.vok->type("\x14");
   ASSERT_TRUE(d.vok->wait_for_text("Download stopped by Ctrl-C", 5000)) << d.vok->screen_text();
+  d.vok->type("rd");  // typed while the board answers the first and takes the second
   const std::string how = "Download ended at the end of the file";
   ASSERT_TRUE(d.vok->wait_for_text(how, 15000)) << d.vok->screen_text();
   ASSERT_TRUE(summary_figures(*d.vok, how, &sent, &size)) << d.vok->screen_text();
   EXPECT_EQ(sent, file.size());
-  d.vok->type("rd\r");
+  d.vok->type("\r");  // the command line holds the "rd" typed meanwhile
   EXPECT_TRUE(d.vok->wait_for_text("PC=0200"))
       << "the second load reached the monitor whole, its S9 record too\n"
       << d.vok->screen_text();

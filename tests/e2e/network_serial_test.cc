@@ -1,8 +1,11 @@
 // The real program on a network serial port (VOK_COM1=tcp:HOST:PORT): against a
 // listening socket of the test's own, and against ser2net bridging to the simulated EVM.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,6 +174,59 @@ TEST(NetworkSerial, ABoardInUseIsSaidOnceAndTriedAtDoublingIntervalsUntilItsProm
   vok.type("rd\r");
   EXPECT_TRUE(vok.wait_until([&] { return server.has_received("rd\r\n"); }))
       << "the link carries keys again";
+  vok.type("\x18");
+  EXPECT_EQ(vok.wait_exit(), 0);
+}
+
+// A client of the simulated board's TCP port, connected until it goes.
+class BoardClient {
+ public:
+  explicit BoardClient(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 100; ++i) {
+      if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        connected_ = true;
+        return;
+      }
+      usleep(50'000);  // evmsim is still starting
+      close(fd_);
+      fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    }
+  }
+  ~BoardClient() { close(fd_); }
+  bool connected() const { return connected_; }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+TEST(NetworkSerial, TheSimulatedBoardInUseBySomeoneElseIsSaidOnceAndTakenWhenFree) {
+  ExampleFolder f;
+  const int port = free_tcp_port();
+  DetachedOptions board_options;
+  board_options.program = EVMSIM_BINARY;
+  board_options.arguments = {"--tcp", "127.0.0.1:" + std::to_string(port), "--baud", "9600"};
+  DetachedProcess board(board_options);
+  auto first = std::make_unique<BoardClient>(port);
+  ASSERT_TRUE(first->connected());
+  const std::string name = "tcp:127.0.0.1:" + std::to_string(port);
+  VokSession vok(f.options(name));
+  ASSERT_TRUE(vok.wait_for_text(in_use_line(name, "connection"))) << vok.screen_text();
+  vok.type("rd\r");  // keys for a board that is not ours: the bell, nothing sent later
+  ASSERT_TRUE(vok.wait_until([&] { return count_of(vok.output(), "\a") >= 1; }));
+  first.reset();  // the other client leaves
+  ASSERT_TRUE(vok.wait_for_text(back_line(name), 20000)) << vok.screen_text();
+  const std::string screen = vok.screen_text();
+  EXPECT_EQ(count_of(screen, in_use_line(name, "connection")), 1u) << screen;
+  EXPECT_EQ(count_of(screen, "BOARD IN USE"), 0u) << screen;
+  EXPECT_EQ(count_of(screen, "PC="), 0u) << "the rd typed while it was in use never went";
+  vok.type("rd\r");
+  EXPECT_TRUE(vok.wait_for_text("PC=")) << vok.screen_text();
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(), 0);
 }
