@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/port_opening.h"
 #include "platform/tcp_test_listener.h"
@@ -80,6 +81,48 @@ TEST(TcpSerialDevice, CarriesBytesBothWaysAndTakesAHangUpAsGone) {
 
   server.hang_up();
   EXPECT_EQ(read_when_ready(*device, &byte, 1), -1) << "the server closed the connection";
+}
+
+// What a device reads until the server's pieces are in and it has closed: the bytes,
+// then "|gone" and "|in use" when the device went as a board in use.
+std::string read_all(SerialDevice& device) {
+  std::string got;
+  for (int i = 0; i < 100; ++i) {
+    uint8_t data[256];
+    int n = read_when_ready(device, data, sizeof data);
+    if (n < 0) return got + "|gone" + (device.board_in_use() ? "|in use" : "");
+    got.append(reinterpret_cast<const char*>(data), static_cast<size_t>(n));
+  }
+  return got + "|still open";
+}
+
+TEST(TcpSerialDevice, TheServersRefusalAsItsFirstLineIsABoardInUseAndNothingElseIs) {
+  const std::string refusal = "BOARD IN USE BY ANOTHER CONNECTION\r\n";
+  const struct {
+    std::vector<std::string> pieces;  // what the server sends, a pause between pieces
+    std::string read;
+    const char* why;
+  } cases[] = {
+      {{refusal}, "|gone|in use", "the refusal, then the close"},
+      {{"BOARD IN ", "USE BY ANOTHER CONNECTION\r\n"}, "|gone|in use", "in two pieces"},
+      {{"BOARD IN USE"}, "|gone|in use", "cut short by the close"},
+      {{"BOARD", "ING\r\n>"}, "BOARDING\r\n>|gone", "a board's answer that begins alike"},
+      {{"\r\n>", refusal}, "\r\n>" + refusal + "|gone", "only the first line counts"},
+      {{""}, "|gone", "a close with nothing said"},
+  };
+  for (const auto& c : cases) {
+    TcpTestListener server;
+    int code = -1;
+    std::unique_ptr<SerialDevice> device = open_tcp_serial(server.name().c_str(), &code);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(server.accept_one());
+    for (const std::string& piece : c.pieces) {
+      server.send(piece);
+      usleep(20'000);
+    }
+    server.hang_up();
+    EXPECT_EQ(read_all(*device), c.read) << c.why;
+  }
 }
 
 TEST(TcpSerialDevice, OpenFailuresHaveCodesAndReasonsOfTheirOwn) {
