@@ -65,7 +65,7 @@ const char* ending_text(Ending ending) {
     case Ending::kNotTakingData:
       return "Download stopped: the line took no data";
     case Ending::kBoardBusy:
-      return "Download not started: the EVM was still answering the one stopped before";
+      return "Download not started: the EVM stayed busy";
     case Ending::kProgramEnding:
     case Ending::kNoFileName:
     case Ending::kCannotOpen:
