@@ -1,6 +1,6 @@
-// The example program's generated files are what scripts/assemble-examples makes from
-// its source with the real sdas6808 and sdld6808: the listing vok shows lines from, the
-// symbol table it reads as it is, the S-records it loads.
+// The example programs' generated files are what scripts/assemble-examples makes from
+// their sources with the real sdas6808 and sdld6808: the listings vok shows lines from,
+// the symbol tables it reads as they are, the S-records it loads.
 #include <string>
 
 #include "gtest/gtest.h"
@@ -15,11 +15,14 @@ TEST(AssembledExamples, TheCommittedFilesAreTheAssemblersOutput) {
   // The script works in the examples folder beside its own.
   ASSERT_EQ(run_in(root.path(), "mkdir scripts examples && cp '" VOK_SOURCE_DIR
                                 "/scripts/assemble-examples' scripts/ && cp '" VOK_SOURCE_DIR
-                                "/examples/t.asm' examples/ && scripts/assemble-examples"),
+                                "/examples/'*.asm examples/ && scripts/assemble-examples"),
             "");
-  for (const char* name : {"t.mot", "t.sym", "t.rst"}) {
-    EXPECT_EQ(root.read(std::string("examples/") + name), example_file(name))
-        << name << " is not what scripts/assemble-examples makes of t.asm";
+  for (const char* program : {"t", "blink", "echo"}) {
+    for (const char* kind : {".mot", ".sym", ".rst"}) {
+      std::string name = std::string(program) + kind;
+      EXPECT_EQ(root.read("examples/" + name), example_file(name))
+          << name << " is not what scripts/assemble-examples makes of " << program << ".asm";
+    }
   }
 }
 
