@@ -28,8 +28,8 @@ bool SciLink::open_tcp(const std::string& host, uint16_t port, std::string* erro
 std::optional<uint8_t> SciLink::take_byte() {
   if (taken_ >= input_.size()) return std::nullopt;
   const auto byte = static_cast<uint8_t>(input_[taken_++]);
-  if (taken_ >= kReadChunk || taken_ == input_.size()) {
-    input_.erase(0, taken_);
+  if (taken_ == input_.size()) {
+    input_.clear();
     taken_ = 0;
   }
   return byte;
@@ -41,7 +41,7 @@ void SciLink::put_byte(uint8_t byte) {
 
 void SciLink::plan(pollfd* line, pollfd* listener) const {
   short events = 0;
-  if (input_.size() < kReadChunk) events |= POLLIN;
+  if (input_.size() - taken_ < kReadChunk) events |= POLLIN;
   if (blocked_ && !output_.empty()) events |= POLLOUT;
   *line = {fd_, events, 0};
   *listener = {tcp_ ? listener_.fd() : -1, POLLIN, 0};
@@ -62,11 +62,15 @@ void SciLink::handle(const pollfd& line, const pollfd& listener) {
 }
 
 void SciLink::read_line() {
-  if (input_.size() >= kReadChunk) {
+  if (input_.size() - taken_ >= kReadChunk) {
     // Readable while the bytes here are enough: only a hang-up or an error is news.
     if (tcp_) drop_connection();
     return;
   }
+  // The bytes taken make room: the receiver must find the next byte here at the end of
+  // each frame, or the line would pause between chunks as no sender's line does.
+  input_.erase(0, taken_);
+  taken_ = 0;
   char buffer[kReadChunk];
   const ssize_t count = read(fd_, buffer, kReadChunk - input_.size());
   if (count < 0 && (errno == EAGAIN || errno == EINTR)) return;
