@@ -13,9 +13,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -220,6 +222,97 @@ TEST(SciEcho, AFloodMeetsASlowFirmwareWithTheOverrunInBoundedMemory) {
   EXPECT_GT(back.size(), 400u);
   EXPECT_LT(back.size(), 750u);
   EXPECT_LT(peak_kb - start_kb, 1024) << "nothing of the flood waits in evmsim";
+}
+
+// Stops the echo (the abort) and reads its counters: COUNT ($0080) and LOST ($0082).
+std::pair<unsigned, unsigned> echo_counters(LineClient& monitor) {
+  monitor.exchange("x", kPrompt);
+  const std::string dump = monitor.exchange("md 80 83\r", kPrompt);
+  std::smatch match;
+  static const std::regex kCounts(R"(0080 ([0-9A-F]{2}) ([0-9A-F]{2}) ([0-9A-F]{2}) ([0-9A-F]{2}))");
+  if (!std::regex_search(dump, match, kCounts)) {
+    ADD_FAILURE() << dump;
+    return {0, 0};
+  }
+  const auto byte = [&match](int i) { return std::stoul(match[i].str(), nullptr, 16); };
+  return {static_cast<unsigned>(byte(1) << 8 | byte(2)),
+          static_cast<unsigned>(byte(3) << 8 | byte(4))};
+}
+
+// The example's own interrupt routine, slowed with DELAY ($0084) 3 to about 2.2 frames a
+// byte (3 x 1536 bus cycles of spinning): of bytes sent back to back it takes one, the
+// next one or two complete while RDRF is still set and are lost (OR), and it takes the
+// next. What comes back is every 2nd or 3rd byte sent, and LOST counts the bytes that
+// came with OR set: those with a gap after them.
+TEST(SciEcho, TheSlowedRoutineLosesTheBytesThePartWould) {
+  EchoBoard echo;
+  ASSERT_TRUE(echo.board.wait_for_link());
+  ASSERT_TRUE(echo.board.wait_for_link(echo.sci_path()));
+  ASSERT_TRUE(echo.monitor.open_terminal(echo.board.link_path()));
+  ASSERT_TRUE(echo.sci.open_terminal(echo.sci_path()));
+  ASSERT_EQ(echo.monitor.exchange("mm 84\r", " >"), "mm 84\r\n0084 00 >");
+  echo.monitor.exchange("03\r", " >");
+  ASSERT_EQ(echo.monitor.exchange(".", kPrompt), "\r\n>");
+  ASSERT_EQ(echo.monitor.exchange("g 100\r", "\r\n"), "g 100\r\n");
+  const long start_kb = echo.board.resident_kb();
+  std::string flood;
+  for (int i = 0; i < 1000; ++i) flood.push_back(static_cast<char>(i & 0xFF));
+  echo.sci.send(flood);
+  // Bytes come back until the last one taken has: byte 998 or 999, or byte 997 when 999
+  // is lost (its echo would follow 997's within three frames).
+  std::string back;
+  unsigned index = 0;
+  std::vector<unsigned> gaps;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  Clock::time_point last_chance = Clock::time_point::max();
+  while (index < 998 && Clock::now() < deadline && Clock::now() < last_chance) {
+    if (index == 997 && last_chance == Clock::time_point::max()) {
+      last_chance = Clock::now() + 10 * kFrame + milliseconds(50);
+    }
+    // No three bytes $FF come back in a row: this reads what comes in 200 ms.
+    for (char c : echo.sci.read_until("\xFF\xFF\xFF", milliseconds(200))) {
+      if (back.empty()) {
+        EXPECT_EQ(c, 0) << "the first byte is taken";
+      } else {
+        const unsigned gap = static_cast<uint8_t>(c - back.back());
+        gaps.push_back(gap);
+        index += gap;
+      }
+      back.push_back(c);
+    }
+  }
+  ASSERT_GE(index, 997u) << back.size() << " bytes came back";
+  EXPECT_LE(index, 999u);
+  // The terminal may pass the first bytes on in pieces, so the second can come after a
+  // pause and be taken whole; from then on the line is full and runs back to back.
+  ASSERT_FALSE(gaps.empty());
+  EXPECT_TRUE(gaps[0] >= 1 && gaps[0] <= 3) << "a first gap of " << gaps[0];
+  for (size_t i = 1; i < gaps.size(); ++i) {
+    EXPECT_TRUE(gaps[i] == 2 || gaps[i] == 3) << "a gap of " << gaps[i] << " after " << i << " bytes";
+  }
+  const auto with_loss_after = static_cast<unsigned>(
+      std::count_if(gaps.begin(), gaps.end(), [](unsigned gap) { return gap >= 2; }) +
+      (index < 999 ? 1 : 0));
+  EXPECT_LT(echo.board.resident_kb() - start_kb, 1024) << "nothing of the flood waits in evmsim";
+  const auto [count, lost] = echo_counters(echo.monitor);
+  EXPECT_EQ(count, back.size());
+  EXPECT_EQ(lost, with_loss_after);
+}
+
+// At --clock 0 the board's time runs as fast as the host allows, and the SCI's line with
+// it: 2000 bytes come back whole (the echo keeps up in board time) in well under the 2 s
+// their frames take at the default clock.
+TEST(SciEcho, AtClockZeroTheLineIsNotPaced) {
+  EchoBoard echo({"--clock", "0"});
+  ASSERT_TRUE(echo.run());
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  text += "!";
+  const Clock::time_point start = Clock::now();
+  echo.sci.send(text);
+  EXPECT_EQ(echo.sci.read_until("!"), text);
+  EXPECT_LT(Clock::now() - start, 1000 * kFrame);
+  EXPECT_EQ(echo_counters(echo.monitor), std::make_pair(2001u, 0u));
 }
 
 struct Wave {
