@@ -109,11 +109,13 @@ void IoRegisters::irq_taken() {
 
 void IoRegisters::stop_clocks(uint64_t now) {
   timer_.stop(now);
+  sci_.stop();
   changed(now);
 }
 
 void IoRegisters::start_clocks(uint64_t now) {
   timer_.resume(now);
+  sci_.resume(now);
   changed(now);
 }
 

@@ -69,7 +69,7 @@ class IoRegisters : public IoSpace {
   // True while the IRQ line is low (for BIL and BIH).
   const bool& irq_line_low() const { return irq_.low(); }
 
-  // STOP stops the clocks of the timer at now; start_clocks starts them again.
+  // STOP stops the clocks of the timer and the SCI at now; start_clocks starts them again.
   void stop_clocks(uint64_t now);
   void start_clocks(uint64_t now);
 

@@ -77,7 +77,7 @@ void Sci::transmit_step() {
   tx_.busy = false;
   tx_.next = kNever;
   if (!tx_.preamble && line_ != nullptr) line_->put_byte(tx_.data);
-  if ((control2_ & kTe) && transmit_full_) {
+  if ((control2_ & kTe) && transmit_full_ && !stopped_) {
     start_transmit(end);
     return;
   }
@@ -119,7 +119,7 @@ void Sci::receive_step() {
 }
 
 void Sci::frame_received() {
-  if ((control2_ & kRe) == 0) return;
+  if ((control2_ & kRe) == 0 || stopped_) return;
   const bool nine = (control1_ & kM) != 0;
   if (control2_ & kRwu) {
     // Asleep, only an address mark (the most significant data bit set) wakes the receiver.
@@ -135,6 +135,20 @@ void Sci::frame_received() {
   receive_data_ = rx_.data;
   if (nine) r8_ = rx_.ninth;
   status_ |= kRdrf;
+}
+
+void Sci::stop() {
+  stopped_ = true;
+  if (!tx_.busy) return;
+  tx_.busy = false;  // the character under way is lost; TDO goes back to idle
+  tx_.next = kNever;
+  tx_level_ = true;
+  if ((control2_ & kTe) == 0) tx_drives_ = false;
+}
+
+void Sci::resume(uint64_t now) {
+  stopped_ = false;
+  if ((control2_ & kTe) && transmit_full_ && !tx_.busy) start_transmit(now);
 }
 
 bool Sci::requests_interrupt() const {
@@ -202,7 +216,7 @@ void Sci::write(uint8_t address, uint8_t value, uint64_t now) {
       transmit_full_ = true;
       status_ &= ~(armed_ & kTransmitterFlags);
       armed_ &= ~kTransmitterFlags;
-      if ((control2_ & kTe) && !tx_.busy) start_transmit(now);
+      if ((control2_ & kTe) && !tx_.busy && !stopped_) start_transmit(now);
       break;
     default:
       break;  // SCSR is read-only

@@ -54,6 +54,11 @@ class Sci {
   // The far end may have a byte: a receiver not within a frame starts one at now.
   void line_ready(uint64_t now);
 
+  // STOP stops the SCI's clock: the character being sent is lost, and the receiver takes
+  // nothing (the line's frames pass by) until resume starts the clock again at now.
+  void stop();
+  void resume(uint64_t now);
+
   bool requests_interrupt() const;
   // The levels of TDO and RDI, and whether the transmitter drives PD1.
   bool tdo() const { return tx_level_; }
@@ -98,6 +103,7 @@ class Sci {
   bool rx_level_ = true;
   uint64_t idle_at_ = kNever;  // the line will have been idle a frame's time
   bool idle_may_set_ = false;  // a character came since IDLE was last set
+  bool stopped_ = false;       // STOP holds the clock
 };
 
 }  // namespace evm
