@@ -224,9 +224,10 @@ TEST(SciEcho, AFloodMeetsASlowFirmwareWithTheOverrunInBoundedMemory) {
   EXPECT_LT(peak_kb - start_kb, 1024) << "nothing of the flood waits in evmsim";
 }
 
-// Stops the echo (the abort) and reads its counters: COUNT ($0080) and LOST ($0082).
-std::pair<unsigned, unsigned> echo_counters(LineClient& monitor) {
-  monitor.exchange("x", kPrompt);
+// Stops the echo (the abort, unless it has stopped) and reads its counters: COUNT ($0080)
+// and LOST ($0082).
+std::pair<unsigned, unsigned> echo_counters(LineClient& monitor, bool running = true) {
+  if (running) monitor.exchange("x", kPrompt);
   const std::string dump = monitor.exchange("md 80 83\r", kPrompt);
   std::smatch match;
   static const std::regex kCounts(R"(0080 ([0-9A-F]{2}) ([0-9A-F]{2}) ([0-9A-F]{2}) ([0-9A-F]{2}))");
@@ -297,6 +298,28 @@ TEST(SciEcho, TheSlowedRoutineLosesTheBytesThePartWould) {
   const auto [count, lost] = echo_counters(echo.monitor);
   EXPECT_EQ(count, back.size());
   EXPECT_EQ(lost, with_loss_after);
+}
+
+// The abort typed on a 9600-baud monitor line while the echo is busy with 300 bytes: the
+// board's time stands still while the monitor has control, the SCI with it, so no byte is
+// lost to overrun however long the stop lasts; g goes on and the rest come back whole.
+TEST(SciEcho, TheSciHoldsStillWhileTheMonitorHasControl) {
+  EchoBoard echo({"--baud", "9600"});
+  ASSERT_TRUE(echo.run());
+  std::string text;
+  for (int i = 0; i < 299; ++i) text.push_back(static_cast<char>('A' + i % 26));
+  text += "!";
+  echo.sci.send(text);
+  std::string back = echo.sci.read_until(text.substr(0, 40));
+  ASSERT_EQ(back.rfind(text.substr(0, 40), 0), 0u);
+  EXPECT_NE(echo.monitor.exchange("x", kPrompt).find("ABORTED"), std::string::npos);
+  const auto [taken, lost_then] = echo_counters(echo.monitor, false);
+  EXPECT_LT(taken, text.size()) << "stopped within the stream";
+  EXPECT_EQ(lost_then, 0u);
+  ASSERT_EQ(echo.monitor.exchange("g\r", "\r\n"), "g\r\n");
+  back += echo.sci.read_until("!");
+  EXPECT_EQ(back, text);
+  EXPECT_EQ(echo_counters(echo.monitor), std::make_pair(300u, 0u));
 }
 
 // At --clock 0 the board's time runs as fast as the host allows, and the SCI's line with
