@@ -62,9 +62,31 @@ void Sci::start_transmit(uint64_t now) {
         bit_cycles(baud_), now);
   tx_.data = transmit_data_;
   tx_.preamble = false;
+  tx_.brk = false;
   transmit_full_ = false;
   status_ |= kTdre;
   tx_level_ = false;
+}
+
+bool Sci::transmit_next(uint64_t now, bool after_break) {
+  if ((control2_ & kTe) == 0 || stopped_) return false;
+  if (control2_ & kSbk) {
+    begin(tx_, 0, frame_bits(), bit_cycles(baud_), now);
+    tx_.preamble = true;
+    tx_.brk = true;
+    tx_level_ = false;
+    return true;
+  }
+  if (after_break) {
+    begin(tx_, 1, 1, bit_cycles(baud_), now);
+    tx_.preamble = true;
+    tx_.brk = false;
+    tx_level_ = true;
+    return true;
+  }
+  if (!transmit_full_) return false;
+  start_transmit(now);
+  return true;
 }
 
 void Sci::transmit_step() {
@@ -77,10 +99,7 @@ void Sci::transmit_step() {
   tx_.busy = false;
   tx_.next = kNever;
   if (!tx_.preamble && line_ != nullptr) line_->put_byte(tx_.data);
-  if ((control2_ & kTe) && transmit_full_ && !stopped_) {
-    start_transmit(end);
-    return;
-  }
+  if (transmit_next(end, tx_.brk)) return;
   status_ |= kTc;
   if ((control2_ & kTe) == 0) tx_drives_ = false;  // PD1 is let go after the character
 }
@@ -148,7 +167,7 @@ void Sci::stop() {
 
 void Sci::resume(uint64_t now) {
   stopped_ = false;
-  if ((control2_ & kTe) && transmit_full_ && !tx_.busy) start_transmit(now);
+  if (!tx_.busy) transmit_next(now, false);
 }
 
 bool Sci::requests_interrupt() const {
@@ -205,9 +224,12 @@ void Sci::write(uint8_t address, uint8_t value, uint64_t now) {
         if (!tx_.busy) {
           begin(tx_, 0xFFFF, frame_bits(), bit_cycles(baud_), now);
           tx_.preamble = true;
+          tx_.brk = false;
         }
       } else if (!on && was_on && !tx_.busy) {
         tx_drives_ = false;
+      } else if (on && !tx_.busy) {
+        transmit_next(now, false);  // SBK set while the transmitter is idle
       }
       break;
     }

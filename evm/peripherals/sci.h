@@ -6,8 +6,9 @@
 // The far end of the line is an SciLine: the receiver takes its bytes one frame at a time,
 // the next as soon as a frame ends; a byte that completes while RDRF is still set is lost
 // (OR), as on the part. The transmitter hands each byte over as its stop bit ends. A byte
-// from the far end is always a good frame: NF and FE are never set. SBK (break) is not
-// sent.
+// from the far end is always a good frame: NF and FE are never set. While SBK is set the
+// transmitter sends break frames (every bit 0) after the frame under way; after the last
+// it sends one bit of 1 before anything else.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ class Sci {
   static constexpr uint64_t kNever = UINT64_MAX;
   static constexpr uint8_t kBaud = 0x0D, kSccr1 = 0x0E, kSccr2 = 0x0F, kScsr = 0x10, kScdr = 0x11;
   static constexpr uint8_t kTie = 0x80, kTcie = 0x40, kRie = 0x20, kIlie = 0x10, kTe = 0x08,
-                           kRe = 0x04, kRwu = 0x02;
+                           kRe = 0x04, kRwu = 0x02, kSbk = 0x01;
   static constexpr uint8_t kTdre = 0x80, kTc = 0x40, kRdrf = 0x20, kIdle = 0x10, kOr = 0x08,
                            kNf = 0x04, kFe = 0x02;
   static constexpr uint8_t kR8 = 0x80, kT8 = 0x40, kM = 0x10, kWake = 0x08;
@@ -75,12 +76,16 @@ class Sci {
     uint64_t bit = 0;        // bus cycles a bit
     uint8_t data = 0;
     bool ninth = false;
-    bool preamble = false;
+    bool preamble = false;  // an idle, break or mark frame: no character
+    bool brk = false;       // a break frame
   };
 
   unsigned frame_bits() const { return (control1_ & kM) ? 11 : 10; }
   static void begin(Shifter& shifter, uint16_t bits, unsigned length, uint64_t bit, uint64_t now);
   void start_transmit(uint64_t now);
+  // The next frame after one has ended at now (or the shifter was free): a break while SBK
+  // is set, one bit of 1 after a break, or SCDR's byte; false for none.
+  bool transmit_next(uint64_t now, bool after_break);
   void transmit_step();
   void receive_step();
   void frame_received();

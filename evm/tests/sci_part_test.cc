@@ -1,4 +1,5 @@
-// The SCI within the part: flag rules the register scripts of sci_test.cc leave out, STOP
+// The SCI within the part: flag rules the register scripts of sci_test.cc leave out, the
+// break, STOP
 // losing the character under way, and the SCI interrupt taken on its vector. At BAUD $30
 // a bit is 208 bus cycles and an 8-bit frame 2080.
 #include <gtest/gtest.h>
@@ -31,6 +32,13 @@ TEST(SciPart, FlagAndPinRules) {
       {"10 PD1 0", "@0 w0D=30 w0F=08 r10=C0 w11=0F @2500 w0F=00 @3200 PD1=0 @3952 PD1=1 @4159 "
                    "PD1=1 @4160 PD1=0 OUT=0F p10=C0",
        "TE cleared within a character: it goes out whole, then PD1 is an input again"},
+      {"", "@0 w0D=30 w0F=09 @2079 PD1=1 @2080 PD1=0 @4200 PD1=0 w0F=08 @6239 PD1=0 @6240 "
+           "PD1=1 r10=C0 w11=00 @6447 PD1=1 @6448 PD1=0 @8527 OUT=- @8528 OUT=00",
+       "SBK: break frames of 0s after the idle frame until it is cleared, then one bit of 1, "
+       "then the byte written meanwhile"},
+      {"", "@0 w0D=30 w0F=08 @3000 PD1=1 w0F=09 PD1=0 @5000 PD1=0 w0F=08 @5079 PD1=0 @5080 "
+           "PD1=1 @5288 PD1=1 OUT=-",
+       "SBK set while the transmitter is idle starts a break at once"},
   };
   for (const Rule& rule : rules) {
     SCOPED_TRACE(rule.why);
