@@ -230,7 +230,8 @@ std::pair<unsigned, unsigned> echo_counters(LineClient& monitor, bool running = 
   if (running) monitor.exchange("x", kPrompt);
   const std::string dump = monitor.exchange("md 80 83\r", kPrompt);
   std::smatch match;
-  static const std::regex kCounts(R"(0080 ([0-9A-F]{2}) ([0-9A-F]{2}) ([0-9A-F]{2}) ([0-9A-F]{2}))");
+  static const std::regex kCounts(
+      R"(0080 ([0-9A-F]{2}) ([0-9A-F]{2}) ([0-9A-F]{2}) ([0-9A-F]{2}))");
   if (!std::regex_search(dump, match, kCounts)) {
     ADD_FAILURE() << dump;
     return {0, 0};
@@ -289,7 +290,8 @@ TEST(SciEcho, TheSlowedRoutineLosesTheBytesThePartWould) {
   ASSERT_FALSE(gaps.empty());
   EXPECT_TRUE(gaps[0] >= 1 && gaps[0] <= 3) << "a first gap of " << gaps[0];
   for (size_t i = 1; i < gaps.size(); ++i) {
-    EXPECT_TRUE(gaps[i] == 2 || gaps[i] == 3) << "a gap of " << gaps[i] << " after " << i << " bytes";
+    EXPECT_TRUE(gaps[i] == 2 || gaps[i] == 3)
+        << "a gap of " << gaps[i] << " after " << i << " bytes";
   }
   const auto with_loss_after = static_cast<unsigned>(
       std::count_if(gaps.begin(), gaps.end(), [](unsigned gap) { return gap >= 2; }) +

@@ -24,8 +24,11 @@ const OptionRow kRows[] = {
     {{"--sci-tcp", "[::1]:0"}, "", "", "::1", 0},
     {{"--sci-tcp", "7001"}, "bad address 7001 (HOST:PORT)", "", "", 0},
     {{"--sci"}, "--sci needs a value", "", "", 0},
-    {{"--sci", "a", "--sci-tcp", "h:1"}, "give at most one of --sci PATH and --sci-tcp HOST:PORT",
-     "", "", 0},
+    {{"--sci", "a", "--sci-tcp", "h:1"},
+     "give at most one of --sci PATH and --sci-tcp HOST:PORT",
+     "",
+     "",
+     0},
 };
 
 class SciOptions : public ::testing::TestWithParam<OptionRow> {};

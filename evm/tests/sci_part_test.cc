@@ -26,18 +26,22 @@ TEST(SciPart, FlagAndPinRules) {
   const Rule rules[] = {
       {"", "@0 w0D=30 w0F=04 IN=5A @2080 p10=E0 p11=5A r11=5A p10=E0 r10=E0 r11=5A p10=C0",
        "peeks (the monitor's md) arm nothing: only the CPU's SCSR read does"},
-      {"", "@0 w0D=30 w0F=04 IN=01 @3000 r10=E0 r11=01 IN=02 @5079 p10=C0 @5080 p10=E0 @7159 "
-           "p10=E0 @7160 p10=F0",
+      {"",
+       "@0 w0D=30 w0F=04 IN=01 @3000 r10=E0 r11=01 IN=02 @5079 p10=C0 @5080 p10=E0 @7159 "
+       "p10=E0 @7160 p10=F0",
        "a byte that starts before the idle frame is over puts IDLE off until a frame after it"},
-      {"10 PD1 0", "@0 w0D=30 w0F=08 r10=C0 w11=0F @2500 w0F=00 @3200 PD1=0 @3952 PD1=1 @4159 "
-                   "PD1=1 @4160 PD1=0 OUT=0F p10=C0",
+      {"10 PD1 0",
+       "@0 w0D=30 w0F=08 r10=C0 w11=0F @2500 w0F=00 @3200 PD1=0 @3952 PD1=1 @4159 "
+       "PD1=1 @4160 PD1=0 OUT=0F p10=C0",
        "TE cleared within a character: it goes out whole, then PD1 is an input again"},
-      {"", "@0 w0D=30 w0F=09 @2079 PD1=1 @2080 PD1=0 @4200 PD1=0 w0F=08 @6239 PD1=0 @6240 "
-           "PD1=1 r10=C0 w11=00 @6447 PD1=1 @6448 PD1=0 @8527 OUT=- @8528 OUT=00",
+      {"",
+       "@0 w0D=30 w0F=09 @2079 PD1=1 @2080 PD1=0 @4200 PD1=0 w0F=08 @6239 PD1=0 @6240 "
+       "PD1=1 r10=C0 w11=00 @6447 PD1=1 @6448 PD1=0 @8527 OUT=- @8528 OUT=00",
        "SBK: break frames of 0s after the idle frame until it is cleared, then one bit of 1, "
        "then the byte written meanwhile"},
-      {"", "@0 w0D=30 w0F=08 @3000 PD1=1 w0F=09 PD1=0 @5000 PD1=0 w0F=08 @5079 PD1=0 @5080 "
-           "PD1=1 @5288 PD1=1 OUT=-",
+      {"",
+       "@0 w0D=30 w0F=08 @3000 PD1=1 w0F=09 PD1=0 @5000 PD1=0 w0F=08 @5079 PD1=0 @5080 "
+       "PD1=1 @5288 PD1=1 OUT=-",
        "SBK set while the transmitter is idle starts a break at once"},
   };
   for (const Rule& rule : rules) {
@@ -69,8 +73,10 @@ TEST(SciPart, InterruptTakesItsVector) {
   mcu.io().connect_sci(&line);
   const uint8_t program[] = {0xA6, 0x24, 0xB7, 0x0F, 0x9A, 0x20, 0xFE};
   const uint8_t routine[] = {0xB6, 0x10, 0xB6, 0x11, 0x80};
-  for (uint16_t i = 0; i < sizeof program; ++i) bus.write(static_cast<uint16_t>(0x100 + i), program[i]);
-  for (uint16_t i = 0; i < sizeof routine; ++i) bus.write(static_cast<uint16_t>(0x200 + i), routine[i]);
+  for (uint16_t i = 0; i < sizeof program; ++i)
+    bus.write(static_cast<uint16_t>(0x100 + i), program[i]);
+  for (uint16_t i = 0; i < sizeof routine; ++i)
+    bus.write(static_cast<uint16_t>(0x200 + i), routine[i]);
   bus.write(kSciVector, 0x02);
   bus.write(kSciVector + 1, 0x00);
   cpu.power_up();
