@@ -326,17 +326,21 @@ TEST(SciEcho, TheSciHoldsStillWhileTheMonitorHasControl) {
 
 // At --clock 0 the board's time runs as fast as the host allows, and the SCI's line with
 // it: 2000 bytes come back whole (the echo keeps up in board time) in well under the 2 s
-// their frames take at the default clock.
+// their frames take at the default clock. An instrumented, unoptimised evmsim spends
+// more host time on the echo's instructions than the frames would take, so there only the
+// bytes are checked.
 TEST(SciEcho, AtClockZeroTheLineIsNotPaced) {
   EchoBoard echo({"--clock", "0"});
   ASSERT_TRUE(echo.run());
   std::string text;
   for (int i = 0; i < 2000; ++i) text.push_back(static_cast<char>('a' + i % 26));
   text += "!";
-  const Clock::time_point start = Clock::now();
+  [[maybe_unused]] const Clock::time_point start = Clock::now();
   echo.sci.send(text);
   EXPECT_EQ(echo.sci.read_until("!"), text);
+#ifndef EVMSIM_INSTRUMENTED
   EXPECT_LT(Clock::now() - start, 1000 * kFrame);
+#endif
   EXPECT_EQ(echo_counters(echo.monitor), std::make_pair(2001u, 0u));
 }
 
