@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
+#include "console/keys.h"
 
-constexpr unsigned char kEscape = 0x1B;
-constexpr unsigned char kBell = 0x07;
-constexpr unsigned char kBackspace = 0x08;
-constexpr unsigned char kDelete = 0x7F;
+namespace {
 
 bool is_parameter_byte(unsigned char byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool is_final_byte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
@@ -42,7 +39,7 @@ void PlainText::take(unsigned char byte, std::string* out) {
     case kBackspace:
       if (column_ > 0) --column_;
       return;
-    case kEscape:
+    case ESC:
       escape_ = Escape::kStarted;
       parameters_.clear();
       return;
@@ -55,7 +52,7 @@ void PlainText::take(unsigned char byte, std::string* out) {
 bool PlainText::take_escape(unsigned char byte, std::string* out) {
   switch (escape_) {
     case Escape::kStarted:
-      if (byte == kEscape) return true;
+      if (byte == ESC) return true;
       string_length_ = 0;
       if (byte == '[') {
         escape_ = Escape::kControl;
@@ -85,7 +82,7 @@ bool PlainText::take_escape(unsigned char byte, std::string* out) {
     case Escape::kString:
       if (byte == kBell || ++string_length_ > kLongestString) {
         escape_ = Escape::kNone;
-      } else if (byte == kEscape) {
+      } else if (byte == ESC) {
         escape_ = Escape::kStringEscape;
       }
       return true;

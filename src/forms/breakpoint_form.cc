@@ -16,6 +16,10 @@ int16_t active_breaks = 0;
 
 namespace {
 
+// Writes "   --   Active Breaks = <active_breaks>" just after the header line of the form
+// drawn over table.
+void show_active_breaks(const BreakpointEntry* table);
+
 constexpr char kTitle[] = "Break Point Table";
 constexpr char kHeader[] = " Address - On/Off - Symbolic Expression";
 constexpr char kToggleLine[] = "   Press CNTL_T to toggle the breakpoint On (1) or Off (0)";
@@ -137,15 +141,24 @@ bool toggle_mark(char* on_off_copy) {
 
 }  // namespace
 
+namespace {
+
 void show_active_breaks(const BreakpointEntry* table) {
   print_at(title_row(table) + 2, static_cast<int>(std::strlen(kHeader)) + kRuleColumn,
            "   --   Active Breaks = %d", active_breaks);
 }
 
+}  // namespace
+
 int accept_form(BreakpointEntry*) { return 1; }
 
 void reset_breakpoint_form() { active_breaks = 0; }
 
+namespace {
+
+// Edits one row's working copies: the expression from (row, start column), CNTL_T for
+// the mark (the count of table's form shown again), Del to empty the row; returns ESC,
+// Up, Down, Enter or F1.
 int edit_breakpoint_row(const BreakpointEntry* table, char* expression_copy, char* address_copy,
                         char* on_off_copy, int row, int start_column, KeyFilter key_filter) {
   FieldVisit visit(expression_copy, row, start_column, true);
@@ -178,6 +191,8 @@ int edit_breakpoint_row(const BreakpointEntry* table, char* expression_copy, cha
     }
   }
 }
+
+}  // namespace
 
 int run_breakpoint_form(const char* title, const char* header, BreakpointEntry* table,
                         BreakpointFormCheck form_check) {

@@ -21,14 +21,6 @@ void breakpoint_form();
 // more than kBreakpointRows rows is not run (returns ESC).
 int run_breakpoint_form(const char* title, const char* header, BreakpointEntry* table,
                         BreakpointFormCheck form_check);
-// Edits one row's working copies: the expression from (row, start column), CNTL_T for
-// the mark (the count of table's form shown again), Del to empty the row; returns ESC,
-// Up, Down, Enter or F1.
-int edit_breakpoint_row(const BreakpointEntry* table, char* expression_copy, char* address_copy,
-                        char* on_off_copy, int row, int start_column, KeyFilter key_filter);
-// Writes "   --   Active Breaks = <active_breaks>" just after the header line of the form
-// drawn over table.
-void show_active_breaks(const BreakpointEntry* table);
 // The form check of the Break Point Table: accepts whatever the table holds.
 int accept_form(BreakpointEntry* table);
 // Puts active_breaks back to 0 (start of a run, and tests).

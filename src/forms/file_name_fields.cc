@@ -6,6 +6,14 @@
 #include "platform/regular_file.h"
 #include "terminal/program_state.h"
 
+namespace {
+
+// Validator: accepts the name of a file that can be opened for reading; otherwise shows
+// "Symbol File (<name>) not found." on row 25, waits for a key and refuses.
+int symbol_file_exists(const char* text);
+
+}  // namespace
+
 FormField file_name_fields[5] = {
     {6, 6, load_file_name, "Name of S-Record Load File  :  ", accept_any_key, accept_any_text,
      nullptr, sizeof load_file_name},
@@ -29,6 +37,8 @@ int accept_any_text(const char*) { return 1; }
 
 int is_single_char(const char* text) { return text[0] == '\0' || text[1] == '\0'; }
 
+namespace {
+
 int symbol_file_exists(const char* text) {
   // Opened as the symbol reader opens it, so that a name it could not read (a folder, a
   // FIFO, a device) is refused here rather than after the form has closed.
@@ -41,5 +51,7 @@ int symbol_file_exists(const char* text) {
   }
   return 0;
 }
+
+}  // namespace
 
 int accept_form(FormField*) { return 1; }

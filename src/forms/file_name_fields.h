@@ -14,8 +14,5 @@ int is_format_letter(int key);
 int accept_any_text(const char* text);
 // Validator: accepts a text of fewer than 2 characters, silently refuses a longer one.
 int is_single_char(const char* text);
-// Validator: accepts the name of a file that can be opened for reading; otherwise shows
-// "Symbol File (<name>) not found." on row 25, waits for a key and refuses.
-int symbol_file_exists(const char* text);
 // The form check of the File Names Form: accepts whatever the fields hold.
 int accept_form(FormField* fields);

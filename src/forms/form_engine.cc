@@ -12,6 +12,10 @@
 
 namespace {
 
+// The column where what the user types into the field is shown: two columns after the
+// stored value, which stays on the screen beside it.
+int entry_column(const FormField& field);
+
 // The working copies belong to one run of the form and vanish with it, so opening a
 // form can never fail for want of memory.
 struct FormCopies {
@@ -74,10 +78,14 @@ void save_fields(FormField* fields, int count, const FormCopies& copies) {
 
 }  // namespace
 
+namespace {
+
 int entry_column(const FormField& field) {
   return field.column + static_cast<int>(std::strlen(field.label)) + 2 +
          static_cast<int>(visible_text(field.target).size()) + 2;
 }
+
+}  // namespace
 
 int run_form(const char* title, FormField* fields, FormCheck form_check) {
   SessionLogPause pause;  // the form is a screen of its own, not part of the session's text

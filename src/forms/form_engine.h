@@ -33,7 +33,3 @@ constexpr int kMaxFormFields = 16;
 // copy is kept whole (and validated whole) unless the user types a new text into that
 // field; a saved text is cut to target_size.
 int run_form(const char* title, FormField* fields, FormCheck form_check);
-
-// The column where what the user types into the field is shown: two columns after the
-// stored value, which stays on the screen beside it.
-int entry_column(const FormField& field);

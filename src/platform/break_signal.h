@@ -33,9 +33,6 @@ bool termination_requested();
 // Makes termination_requested() true; used by tests and by the signal handlers.
 void request_termination();
 
-// Forgets an earlier termination request (tests).
-void clear_termination_request();
-
 // True once after the program was continued (SIGCONT): the screen is to be drawn again.
 bool take_redraw_request();
 

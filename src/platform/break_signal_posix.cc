@@ -135,7 +135,6 @@ void note_break_key() {
 
 bool termination_requested() { return state.termination != 0; }
 void request_termination() { state.termination = 1; }
-void clear_termination_request() { state.termination = 0; }
 
 bool take_redraw_request() {
   if (!state.redraw_due) return false;

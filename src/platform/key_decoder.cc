@@ -50,6 +50,10 @@ int key_of_byte(uint8_t byte, int* out) {
 
 }  // namespace
 
+namespace {
+
+// The scan code of a complete escape sequence (without its ESC), or 0 when the
+// sequence is not in the table.
 int scan_code_of_sequence(const char* sequence, size_t length) {
   for (const SequenceKey& key : kSequences) {
     if (std::strlen(key.sequence) == length && std::memcmp(key.sequence, sequence, length) == 0)
@@ -57,6 +61,8 @@ int scan_code_of_sequence(const char* sequence, size_t length) {
   }
   return 0;
 }
+
+}  // namespace
 
 void KeyDecoder::begin(State state) {
   state_ = state;

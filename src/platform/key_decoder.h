@@ -57,7 +57,3 @@ class KeyDecoder {
   size_t swallowed_ = 0;  // bytes of the sequence so far
   int mouse_bytes_left_ = 0;
 };
-
-// The scan code of a complete escape sequence (without its ESC), or 0 when the
-// sequence is not in the table.
-int scan_code_of_sequence(const char* sequence, size_t length);

@@ -25,9 +25,6 @@ class ProgramRunner {
 
 ProgramRunner* make_posix_program_runner();
 
-// text cut into words at blanks (spaces, tabs, newlines), as a shell splits the value of
-// a variable: nothing is expanded and quotes are characters like any other.
-std::vector<std::string> split_command_words(const char* text);
 // The program, then its options, that stand for the interpreter "command": the words of
 // $VOK_SHELL, else of $SHELL, else /bin/sh. Never empty.
 std::vector<std::string> shell_command();

@@ -17,6 +17,10 @@ extern char** environ;
 
 namespace {
 
+// text cut into words at blanks (spaces, tabs, newlines), as a shell splits the value of
+// a variable: nothing is expanded and quotes are characters like any other.
+std::vector<std::string> split_command_words(const char* text);
+
 // True when `name` is found as an executable file in a directory of PATH (or is itself
 // a path). The current directory counts only when PATH names it.
 bool on_path(const std::string& name) {
@@ -115,6 +119,8 @@ ProgramRunner* make_posix_program_runner() {
   return &runner;
 }
 
+namespace {
+
 std::vector<std::string> split_command_words(const char* text) {
   std::vector<std::string> words;
   for (const char* p = text; *p;) {
@@ -125,6 +131,8 @@ std::vector<std::string> split_command_words(const char* text) {
   }
   return words;
 }
+
+}  // namespace
 
 std::vector<std::string> shell_command() {
   for (const char* name : {"VOK_SHELL", "SHELL"}) {

@@ -8,17 +8,13 @@
 // false when standard input is not a terminal (nothing is changed then).
 bool terminal_enter_raw();
 
-// Puts back the mode saved by terminal_enter_raw; safe to call more than once and from
-// a signal handler.
-void terminal_restore();
-
 // Gives the terminal back as vok found it: the saved mode, then the sequences that undo
 // what the board may have set (main screen, cursor shown, mouse reports off, auto-wrap
 // on, insert mode off, the whole screen as scroll region, character set G0). Nothing
 // when the terminal was never taken. Safe from a signal handler.
 void terminal_hand_back();
 
-// Raw mode again after terminal_restore (a child program has run, vok was continued).
+// Raw mode again after the saved mode was put back (a child program has run, vok was continued).
 // Safe from a signal handler.
 void terminal_reenter_raw();
 

@@ -64,9 +64,15 @@ bool terminal_enter_raw() {
   return true;
 }
 
+namespace {
+
+// Puts back the mode saved by terminal_enter_raw; safe to call more than once and from
+// a signal handler.
 void terminal_restore() {
   if (state.mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &state.saved_mode);
 }
+
+}  // namespace
 
 void terminal_hand_back() {
   if (!state.mode_saved) return;

@@ -88,6 +88,9 @@ bool write_settings(DosTextWriter& file) {
 
 }  // namespace
 
+namespace {
+
+// One line of the file as read, with its newline if it has one.
 void parse_settings_line(const char* line) {
   if (!next_break_row) {
     break_lines_loaded = 0;
@@ -107,6 +110,8 @@ void parse_settings_line(const char* line) {
     parse_break(values);
   }
 }
+
+}  // namespace
 
 void reset_settings_file() {
   next_break_row = nullptr;

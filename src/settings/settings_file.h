@@ -8,8 +8,6 @@ void settings_load();
 // says why in *error (when given), when they could not be kept: vok.prf is then as it
 // was (a folder of that name, a folder that cannot be written).
 bool settings_save(int* error = nullptr);
-// One line of the file as read, with its newline if it has one.
-void parse_settings_line(const char* line);
 // Forgets a load that is under way: the next line read starts a new one (start of a
 // run, and tests).
 void reset_settings_file();

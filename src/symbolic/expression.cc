@@ -12,6 +12,11 @@
 
 namespace {
 
+// Puts the symbol's value, padded by pad_hex4, into out (kAddressTextSize bytes) and
+// returns 1, or returns 0 when the name is not in the table. With no symbols loaded it
+// first shows the no-symbols screen.
+int lookup_symbol_value(const char* name, char* out);
+
 // Base, tail and offset hold at most 63 characters each; longer ones are cut.
 constexpr size_t kFieldSize = 64;
 
@@ -86,6 +91,8 @@ int resolve_expression(char* text, char* out, char* error) {
   return resolve_with_offset(base, tail, out, error);
 }
 
+namespace {
+
 int lookup_symbol_value(const char* name, char* out) {
   if (symbol_table == nullptr) {
     clear_screen();
@@ -104,6 +111,8 @@ int lookup_symbol_value(const char* name, char* out) {
   pad_hex4(out);
   return 1;
 }
+
+}  // namespace
 
 void pad_hex4(char* text) {
   size_t length = strnlen(text, kAddressTextSize - 1);

@@ -10,10 +10,6 @@ constexpr size_t kErrorTextSize = 256;
 // Lower-cases text in place and resolves it. Returns 1 with the address text in out
 // (kAddressTextSize bytes), or 0 with the message in error (kErrorTextSize bytes).
 int resolve_expression(char* text, char* out, char* error);
-// Puts the symbol's value, padded by pad_hex4, into out (kAddressTextSize bytes) and
-// returns 1, or returns 0 when the name is not in the table. With no symbols loaded it
-// first shows the no-symbols screen.
-int lookup_symbol_value(const char* name, char* out);
 // Pads text (kAddressTextSize bytes) in place to four digits, or puts "???" in front of
 // an empty text or one of five or more characters.
 void pad_hex4(char* text);

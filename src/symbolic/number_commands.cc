@@ -24,16 +24,6 @@ bool all_decimal_digits(const char* text) {
 
 }  // namespace
 
-int hex_distance(const char* value, const char* target, char* out) {
-  out[0] = '\0';
-  if (!is_lower_hex(value) || !is_lower_hex(target)) return 0;
-  uint16_t low = static_cast<uint16_t>(read_hex_word(value));
-  uint16_t high = static_cast<uint16_t>(read_hex_word(target));
-  if (low > high) return 0;
-  std::snprintf(out, kDistanceTextSize, "%04X", static_cast<unsigned>(high - low));
-  return 1;
-}
-
 int command_adr(char*, char* rest) {
   if (rest[0] == '\0') return 0;
   char address[kAddressTextSize];

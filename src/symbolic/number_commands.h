@@ -1,16 +1,6 @@
 // The number questions answered on the PC alone: adr, whr, toh and tod.
 #pragma once
 
-#include <cstddef>
-
-constexpr size_t kDistanceTextSize = 5;
-
-// whr's comparison: 1 with out = target - value as four upper-case hexadecimal digits
-// when both texts are lower-case hexadecimal and value <= target (as 16-bit numbers,
-// only the last four digits counting); else 0 with out empty. out holds
-// kDistanceTextSize bytes.
-int hex_distance(const char* value, const char* target, char* out);
-
 // adr EXPRESSION: its address; whr HEX: the symbol at or below it and the distance,
 // and on a line of its own the source line that holds it when a listing is loaded;
 // toh DECIMAL: the number in the wide hexadecimal form; tod HEX: the number in decimal.

@@ -17,9 +17,14 @@ namespace {
 constexpr size_t kRunLength = 256;
 }  // namespace
 
+namespace {
+
+// Native mode's display: every byte as it came.
 void show_bytes_unchanged(const uint8_t* bytes, size_t count) {
   console_write(reinterpret_cast<const char*>(bytes), count);
 }
+
+}  // namespace
 
 const BoardDisplay kUnchangedDisplay = {show_bytes_unchanged, nullptr, nullptr};
 

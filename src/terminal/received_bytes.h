@@ -14,8 +14,6 @@ struct BoardDisplay {
   int (*held_ms)();
   void (*release)();
 };
-// Native mode's display: every byte as it came.
-void show_bytes_unchanged(const uint8_t* bytes, size_t count);
 extern const BoardDisplay kUnchangedDisplay;
 
 // Shows the run of bytes that waits on the link through display and puts the last one

@@ -18,6 +18,9 @@
 
 namespace {
 
+// Receives one byte and, if one came, writes it to standard output.
+void link_echo_one(SerialKit* port);
+
 // A send that finds the line taking nothing for this long gives up (the EVM is off,
 // or the cable is out): no wait on the EVM may last for ever.
 constexpr int kSendStallMs = 5000;
@@ -346,10 +349,14 @@ size_t link_poll_chars(SerialKit* port, uint8_t* out, size_t max) {
   return count;
 }
 
+namespace {
+
 void link_echo_one(SerialKit* port) {
   uint16_t word = link_poll_char(port);
   if (!(word & SerialKit::kNothingReceived)) console_put_char(word & 0xFF);
 }
+
+}  // namespace
 
 int link_send_text(SerialKit* port, const char* text, size_t length) {
   if (!port) return -1;

@@ -69,8 +69,6 @@ uint16_t link_poll_char(SerialKit* port);
 // Takes up to max bytes that wait, stopping after a 0x18 (CNTL_X from the EVM), so
 // a loop can show a burst in one piece; returns the count.
 size_t link_poll_chars(SerialKit* port, uint8_t* out, size_t max);
-// Receives one byte and, if one came, writes it to standard output.
-void link_echo_one(SerialKit* port);
 // Queues all of text or nothing; callers pass the length without the terminator. On a
 // lost device nothing is queued, as for link_send_char, and the result is -1.
 int link_send_text(SerialKit* port, const char* text, size_t length);

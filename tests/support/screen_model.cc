@@ -43,7 +43,7 @@ void ScreenModel::line_feed() {
     return;
   }
   cells_.erase(cells_.begin());
-  cells_.push_back(std::string(kColumns, ' '));
+  cells_.emplace_back(static_cast<size_t>(kColumns), ' ');
 }
 
 void ScreenModel::control_sequence(const std::string& parameters, char command) {

@@ -115,28 +115,4 @@ TEST_F(NumberCommandsTest, Tod) {
   });
 }
 
-struct DistanceCase {
-  const char* value;
-  const char* target;
-  int result;
-  const char* out;
-};
-
-TEST_F(NumberCommandsTest, HexDistance) {
-  const DistanceCase cases[] = {
-      {"100", "1a4", 1, "00A4"},
-      {"1a4", "1a4", 1, "0000"},
-      {"1a5", "1a4", 0, ""},
-      {"0", "ffff", 1, "FFFF"},
-      {"12345", "2346", 1, "0001"},
-      {"12zz", "100", 0, ""},
-      {"100", "1G", 0, ""},
-  };
-  for (const DistanceCase& c : cases) {
-    char out[kDistanceTextSize] = "xyz";
-    EXPECT_EQ(hex_distance(c.value, c.target, out), c.result) << c.value << " " << c.target;
-    EXPECT_STREQ(out, c.out) << c.value << " " << c.target;
-  }
-}
-
 }  // namespace
