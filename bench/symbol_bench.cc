@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/dos_text_reader.h"
+#include "platform/seams.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
 #include "terminal/program_state.h"
@@ -213,7 +214,20 @@ const std::string& path_of(SymbolFile* file) {
   return file->path;
 }
 
+// A console with nobody at it, for the load: it looks at the keyboard between lines for
+// a Ctrl-C, and would write to the screen if it ended early.
+class NobodyAtTheConsole : public KeySource, public ConsoleSink {
+ public:
+  bool key_available() override { return false; }
+  int take_key() override { return 0; }
+  void write(int, const char*, size_t) override {}
+  void flush() override {}
+};
+
 void load_file(benchmark::State& state, SymbolFile* file) {
+  static NobodyAtTheConsole console;
+  seams().keys = &console;
+  seams().console = &console;
   std::snprintf(symbol_file_name, sizeof symbol_file_name, "%s", path_of(file).c_str());
   std::strcpy(symbol_format, "A");
   for (auto _ : state) {

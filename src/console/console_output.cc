@@ -6,40 +6,22 @@
 
 #include "console/cursor_column.h"
 #include "console/screen_record.h"
+#include "console/screen_stream.h"
 #include "console/session_log.h"
 #include "platform/seams.h"
 
 namespace {
-constexpr int kStandardOutput = 0;
-constexpr int kErrorStream = 1;
 
-struct ConsoleOutputState {
-  void (*release_held)() = nullptr;
-};
-
-ConsoleOutputState output;
-
-void release_held_text() {
-  if (output.release_held) {
-    void (*release)() = output.release_held;
-    output.release_held = nullptr;
-    release();
-  }
-}
-
+// The held text first, to the log and the screen; then the log takes what goes to
+// standard output before the screen does, so that a message of its own (the file could
+// not be written) stands before the text it could not take.
 void write_to(int stream, const char* text, size_t length) {
   release_held_text();
-  screen_record_add(text, length);
-  cursor_column_follow(text, length);
   if (stream == kStandardOutput) session_log_take(text, length);
-  seams().console->write(stream, text, length);
+  screen_stream_write(stream, text, length);
 }
 
 }  // namespace
-
-void console_hold_text(void (*release)()) { output.release_held = release; }
-
-void reset_console_output() { output = ConsoleOutputState{}; }
 
 void console_put_char(int c) {
   char byte = static_cast<char>(c);

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+// console_hold_text: text of a higher layer that the next write sends first.
+#include "console/screen_stream.h"
+
 // Writes one character to standard output.
 void console_put_char(int c);
 // Writes text to standard output.
@@ -23,11 +26,3 @@ void console_write_move(const char* shown, const char* logged);
 void console_write_error(const char* text);
 // Writes everything buffered for standard output to the terminal.
 void console_flush();
-
-// Text held back from the screen by a higher layer (the board's answers while a line
-// is looked at) must not be overtaken: the layer names the function that writes it out,
-// and the next write to the console, from anywhere, calls that function first (once).
-// Null cancels it.
-void console_hold_text(void (*release)());
-// Forgets held text without writing it (start of a run, and tests).
-void reset_console_output();

@@ -1,7 +1,7 @@
 #include "console/session_log.h"
 
-#include "console/console_output.h"
 #include "console/plain_text.h"
+#include "console/screen_stream.h"
 #include "platform/append_file.h"
 
 namespace {
@@ -28,7 +28,8 @@ void write_lines(const std::string& lines) {
   state.file.close();
   state.path.clear();
   state.text = PlainText();
-  console_write(("\n" + message + "\n").c_str());
+  const std::string shown = "\n" + message + "\n";
+  screen_stream_write(kStandardOutput, shown.data(), shown.size());
 }
 
 }  // namespace

@@ -31,7 +31,3 @@ struct Seams {
 
 // The seams in force.
 Seams& seams();
-
-// Puts the terminal, the system clock, the posix program runner and the real serial
-// ports in place.
-void use_real_seams();

@@ -1,4 +1,4 @@
-#include "platform/seams.h"
+#include "platform/real_seams.h"
 #include "terminal/program_entry.h"
 
 int main(int argc, char** argv) {

@@ -52,7 +52,7 @@ void reset_program_state() {
   reset_board_output();
   reset_source_beside_answers();
   reset_nearest_symbol();
-  reset_console_output();
+  reset_screen_stream();
   reset_breakpoint_table();
   reset_breakpoint_form();
   reset_settings_file();
