@@ -50,22 +50,39 @@ TEST(EvmsimUnderLoad, AClientThatFloodsAndNeverReadsKeepsMemoryBoundedAndTheNext
   const long start_kb = board.resident_kb();
   long peak_kb = start_kb;
   size_t offered = 0;
+  bool full = false;
+  double flood_seconds = 0;
   {
     LineClient flood;
     ASSERT_TRUE(flood.connect_tcp(address));
-    // "md 0 ffff" a hundred times a second for 30 s; the board's answers are never read.
-    const std::string command = "md 0 ffff\r";
-    const Clock::time_point end = Clock::now() + seconds(30);
-    for (int tick = 0; Clock::now() < end; ++tick) {
-      offered += flood.offer(command);
-      pause_for(milliseconds(10));
-      if (tick % 100 == 0) peak_kb = std::max(peak_kb, board.resident_kb());
+    // "md 0 ffff" (each answer 64 KB of dump) as fast as the line takes it, the board's
+    // answers never read, until the line is full both ways: the board has stopped reading
+    // because its answers wait, and nothing more is taken for a second. What it holds then
+    // is all it can come to hold. Within 30 s: a board that kept reading, or kept
+    // answering into memory, grows past the bound long before.
+    std::string commands;
+    for (int i = 0; i < 1000; ++i) commands += "md 0 ffff\r";
+    const Clock::time_point began = Clock::now();
+    const Clock::time_point give_up = began + seconds(30);
+    Clock::time_point last_taken = began;
+    for (int tick = 0; Clock::now() < give_up && Clock::now() - last_taken < seconds(1); ++tick) {
+      const size_t taken = flood.offer(commands);
+      offered += taken;
+      if (taken > 0) {
+        last_taken = Clock::now();
+      } else {
+        pause_for(milliseconds(10));  // the line is full: the board's moment to grow, if it does
+      }
+      if (tick % 10 == 0) peak_kb = std::max(peak_kb, board.resident_kb());
     }
     peak_kb = std::max(peak_kb, board.resident_kb());
+    full = Clock::now() - last_taken >= seconds(1);
+    flood_seconds = duration<double>(Clock::now() - began).count();
   }
-  std::printf("flood: %zu bytes of commands taken in 30 s; evmsim RSS %ld KB at start, %ld KB "
+  std::printf("flood: %zu bytes of commands taken in %.1f s; evmsim RSS %ld KB at start, %ld KB "
               "at most (goal under 32768 KB)\n",
-              offered, start_kb, peak_kb);
+              offered, flood_seconds, start_kb, peak_kb);
+  EXPECT_TRUE(full) << "the board went on taking commands whose answers nobody read";
   EXPECT_GT(peak_kb, 0);
   EXPECT_LT(peak_kb, 32 * 1024);
   LineClient next;

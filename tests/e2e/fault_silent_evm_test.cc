@@ -4,7 +4,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "e2e/fault_session.h"
 #include "gtest/gtest.h"
@@ -37,23 +40,46 @@ TEST(FaultSilentEvm, MemoryReadsAndWritesGiveUpAfterThreeSeconds) {
       {"dffto -2.5 gain\r", 3, "", "dffto: silent in the middle"},
       {"dffto -2.5 gain\r", 5, "", "dffto: silent at the sign byte"},
   };
-  int number = 1;
+  // Each case waits out the real time-out: they run side by side, each with its own vok
+  // and monitor, timed from its own line.
+  constexpr size_t kCases = sizeof cases / sizeof cases[0];
+  std::vector<std::unique_ptr<MonitorSession>> sessions;
+  std::vector<VokSession*> voks;
   for (const Case& c : cases) {
-    MonitorSession s;
-    ASSERT_TRUE(reach_symbolic_mode(*s.vok)) << c.why;
-    s.monitor.answers_left = c.answers;
-    s.monitor.md_reply = c.md_reply;
-    int64_t started = steady_ms();
-    s.vok->type(c.line);
-    ASSERT_TRUE(s.vok->wait_for_text(kNoAnswer, kAnswerTimeoutMs * (c.answers + 1) + kSlackMs))
-        << c.why << "\n" << s.vok->screen_text();
-    int64_t waited = steady_ms() - started;
-    EXPECT_GE(waited, kAnswerTimeoutMs - 100) << c.why << ": gave up before the time-out";
+    sessions.push_back(std::make_unique<MonitorSession>());
+    voks.push_back(sessions.back()->vok.get());
+    ASSERT_TRUE(reach_symbolic_mode(*voks.back())) << c.why;
+  }
+  int64_t started[kCases];
+  int64_t waited[kCases];
+  for (size_t i = 0; i < kCases; ++i) {
+    sessions[i]->monitor.answers_left = cases[i].answers;
+    sessions[i]->monitor.md_reply = cases[i].md_reply;
+    started[i] = steady_ms();
+    waited[i] = -1;
+    voks[i]->type(cases[i].line);
+  }
+  int longest = 0;
+  for (const Case& c : cases) longest = std::max(longest, kAnswerTimeoutMs * (c.answers + 1));
+  wait_until_all(voks, [&] {
+    bool all = true;
+    for (size_t i = 0; i < kCases; ++i) {
+      if (waited[i] < 0 && voks[i]->screen_text().find(kNoAnswer) != std::string::npos)
+        waited[i] = steady_ms() - started[i];
+      all = all && waited[i] >= 0;
+    }
+    return all;
+  }, longest + kSlackMs);
+  for (size_t i = 0; i < kCases; ++i) {
+    const Case& c = cases[i];
+    VokSession& vok = *voks[i];
+    ASSERT_GE(waited[i], 0) << c.why << "\n" << vok.screen_text();
+    EXPECT_GE(waited[i], kAnswerTimeoutMs - 100) << c.why << ": gave up before the time-out";
     // Each answered line may take the monitor a moment; the silence itself ends at 3 s.
-    EXPECT_LT(waited, kAnswerTimeoutMs + kSlackMs) << c.why;
-    s.monitor.answers_left = -1;
-    s.vok->type(" ");
-    EXPECT_TRUE(fault::takes_commands(*s.vok, number++)) << c.why;
+    EXPECT_LT(waited[i], kAnswerTimeoutMs + kSlackMs) << c.why;
+    sessions[i]->monitor.answers_left = -1;
+    vok.type(" ");
+    EXPECT_TRUE(fault::takes_commands(vok, static_cast<int>(i) + 1)) << c.why;
   }
 }
 

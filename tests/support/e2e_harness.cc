@@ -326,6 +326,23 @@ bool VokSession::wait_until(const std::function<bool()>& condition, int timeout_
   }
 }
 
+bool wait_until_all(const std::vector<VokSession*>& sessions,
+                    const std::function<bool()>& condition, int timeout_ms) {
+  int64_t deadline = now_ms() + scaled(timeout_ms);
+  std::vector<struct pollfd> fds;
+  for (VokSession* session : sessions) {
+    fds.push_back({session->screen_pty().master(), POLLIN, 0});
+    fds.push_back({session->evm().master(), POLLIN, 0});
+  }
+  for (;;) {
+    for (VokSession* session : sessions) session->pump(0);
+    if (condition()) return true;
+    int64_t left = deadline - now_ms();
+    if (left <= 0) return false;
+    poll(fds.data(), fds.size(), static_cast<int>(left < 50 ? left : 50));
+  }
+}
+
 bool VokSession::wait_for_text(const std::string& text, int timeout_ms) {
   return wait_until([&] { return screen_text().find(text) != std::string::npos; }, timeout_ms);
 }

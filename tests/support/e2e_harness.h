@@ -159,6 +159,12 @@ class VokSession {
   struct termios initial_mode_ = {};
 };
 
+// Several sessions at once, for cases that each wait out a real time-out: waits on all
+// their lines and screens together, pumping each as its bytes come, until condition()
+// holds or timeout_ms passes; returns the condition.
+bool wait_until_all(const std::vector<VokSession*>& sessions,
+                    const std::function<bool()>& condition, int timeout_ms);
+
 // True when the parts of a terminal mode that vok changes are the same in a and b.
 bool same_terminal_mode(const struct termios& a, const struct termios& b);
 
