@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 
 #include "platform/break_signal.h"
 #include "platform/port_opening.h"
+#include "platform/seams.h"
 #include "platform/tcp_serial_device.h"
 
 namespace {
@@ -35,11 +35,8 @@ constexpr int kKeepIntervalSeconds = 5;
 constexpr int kKeepProbes = 3;
 constexpr unsigned kUnacknowledgedLimitMs = 20000;
 
-int64_t monotonic_ms() {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-}
+// The program's clock, so that the time-outs of an opening follow a test's clock too.
+int64_t now_ms() { return seams().clock->now_ms(); }
 
 // A socket error after the connection was made means the line is gone; only "try
 // again" and an interrupted call are not.
@@ -202,7 +199,7 @@ class TcpOpening : public PortOpening {
   bool step() override {
     if (phase_ == Phase::kLookingUp) {
       if (!lookup_->done.load(std::memory_order_acquire)) {
-        if (monotonic_ms() >= deadline_) finish(kSerialNoAnswer);
+        if (now_ms() >= deadline_) finish(kSerialNoAnswer);
         return phase_ == Phase::kDone;
       }
       if (lookup_->result != 0 || lookup_->addresses == nullptr) {
@@ -211,7 +208,7 @@ class TcpOpening : public PortOpening {
       }
       start_connecting();
     }
-    if (phase_ == Phase::kConnecting && !connection_settled() && monotonic_ms() >= deadline_)
+    if (phase_ == Phase::kConnecting && !connection_settled() && now_ms() >= deadline_)
       finish(code_of_connect_errno(ETIMEDOUT));
     return phase_ == Phase::kDone;
   }
@@ -227,7 +224,7 @@ class TcpOpening : public PortOpening {
 
   int due_in_ms() const override {
     if (phase_ == Phase::kDone) return 0;
-    int64_t left = deadline_ - monotonic_ms();
+    int64_t left = deadline_ - now_ms();
     return left < 0 ? 0 : static_cast<int>(left);
   }
 
@@ -236,7 +233,7 @@ class TcpOpening : public PortOpening {
 
   void start_lookup(const char* host, const char* port, TcpResolver resolve) {
     phase_ = Phase::kLookingUp;
-    deadline_ = monotonic_ms() + kTcpLookUpMs;
+    deadline_ = now_ms() + kTcpLookUpMs;
     lookup_ = std::make_shared<Lookup>(host, port);
     int wake[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -261,7 +258,7 @@ class TcpOpening : public PortOpening {
   // One bound for all the host's addresses together, so a wait never runs longer.
   void start_connecting() {
     phase_ = Phase::kConnecting;
-    deadline_ = monotonic_ms() + kTcpConnectMs;
+    deadline_ = now_ms() + kTcpConnectMs;
     next_ = lookup_->addresses;
   }
 

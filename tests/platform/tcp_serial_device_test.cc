@@ -13,6 +13,7 @@
 
 #include "platform/port_opening.h"
 #include "platform/tcp_test_listener.h"
+#include "support/fake_seams.h"
 #include "support/monitor_session.h"
 
 namespace {
@@ -57,6 +58,7 @@ int read_when_ready(SerialDevice& device, uint8_t* data, size_t length) {
 }
 
 TEST(TcpSerialDevice, CarriesBytesBothWaysAndTakesAHangUpAsGone) {
+  FakeSeams fakes;  // the opening's time-outs run on its clock, which stands still here
   TcpTestListener server;
   int code = -1;
   std::unique_ptr<SerialDevice> device = open_tcp_serial(server.name().c_str(), &code);
@@ -126,6 +128,7 @@ TEST(TcpSerialDevice, TheServersRefusalAsItsFirstLineIsABoardInUseAndNothingElse
 }
 
 TEST(TcpSerialDevice, OpenFailuresHaveCodesAndReasonsOfTheirOwn) {
+  FakeSeams fakes;  // the opening's time-outs run on its clock, which stands still here
   std::string refused = "tcp:127.0.0.1:" + std::to_string(free_tcp_port());
   struct Case {
     std::string name;
@@ -174,6 +177,7 @@ int lookup_when_released(const char*, const char* port, struct addrinfo** addres
 }
 
 TEST(TcpOpening, ANameIsLookedUpInAThreadWhileTheCallerGoesOn) {
+  FakeSeams fakes;  // the opening's time-outs run on its clock, which stands still here
   TcpTestListener server;
   ASSERT_EQ(pipe(release_lookup), 0);
   std::string name = "tcp:slow-name-server.test:" + std::to_string(server.port());
@@ -199,6 +203,7 @@ TEST(TcpOpening, ANameIsLookedUpInAThreadWhileTheCallerGoesOn) {
 }
 
 TEST(TcpOpening, ASilentServerIsWaitedForInTheCallersPollAndGivenUpAfterTwoSeconds) {
+  FakeSeams fakes;
   TcpTestListener server;
   server.go_silent();
   std::unique_ptr<PortOpening> opening = start_tcp_opening(server.name().c_str());
@@ -208,13 +213,17 @@ TEST(TcpOpening, ASilentServerIsWaitedForInTheCallersPollAndGivenUpAfterTwoSecon
   WaitDescriptor what = opening->wait_on();
   EXPECT_GE(what.fd, 0);
   EXPECT_EQ(what.events, POLLOUT);
-  EXPECT_LE(opening->due_in_ms(), kTcpConnectMs);
-  int code = -1;
-  EXPECT_EQ(finish_opening(*opening, &code), nullptr);
-  EXPECT_EQ(code, kSerialNoAnswer);
-  int64_t waited = steady_ms() - started;
-  EXPECT_GE(waited, kTcpConnectMs - 10);
-  EXPECT_LT(waited, kTcpConnectMs + 500);
+  EXPECT_EQ(opening->due_in_ms(), kTcpConnectMs);
+  struct pollfd p = {what.fd, what.events, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "a silent server wakes nobody";
+  // The time-out goes by on the program's clock.
+  fakes.clock.advance(kTcpConnectMs - 1);
+  EXPECT_FALSE(opening->step()) << "given up before the time-out";
+  EXPECT_EQ(opening->due_in_ms(), 1);
+  fakes.clock.advance(1);
+  EXPECT_TRUE(opening->step()) << "not given up at the time-out";
+  EXPECT_EQ(opening->code(), kSerialNoAnswer);
+  EXPECT_EQ(opening->take(), nullptr);
 }
 
 }  // namespace
