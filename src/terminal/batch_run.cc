@@ -81,23 +81,6 @@ void tell(const std::string& text) {
   write_standard_error((text + "\n").c_str());
 }
 
-const char* download_failure(DownloadEnding ending) {
-  switch (ending) {
-    case DownloadEnding::kEvmError:
-      return "the download was stopped by the board's error";
-    case DownloadEnding::kNotTakingData:
-      return "the download stopped: the board took no data";
-    case DownloadEnding::kNoFileName:
-      return "the download has no file: no load file is named";
-    case DownloadEnding::kCannotOpen:
-      return "the download's file cannot be opened";
-    case DownloadEnding::kBoardBusy:
-      return "the download did not start: the board was still answering the one before";
-    default:
-      return nullptr;
-  }
-}
-
 class BatchRun : public DialogueKeys {
  public:
   BatchRun(const BatchFile& file, bool keep_going, BatchOutput& output)

@@ -54,26 +54,6 @@ DownloadState download_state;
 
 using Ending = DownloadEnding;
 
-const char* ending_text(Ending ending) {
-  switch (ending) {
-    case Ending::kEndOfFile:
-      return "Download ended at the end of the file";
-    case Ending::kEvmError:
-      return "Download stopped by the EVM's error";
-    case Ending::kBreak:
-      return "Download stopped by Ctrl-C";
-    case Ending::kNotTakingData:
-      return "Download stopped: the line took no data";
-    case Ending::kBoardBusy:
-      return "Download not started: the EVM stayed busy";
-    case Ending::kProgramEnding:
-    case Ending::kNoFileName:
-    case Ending::kCannotOpen:
-      break;
-  }
-  return "Download stopped: vok is ending";
-}
-
 struct Download {
   SerialKit* port;
   DownloadScreen* screen;
@@ -270,7 +250,7 @@ void show_summary(Download& d, Ending ending) {
   char text[128];
   std::snprintf(text, sizeof text,
                 "%s: %" PRIu64 " of %" PRIu64 " bytes in %" PRId64 ".%" PRId64 " s.",
-                ending_text(ending), d.sent, d.file->size(), elapsed / 1000, elapsed % 1000 / 100);
+                download_summary(ending), d.sent, d.file->size(), elapsed / 1000, elapsed % 1000 / 100);
   if (d.screen) {
     d.screen->finish(text);
     session_log_line(text);
