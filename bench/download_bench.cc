@@ -149,7 +149,7 @@ long bytes_after_ctrl_c() {
 // A download of about 20 KB through evmsim at 9600 baud, from CNTL_T to the monitor's
 // prompt after the echo of the S9 record: the time the line needs for it all.
 void busy_line_figure() {
-  const size_t records = 470;
+  const size_t records = bench_brief() ? 47 : 470;
   const std::string file = srecord_file(records);
   std::string folder = make_work_folder();
   write_file(folder + "/t.mot", file);

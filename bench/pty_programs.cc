@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 double now_seconds() {
@@ -96,6 +97,8 @@ void stop(pid_t pid) {
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
 }
+
+bool bench_brief() { return std::getenv("VOK_BENCH_BRIEF") != nullptr; }
 
 std::string srecord_file(size_t records, size_t bad_record) {
   std::string text;

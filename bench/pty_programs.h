@@ -8,6 +8,9 @@
 #include <vector>
 
 double now_seconds();
+// True with VOK_BENCH_BRIEF set (scripts/run-benchmarks --brief): one short round of
+// each figure, to show that the benchmark still runs.
+bool bench_brief();
 
 // A pseudo-terminal of 80x25; the benchmark keeps the master (non-blocking) and holds the
 // slave open in raw mode.

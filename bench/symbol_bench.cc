@@ -287,6 +287,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times_;
 };
 
+// A second for each measurement; a moment with VOK_BENCH_BRIEF (the CI's run).
+double measure_seconds() { return std::getenv("VOK_BENCH_BRIEF") ? 0.01 : 1.0; }
+
 void register_benchmarks() {
   for (int set = 0; set < 2; ++set) {
     std::string label = kNameSets[set].label;
@@ -302,7 +305,7 @@ void register_benchmarks() {
         std::string name = std::string(pair.operation) + (tree ? "/tree/" : "/std_map/") + label;
         benchmark::RegisterBenchmark(name.c_str(), tree ? pair.tree : pair.map, set)
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(1.0);
+            ->MinTime(measure_seconds());
       }
     }
   }
@@ -312,14 +315,14 @@ void register_benchmarks() {
     // again, and the first run would measure the heap the name generation left behind.
     benchmark::RegisterBenchmark(("load/" + label).c_str(), load_file, &file)
         ->Unit(benchmark::kMillisecond)
-        ->MinWarmUpTime(1.0)
-        ->MinTime(1.0);
+        ->MinWarmUpTime(measure_seconds())
+        ->MinTime(measure_seconds());
     benchmark::RegisterBenchmark(("read_lines/" + label).c_str(), read_file, &file)
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(1.0);
+        ->MinTime(measure_seconds());
     benchmark::RegisterBenchmark(("read_lines_fgets/" + label).c_str(), read_file_fgets, &file)
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(1.0);
+        ->MinTime(measure_seconds());
   }
 }
 

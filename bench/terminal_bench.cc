@@ -19,6 +19,10 @@
 
 namespace {
 
+// How many rounds a figure takes: `full`, or one in a brief run.
+int rounds(int full) { return bench_brief() ? 1 : full; }
+
+
 // The folder every program of the benchmark runs in: an empty t.sym (no symbol screen).
 std::string work_folder;
 
@@ -156,7 +160,7 @@ void symbolic_burst_figures() {
   const std::string marker = "END OF THE BURST";
   std::string data = dump_data(marker);
   std::vector<double> vok_sent, vok_shown, cat_rates;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < rounds(5); ++round) {
     {
       Pty screen, evm;
       pid_t vok = start_symbolic_vok(screen, evm);
@@ -174,14 +178,14 @@ void symbolic_burst_figures() {
     }
   }
   for (auto* rates : {&vok_sent, &vok_shown, &cat_rates}) std::sort(rates->begin(), rates->end());
-  double cat_rate = cat_rates[2];
+  double cat_rate = cat_rates[cat_rates.size() / 2];
   // vok writes a quarter more than it is sent (each line's symbol): the board's bytes per
   // second, and the screen's.
   std::printf("4 MB of md lines in symbolic mode, 1024 symbols shown beside them (median of 5): "
               "vok %.1f MB/s of the board's bytes (%.1f MB/s to the screen), cat %.1f MB/s, "
               "ratio %.2f (%.2f to the screen) (goal: 0.8)\n",
-              vok_sent[2] / 1e6, vok_shown[2] / 1e6, cat_rate / 1e6, vok_sent[2] / cat_rate,
-              vok_shown[2] / cat_rate);
+              vok_sent[vok_sent.size() / 2] / 1e6, vok_shown[vok_shown.size() / 2] / 1e6, cat_rate / 1e6, vok_sent[vok_sent.size() / 2] / cat_rate,
+              vok_shown[vok_shown.size() / 2] / cat_rate);
   remove_folder(symbols_folder);
 }
 
@@ -204,7 +208,7 @@ int main() {
     pid_t vok = start_native_vok(screen, evm);
     double before = cpu_seconds(vok);
     double begin = now_seconds();
-    while (now_seconds() - begin < 10) drain(screen.master, 500);
+    while (now_seconds() - begin < (bench_brief() ? 1 : 10)) drain(screen.master, 500);
     double used = (cpu_seconds(vok) - before) / (now_seconds() - begin) * 100;
     std::printf("idle native vok: %.3f%% of one core over 10 s (goal: under 1%%)\n", used);
     stop(vok);
@@ -213,7 +217,7 @@ int main() {
   // last on a busy machine; the medians are compared.
   std::string data = burst_data();
   std::vector<double> vok_rates, cat_rates;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < rounds(5); ++round) {
     {
       Pty screen, evm;
       pid_t vok = start_native_vok(screen, evm);
@@ -230,14 +234,14 @@ int main() {
   }
   std::sort(vok_rates.begin(), vok_rates.end());
   std::sort(cat_rates.begin(), cat_rates.end());
-  double vok_rate = vok_rates[2], cat_rate = cat_rates[2];
+  double vok_rate = vok_rates[vok_rates.size() / 2], cat_rate = cat_rates[cat_rates.size() / 2];
   std::printf("4 MB burst to the screen (median of 5): vok %.1f MB/s, cat %.1f MB/s, ratio %.2f "
               "(goal: 0.8)\n",
               vok_rate / 1e6, cat_rate / 1e6, vok_rate / cat_rate);
   symbolic_burst_figures();
   // Again in turns: six rounds of 50 keys each.
   std::vector<double> vok_keys, cat_keys;
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < rounds(6); ++round) {
     {
       Pty screen, evm;
       pid_t vok = start_native_vok(screen, evm);

@@ -39,7 +39,7 @@ TEST(CommandLine, InformationOptionsPrintAndEndWithoutTouchingTerminalOrPort) {
     options.environment["VOK_COM1"] = "/dev/vok-no-such-port";
     VokSession vok(options);
     EXPECT_EQ(vok.wait_exit(), 0) << c.why;
-    vok.settle(50);
+    EXPECT_TRUE(vok.read_all_written());
     EXPECT_NE(vok.output().find(c.expected), std::string::npos) << c.why << "\n" << vok.output();
     EXPECT_EQ(vok.output().find("\x1b["), std::string::npos) << c.why << ": no screen drawn";
     EXPECT_EQ(vok.terminal_mode().c_lflag, vok.initial_mode().c_lflag) << c.why;
@@ -52,7 +52,7 @@ TEST(CommandLine, UsageNamesThePortTheVariablesTheKeysAndTheFiles) {
   options.evm_port = false;
   VokSession vok(options);
   ASSERT_EQ(vok.wait_exit(), 0);
-  vok.settle(50);
+  EXPECT_TRUE(vok.read_all_written());
   for (const char* wanted :
        {"1, 2", "VOK_COM1", "VOK_COM2", "tcp:HOST:PORT", "VOK_SHELL", "VOK_BROWSE", "CNTL_X",
         "CNTL_N", "CNTL_T", "ESC", "vok.prf", "vok.doc"}) {
@@ -91,7 +91,7 @@ TEST(CommandLine, AFaultyCommandLineEndsWithStatusTwoBeforeTouchingAnything) {
     options.arguments = c.arguments;
     VokSession vok(options);
     EXPECT_EQ(vok.wait_exit(), 2) << c.why;
-    vok.settle(50);
+    EXPECT_TRUE(vok.read_all_written());
     EXPECT_EQ(vok.output(), c.first_line + "\r\nUsage: vok [OPTIONS] [PORT]\r\n") << c.why;
     struct termios now = vok.terminal_mode();
     const struct termios& before = vok.initial_mode();
@@ -110,7 +110,7 @@ TEST(CommandLine, ANumberIsStillTheComPortAsTheComRulesRead) {
     options.arguments = arguments;
     VokSession vok(options);
     EXPECT_EQ(vok.wait_exit(), 1) << arguments.back();
-    vok.settle(50);
+    EXPECT_TRUE(vok.read_all_written());
     EXPECT_EQ(vok.output(), "\r\nCom Line must be 1 or 2.") << arguments.back();
   }
 }

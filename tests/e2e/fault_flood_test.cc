@@ -89,7 +89,7 @@ TEST(FaultFlood, MemoryStaysBoundedAndCtrlXStillEndsTheProgram) {
 
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(20000), 0);
-  vok.settle(50);
+  EXPECT_TRUE(vok.read_all_written());
   EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode()));
 }
 

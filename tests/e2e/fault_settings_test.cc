@@ -52,7 +52,7 @@ void run_and_change_settings(VokOptions options) {
   ASSERT_TRUE(vok.wait_for_text("CNTL_T Downloads the File (new.mot)."));
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(10000), 0);
-  vok.settle(50);
+  EXPECT_TRUE(vok.read_all_written());
   EXPECT_NE(vok.screen_text().find("Thank you"), std::string::npos);
   EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode()));
 }

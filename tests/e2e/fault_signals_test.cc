@@ -77,7 +77,7 @@ TEST(FaultSignals, TerminalIsRestoredWhereverTheSignalFindsTheProgram) {
       ASSERT_FALSE(::testing::Test::HasFatalFailure()) << where;
       s.vok->send_signal(sig.number);
       EXPECT_EQ(s.vok->wait_exit(10000), sig.status) << where;
-      s.vok->settle(50);
+      EXPECT_TRUE(s.vok->read_all_written());
       EXPECT_TRUE(same_terminal_mode(s.vok->terminal_mode(), s.vok->initial_mode())) << where;
       EXPECT_EQ(s.vok->screen_text().find("Thank you") != std::string::npos, sig.shut_down)
           << where << "\n" << s.vok->screen_text();

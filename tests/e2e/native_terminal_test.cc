@@ -65,7 +65,7 @@ TEST(NativeTerminal, BadPortArgumentEndsWithStatusOneAndTerminalUntouched) {
     options.arguments = {argument};
     VokSession vok(options);
     EXPECT_EQ(vok.wait_exit(), 1) << argument;
-    vok.settle(50);
+    EXPECT_TRUE(vok.read_all_written());
     EXPECT_NE(vok.output().find("Com Line must be 1 or 2."), std::string::npos) << argument;
     EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode())) << argument;
     EXPECT_EQ(vok.evm_received(), "") << argument;
@@ -170,7 +170,7 @@ TEST(NativeTerminal, CtrlXShowsSignOffAndRestoresTheTerminal) {
   ASSERT_TRUE(reach_native_mode(vok));
   vok.type("\x18");
   ASSERT_EQ(vok.wait_exit(), 0);
-  vok.settle(50);
+  EXPECT_TRUE(vok.read_all_written());
   EXPECT_EQ(vok.screen_at(1, 20, 11), "Zavex, Inc.");
   EXPECT_NE(vok.screen_row(16).find("Thank you"), std::string::npos);
   EXPECT_EQ(vok.cursor_row(), 20);
@@ -200,7 +200,7 @@ TEST(NativeTerminal, SignalsEndThroughShutDownOrRestoreTheTerminal) {
     ASSERT_TRUE(reach_native_mode(vok));
     vok.send_signal(c.signal_number);
     EXPECT_EQ(vok.wait_exit(), c.status) << c.signal_number;
-    vok.settle(50);
+    EXPECT_TRUE(vok.read_all_written());
     EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode())) << c.signal_number;
     EXPECT_EQ(vok.screen_text().find("Thank you") != std::string::npos, c.sign_off)
         << c.signal_number;
@@ -230,7 +230,7 @@ TEST(NativeTerminal, PortThatCannotBeOpenedEndsWithItsOwnStatus) {
     VokSession vok(options);
     pass_symbol_screen(vok);
     EXPECT_EQ(vok.wait_exit(), c.status) << c.device;
-    vok.settle(50);
+    EXPECT_TRUE(vok.read_all_written());
     EXPECT_NE(vok.output().find(" Port didn't open, code " + std::to_string(c.status) + "."),
               std::string::npos)
         << vok.output();

@@ -246,7 +246,7 @@ TEST(NetworkSerial, AServerThatCannotBeReachedAtStartEndsWithItsCode) {
     ExampleFolder f;
     VokSession vok(f.options(c.port));
     EXPECT_EQ(vok.wait_exit(), c.status) << c.port;
-    vok.settle(50);
+    EXPECT_TRUE(vok.read_all_written());
     EXPECT_NE(vok.output().find("Port didn't open, code " + std::to_string(c.status) + "."),
               std::string::npos)
         << vok.output();

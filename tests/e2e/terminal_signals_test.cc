@@ -132,7 +132,7 @@ TEST(TerminalSignals, EndingSignalsGoThroughTheNormalShutDown) {
     ASSERT_TRUE(reach_symbolic_mode(*s.vok)) << signal_number;
     s.vok->send_signal(signal_number);
     EXPECT_EQ(s.vok->wait_exit(), 0) << signal_number;
-    s.vok->settle(50);
+    EXPECT_TRUE(s.vok->read_all_written());
     EXPECT_TRUE(mode_as_found(*s.vok)) << signal_number;
     EXPECT_NE(s.vok->screen_text().find("Thank you"), std::string::npos) << signal_number;
     EXPECT_TRUE(settings_saved(s)) << signal_number;
@@ -146,7 +146,7 @@ TEST(TerminalSignals, SigpipeIsIgnored) {
   EXPECT_TRUE(fault::takes_commands(*s.vok, 7));
   s.vok->type("\x18");
   EXPECT_EQ(s.vok->wait_exit(), 0);
-  s.vok->settle(50);
+  EXPECT_TRUE(s.vok->read_all_written());
   EXPECT_TRUE(mode_as_found(*s.vok));
 }
 
@@ -214,7 +214,7 @@ TEST(TerminalSignals, StopGivesTheTerminalBackAndContinueRedrawsTheScreen) {
     s.vok->send_signal(SIGTSTP);
     ASSERT_TRUE(s.vok->wait_until([&] { return process_state(s.vok->pid()) == 'T'; }))
         << place.name;
-    s.vok->settle(50);
+    EXPECT_TRUE(s.vok->read_all_written());
     EXPECT_TRUE(mode_as_found(*s.vok)) << place.name;
     s.vok->feed_screen("\x1b[2J\x1b[H$ ");  // the shell's screen while vok is stopped
 
@@ -243,7 +243,7 @@ TEST(TerminalSignals, TtinAndTtouStopLikeTstp) {
     s.vok->send_signal(signal_number);
     ASSERT_TRUE(s.vok->wait_until([&] { return process_state(s.vok->pid()) == 'T'; }))
         << signal_number;
-    s.vok->settle(50);
+    EXPECT_TRUE(s.vok->read_all_written());
     EXPECT_TRUE(mode_as_found(*s.vok)) << signal_number;
     s.vok->send_signal(SIGCONT);
     ASSERT_TRUE(s.vok->wait_until([&] { return raw(s.vok->terminal_mode()); })) << signal_number;
@@ -307,7 +307,7 @@ TEST(TerminalSignals, WhatTheBoardSetOnTheTerminalIsUndoneAtExit) {
   }));
   s.vok->type("\x18");
   ASSERT_EQ(s.vok->wait_exit(), 0);
-  s.vok->settle(50);
+  EXPECT_TRUE(s.vok->read_all_written());
   EXPECT_FALSE(s.vok->alternate_screen());
   EXPECT_TRUE(s.vok->cursor_visible());
   EXPECT_EQ(s.vok->mouse_mode(), 0);

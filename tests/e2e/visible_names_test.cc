@@ -54,7 +54,7 @@ TEST(VisibleNames, ADeviceNameIsShownWithStandIns) {
   options.environment["VOK_COM1"] = folder.path() + "/no\x1b[2Jport";
   VokSession vok(options);
   ASSERT_EQ(vok.wait_exit(), 2);
-  vok.settle(100);
+  EXPECT_TRUE(vok.read_all_written());
   EXPECT_NE(vok.screen_text().find("no^[[2Jport: no such device."), std::string::npos)
       << vok.screen_text();
 }

@@ -381,6 +381,30 @@ int VokSession::columns() const {
   return columns;
 }
 
+bool VokSession::read_all_written(int timeout_ms) {
+  static const std::string kMark = "\x1d" "all written" "\x1d";
+  if (write(screen_.held_slave(), kMark.data(), kMark.size()) !=
+      static_cast<ssize_t>(kMark.size()))
+    return false;
+  int64_t deadline = now_ms() + scaled(timeout_ms);
+  std::string got;
+  size_t mark = std::string::npos;
+  while ((mark = got.find(kMark)) == std::string::npos) {
+    int64_t left = deadline - now_ms();
+    if (left <= 0) break;
+    struct pollfd ready = {screen_.master(), POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(screen_.master(), buffer, sizeof buffer)) > 0)
+      got.append(buffer, static_cast<size_t>(n));
+  }
+  std::string written = mark == std::string::npos ? got : got.erase(mark, kMark.size());
+  output_ += written;
+  vterm_input_write(vterm_, written.data(), written.size());
+  return mark != std::string::npos;
+}
+
 std::string VokSession::screen_at(int row, int column, int length) {
   std::string text;
   for (int c = column; c < column + length; ++c) {

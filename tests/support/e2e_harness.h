@@ -91,6 +91,11 @@ class VokSession {
   bool wait_for_evm(const std::string& bytes, int timeout_ms = 5000);
   // Pumps until nothing has arrived for quiet_ms.
   void settle(int quiet_ms = 200);
+  // Once the program has ended or stopped: reads everything it wrote to its terminal.
+  // A mark written to the terminal after it lands behind the program's last byte, so
+  // reading up to the mark reads all; the mark itself is not shown. False when the mark
+  // did not come back within timeout_ms.
+  bool read_all_written(int timeout_ms = 5000);
 
   // The terminal takes a new size, as when its window is resized: the screen model
   // first, then the pseudo-terminal, whose size change sends vok SIGWINCH.
