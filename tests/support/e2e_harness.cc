@@ -147,7 +147,27 @@ VokSession::~VokSession() {
   if (vterm_) vterm_free(vterm_);
 }
 
+namespace {
+
+// The port vok's arguments name, or "" when they name none (COM1 then).
+std::string port_argument(const std::vector<std::string>& arguments) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (word == "--batch" || word == "--log") {
+      ++i;  // its value
+    } else if (word.empty() || word[0] != '-') {
+      return word;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
 void VokSession::start(const VokOptions& options) {
+  const std::string port = port_argument(options.arguments);
+  holds_evm_line_ = options.evm_port && options.environment.count("VOK_COM1") == 0 &&
+                    (port.empty() || port == "1") && options.program == VOK_BINARY;
   vterm_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vterm_, 0);
   vterm_screen_ = vterm_obtain_screen(vterm_);

@@ -112,6 +112,9 @@ class VokSession {
   int cursor_row();
   int cursor_column();
 
+  // True when vok's COM1 is this session's EVM line, so that what vok sends the EVM
+  // comes here (not when the options or the arguments name another port).
+  bool holds_evm_line() const { return holds_evm_line_; }
   const std::string& evm_received() const { return evm_received_; }
   void clear_evm_received() { evm_received_.clear(); }
   const std::string& output() const { return output_; }
@@ -157,6 +160,7 @@ class VokSession {
   int terminal_flags_[3] = {0, 1, 0};  // alternate screen, cursor visible, mouse mode
   int exit_status_ = -1;
   bool exited_ = false;
+  bool holds_evm_line_ = false;
   std::unique_ptr<TempFolder> own_folder_;  // when the test gave no working directory
   std::string directory_;
   std::string evm_received_;
