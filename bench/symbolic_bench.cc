@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,13 +31,18 @@ void symbol_name(int index, char* out, size_t size) {
   std::snprintf(out, size, "label_%07d", index);
 }
 
+// The million symbols as a file, loaded as the program loads one.
 struct LoadedTable {
   LoadedTable() {
-    char line[64];
-    for (int i = 0; i < kSymbolCount; ++i) {
-      std::snprintf(line, sizeof line, "label_%07d %04x\n", i, i & 0xFFFF);
-      parse_symbol_line(line);
-    }
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "vok_symbolic_bench.sym").string();
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    for (int i = 0; i < kSymbolCount; ++i) std::fprintf(out, "label_%07d %04x\n", i, i & 0xFFFF);
+    std::fclose(out);
+    std::snprintf(symbol_file_name, sizeof symbol_file_name, "%s", path.c_str());
+    std::snprintf(symbol_format, sizeof symbol_format, "A");
+    symbols_load();
+    std::remove(path.c_str());
   }
 };
 

@@ -16,6 +16,7 @@
 
 #include "forms/breakpoint_table.h"
 #include "fuzz_support.h"
+#include "symbol_lines.h"
 #include "platform/break_signal.h"
 #include "platform/key_source.h"
 #include "platform/seams.h"
@@ -144,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fakes.responder = [](FakeSerialDevice& device, uint8_t byte) {
     if (script) script->answer(device, byte);
   };
-  for (const char* symbol : kSymbolLines) parse_symbol_line(symbol);
+  load_symbol_lines(kSymbolLines);
 
   link_open();
   script = &evm;  // the CR of the opening goes unanswered: the script is for the command

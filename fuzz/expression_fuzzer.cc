@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "symbol_lines.h"
 #include "support/fake_seams.h"
 #include "symbolic/expression.h"
 #include "symbolic/split_field.h"
@@ -74,6 +75,12 @@ void fuzz_split(const std::string& input, size_t field_size, size_t rest_size) {
 
 }  // namespace
 
+// The symbol file is written in a scratch folder of the run's own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  enter_scratch_directory();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider provider(data, size);
   size_t field_size = provider.ConsumeIntegralInRange<size_t>(0, 300);
@@ -83,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FakeSeams fakes;  // the program state as at start; the table built here goes with it
   fakes.keys.type("    ");  // for the no-symbols screen
-  for (const char* line : kSymbolLines) parse_symbol_line(line);
+  load_symbol_lines(kSymbolLines);
   SymbolTree* loaded_table = symbol_table;
   fuzz_resolve(input);
   symbol_table = nullptr;

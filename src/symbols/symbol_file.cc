@@ -233,8 +233,6 @@ void symbols_reload() {
   if (!termination_requested()) reload_source_listing();
 }
 
-void parse_symbol_line(const char* line) { add_symbol_line(line); }
-
 void read_motorola_symbols() {
   if (!symbol_file) return;
   char line[kLineSize];

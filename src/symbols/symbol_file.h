@@ -8,8 +8,6 @@ void symbols_load();
 // Discards the current table, if any, and calls symbols_load; then loads the source
 // listing again (the files may have changed).
 void symbols_reload();
-// Cuts one symbol line into a new record and inserts it (first line wins).
-void parse_symbol_line(const char* line);
 // Reads the open symbol file in the Motorola format.
 void read_motorola_symbols();
 // Releases every record, the tree and its header; symbol_table is null afterwards.

@@ -141,8 +141,9 @@ TEST(SymbolicDebugger, SymbolsBesideTheBoardsAddressesOnTheScreenOnly) {
   b.vok->type("g start\r");
   ASSERT_TRUE(b.vok->wait_for_text("PC=010F <loop> A=3F X=00 SP=00FF CC=EA", 10000))
       << b.vok->screen_text();
-  b.vok->settle(300);
-  EXPECT_EQ(b.tap->to_board().substr(sent), "g 0100\r\n\r\n") << "the line carries no symbol";
+  const std::string go = "g 0100\r\n\r\n";
+  b.vok->wait_until([&] { return b.tap->to_board().size() >= sent + go.size(); });
+  EXPECT_EQ(b.tap->to_board().substr(sent), go) << "the line carries no symbol";
   EXPECT_EQ(b.vok->output().find("PC=010F A=3F"), std::string::npos);
 
   b.vok->type("asm start+b\r");
@@ -152,8 +153,8 @@ TEST(SymbolicDebugger, SymbolsBesideTheBoardsAddressesOnTheScreenOnly) {
   ASSERT_TRUE(b.vok->wait_for_text("010D <copy+000A> 3F 88     CLR $88 $", 10000))
       << b.vok->screen_text();
   b.vok->type(".");
-  b.vok->settle(300);
-  EXPECT_NE(b.tap->to_board().find("asm 010B\r\n\r.\r\n"), std::string::npos)
+  EXPECT_TRUE(b.vok->wait_until(
+      [&] { return b.tap->to_board().find("asm 010B\r\n\r.\r\n") != std::string::npos; }))
       << "the dialogue's keys went as typed";
 
   b.vok->type("sym off\r");
@@ -165,8 +166,13 @@ TEST(SymbolicDebugger, SymbolsBesideTheBoardsAddressesOnTheScreenOnly) {
   b.vok->type("g start\r");
   ASSERT_TRUE(b.vok->wait_for_text("PC=010F A=3F X=00 SP=00FF CC=EA", 10000))
       << b.vok->screen_text();
-  b.vok->settle(300);
-  EXPECT_EQ(b.tap->to_board().substr(sent), "g 0100\r\n\r\n");
+  b.vok->wait_until([&] { return b.tap->to_board().size() >= sent + go.size(); });
+  EXPECT_EQ(b.tap->to_board().substr(sent), go);
+  // Once vok has shown all that the board sent, the screen holds the board's answer.
+  b.vok->wait_until([&] {
+    return as_shown(b.vok->output().substr(shown_from))
+               .find(as_shown(b.tap->from_board().substr(board_from))) != std::string::npos;
+  });
   const std::string answer = as_shown(b.tap->from_board().substr(board_from));
   ASSERT_NE(answer.find("BREAKPOINT"), std::string::npos) << answer;
   EXPECT_NE(as_shown(b.vok->output().substr(shown_from)).find(answer), std::string::npos)

@@ -94,11 +94,9 @@ TEST_F(SymbolFileTest, CutsOneLineIntoANameAndAValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    symbols_discard();
-    parse_symbol_line(c.line.c_str());
     Symbols expected;
     if (c.name != kNoRecord) expected.emplace_back(c.name, c.value);
-    EXPECT_EQ(table(), expected);
+    EXPECT_EQ(load(c.line), expected) << "a file of that one line";
     if (c.name == kNoRecord) {
       EXPECT_EQ(symbol_table, nullptr) << "no table without a symbol";
     }
