@@ -50,19 +50,21 @@ TEST(SettingsAcrossRuns, WhatTheFormsChangedComesBackNextRun) {
   EXPECT_TRUE(vok.wait_for_text("CNTL_T Downloads the File (prog.s19)."));
   vok.type("br\r");
   ASSERT_TRUE(vok.wait_for_text("Active Breaks = 1"));
-  vok.settle(100);
+  vok.wait_until([&] { return vok.screen_row(7) == "     0080       0       data"; });
   EXPECT_EQ(vok.screen_row(6), "     0200       1       main+1");
   EXPECT_EQ(vok.screen_row(7), "     0080       0       data");
   vok.type("\x1b");
-  vok.settle(200);
+  ASSERT_TRUE(vok.wait_until(
+      [&] { return vok.screen_text().find("Break Point Table") == std::string::npos; }))
+      << "the table is left";
   vok.type("\x06");
   ASSERT_TRUE(vok.wait_for_text("Abort and Exit"));
-  vok.settle(100);
+  vok.wait_until([&] { return vok.screen_row(12) == "     Avocet or Motorola (A or M ):    M"; });
   EXPECT_EQ(vok.screen_row(8), "     Name of Brouse File         :    notes.txt");
   EXPECT_EQ(vok.screen_row(10), "     Name of Symbol File         :    prog.sym");
   EXPECT_EQ(vok.screen_row(12), "     Avocet or Motorola (A or M ):    M");
   vok.type("\x1b");
-  vok.settle(200);
+  ASSERT_TRUE(vok.wait_for_text(kHelpScreenLastLine)) << "the form is left for the help screen";
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(), 0);
 }

@@ -19,7 +19,8 @@ struct FloatSession : MonitorSession {
     if (!vok->wait_for_text(kSymbolicModeHelpLine))
       return ::testing::AssertionFailure() << "no help";
     if (!vok->wait_for_evm("\r\r\n")) return ::testing::AssertionFailure() << "no CR, CR LF";
-    vok->settle(100);
+    if (!vok->wait_for_text(kHelpScreenLastLine))
+      return ::testing::AssertionFailure() << "the help screen is not drawn whole";
     vok->clear_evm_received();
     return ::testing::AssertionSuccess();
   }
@@ -56,9 +57,9 @@ TEST(FloatEndToEnd, ConversionsAnswerOnTheScreen) {
     EXPECT_TRUE(s.vok->wait_for_text(c.shown)) << c.line << "\n" << s.vok->screen_text();
     EXPECT_TRUE(s.wait_for_prompt_after(before));
   }
-  s.vok->settle(100);
   std::string line_ends;
   for (size_t i = 0; i < std::size(cases); ++i) line_ends += "\r\n";
+  s.vok->wait_until([&] { return s.vok->evm_received().size() >= line_ends.size(); });
   EXPECT_EQ(s.vok->evm_received(), line_ends) << "nothing but the dispatcher's line ends";
 }
 
@@ -70,12 +71,12 @@ TEST(FloatEndToEnd, FdatReadsTheValueBackThatDftoStored) {
   ASSERT_TRUE(s.vok->wait_for_evm("mm 0200\r\nc0\r\n20\r\n00\r\n00.\r\n\r\n"));
   EXPECT_EQ(s.monitor.memory[0x200], 0xC0);
   EXPECT_EQ(s.monitor.memory[0x201], 0x20);
-  s.vok->settle(100);
-  s.vok->clear_evm_received();
+  s.vok->clear_evm_received();  // the dialogue's last line end has come
   s.vok->type("fdat gain\r");
   ASSERT_TRUE(s.vok->wait_for_text("Decimal value of  IEEE hex (c0200000) = -2.500000."));
-  s.vok->settle(100);
-  EXPECT_EQ(s.vok->evm_received(), "md 0200\r\n\r\n");
+  const std::string read = "md 0200\r\n\r\n";
+  s.vok->wait_until([&] { return s.vok->evm_received().size() >= read.size(); });
+  EXPECT_EQ(s.vok->evm_received(), read);
   EXPECT_EQ(s.vok->screen_text().find("0200 C0 20"), std::string::npos) << "the dump is not shown";
 }
 
