@@ -12,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
 #include "support/evmsim_runner.h"
+#include "support/mode_steps.h"
 #include "support/paced_line.h"
 #include "support/temp_folder.h"
 
@@ -73,9 +74,7 @@ struct DownloadSession {
     VokOptions options;
     options.working_directory = folder.path();
     vok = std::make_unique<VokSession>(options);
-    vok->wait_for_text("`native' mode");
-    vok->settle(100);
-    vok->clear_evm_received();
+    EXPECT_TRUE(reach_symbolic_mode(*vok));
   }
   // CNTL_T; returns what the EVM received up to the loop's CR LF after the download.
   std::string download() {

@@ -21,8 +21,12 @@ TEST(FileNamesFormOnScreen, IsDrawnRowByRowAndTakesTyping) {
   ASSERT_TRUE(vok.wait_for_text(kSymbolicModeHelpLine));
   vok.type("\x06");  // CNTL_F
   ASSERT_TRUE(vok.wait_for_text("Abort and Exit"));
-  vok.settle(100);
   const std::vector<std::string> rows = initial_file_names_form_rows();
+  vok.wait_until([&] {
+    for (int i = 0; i < 12; ++i)
+      if (vok.screen_row(4 + i) != rows[i]) return false;
+    return vok.cursor_row() == 6 && vok.cursor_column() == 46;
+  });
   for (int i = 0; i < 12; ++i) EXPECT_EQ(vok.screen_row(4 + i), rows[i]) << "row " << 4 + i;
   EXPECT_EQ(vok.cursor_row(), 6);
   EXPECT_EQ(vok.cursor_column(), 46);

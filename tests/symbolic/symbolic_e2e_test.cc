@@ -169,7 +169,7 @@ TEST(SymbolicEndToEnd, AShellWhoseLastCommandFailedIsNoFailure) {
   ASSERT_TRUE(s.vok->wait_until([&] {
     return s.vok->output().find("CNTL_X Exits This Program.", before) != std::string::npos;
   })) << "the help screen is drawn again at once";
-  s.vok->settle(200);
+  // A message would have stood before the help screen, waiting for a key.
   EXPECT_EQ(s.vok->output().find("Not enough memory", before), std::string::npos);
   EXPECT_EQ(s.vok->output().find("Can't run", before), std::string::npos);
   EXPECT_EQ(s.vok->output().find("Strike any key", before), std::string::npos);
