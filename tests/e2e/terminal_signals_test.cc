@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,21 @@ bool alive(pid_t pid) {
   return state != 0 && state != 'Z';
 }
 
+// Whether a signal reached pid: it is gone, or the signal waits to be taken (sent to
+// its process group, or to it alone). No waiting: a signal a key raised is sent the
+// moment the terminal reads the key, before the program reads it.
+bool hit_by(pid_t pid, int signal_number) {
+  if (!alive(pid)) return true;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+    unsigned long long pending = std::stoull(line.substr(7), nullptr, 16);
+    if ((pending >> (signal_number - 1)) & 1) return true;
+  }
+  return false;
+}
+
 bool raw(const struct termios& mode) { return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
 
 // The whole mode, as `stty -g` shows it, is the one vok found.
@@ -52,10 +68,10 @@ TEST(TerminalSignals, CtrlCInAPipelineReachesNeitherTeeNorAnythingElse) {
   ASSERT_GT(s.vok->output_pid(), 0);
   s.vok->type("\x03");
   ASSERT_TRUE(s.vok->wait_for_evm("\r\n")) << "the break sends CR LF to the EVM";
-  s.vok->settle(200);
-  EXPECT_TRUE(alive(s.vok->output_pid())) << "tee was hit by the break key";
+  EXPECT_FALSE(hit_by(s.vok->output_pid(), SIGINT)) << "tee was hit by the break key";
   ASSERT_TRUE(s.vok->running());
   EXPECT_TRUE(fault::takes_commands(*s.vok, 5));
+  EXPECT_TRUE(alive(s.vok->output_pid())) << "tee is still there a command later";
   s.vok->type("\x18");
   EXPECT_EQ(s.vok->wait_exit(), 0);
   EXPECT_NE(s.folder.read("log").find("Thank you"), std::string::npos) << "tee saw it all";
@@ -75,10 +91,9 @@ TEST(TerminalSignals, ABoardInVoksProcessGroupSurvivesCtrlC) {
   ASSERT_GT(vok.companion_pid(), 0);
   ASSERT_EQ(getpgid(vok.pid()), vok.companion_pid()) << "one process group";
   vok.type("\x03");
-  vok.settle(300);
-  EXPECT_TRUE(alive(vok.companion_pid())) << "the board was hit by the break key";
   vok.type("rd\r");
   EXPECT_TRUE(vok.wait_for_text("PC=0100")) << vok.screen_text();
+  EXPECT_FALSE(hit_by(vok.companion_pid(), SIGINT)) << "the board was hit by the break key";
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(), 0);
 }
