@@ -91,8 +91,14 @@ TEST(SessionLogRun, SigtermWritesTheLineBegunBeforeVokEnds) {
   ASSERT_TRUE(reach_symbolic_mode(vok));
   vok.type("rd\r");
   ASSERT_TRUE(vok.wait_for_text("PC=0100 <start> A=00")) << vok.screen_text();
-  vok.settle(300);
-  EXPECT_TRUE(in_order(f.folder.read("session.log"), {"$rd        rd\nPC=0100 <start> A=00"}))
+  const std::vector<std::string> ended = {"$rd        rd\nPC=0100 <start> A=00"};
+  vok.wait_until([&] { return static_cast<bool>(in_order(f.folder.read("session.log"), ended)); });
+  // The board's prompt after its answer, before the next line is typed.
+  vok.wait_until([&] {
+    const std::string text = vok.screen_text();
+    return text.find('$', text.find("PC=0100 <start> A=00")) != std::string::npos;
+  });
+  EXPECT_TRUE(in_order(f.folder.read("session.log"), ended))
       << "an ended line is in the file while vok runs";
   vok.type("md 80");
   ASSERT_TRUE(vok.wait_for_text("$md 80"));
