@@ -36,7 +36,6 @@ TEST(SettingsAcrossRuns, WhatTheFormsChangedComesBackNextRun) {
     ASSERT_TRUE(vok.wait_for_text("Active Breaks = 1"));
     vok.type(kF1);
     ASSERT_TRUE(vok.wait_for_evm("nobr\r\nbr 0200\r\n"));
-    vok.settle(100);
     vok.type("\x18");  // CNTL_X
     ASSERT_EQ(vok.wait_exit(), 0);
   }
