@@ -63,14 +63,7 @@ int SerialKit::measured_queue() {
 
 size_t SerialKit::line_room() {
   if (device_->output_queue() == OutputQueue::kInstant) return SIZE_MAX;
-  // The ring goes out in runs: the device's own queue, a system call, is looked at only
-  // once the books let a run go, and a run it cannot take yet waits whole. A line that
-  // carries a byte a millisecond then costs one look and one write per run, not per byte.
-  int64_t now = now_ms();
-  size_t run = std::min(tx_count_, kWakeBytes);
-  if (pace_.room(now, LinePace::kNotMeasured) < run) return 0;
-  size_t room = pace_.room(now, measured_queue());
-  return room < run ? 0 : room;
+  return pace_.room(now_ms(), measured_queue());
 }
 
 void SerialKit::flush_transmit() {
@@ -110,12 +103,7 @@ uint64_t SerialKit::bytes_carried() {
 int SerialKit::transmit_wait_ms() {
   size_t wanted = std::min(tx_count_, kWakeBytes);
   if (wanted == 0 || device_->output_queue() == OutputQueue::kInstant) return 1;
-  // The books alone while they still hold the run back; the device's count only once
-  // they would let it go (it can only make the wait longer).
-  int64_t now = now_ms();
-  int booked = pace_.ms_until_room(wanted, now, LinePace::kNotMeasured);
-  if (booked > 0) return booked;
-  return std::max(1, pace_.ms_until_room(wanted, now, measured_queue()));
+  return std::max(1, pace_.ms_until_room(wanted, now_ms(), measured_queue()));
 }
 
 void SerialKit::pump() {

@@ -101,33 +101,12 @@ TEST(SerialKit, ALineIsHandedAFifoAtOnceAndTheRestAtItsPace) {
   EXPECT_FALSE(f.kit->transmitter_idle());
 }
 
-struct QueueCase {
-  int queued;   // what the device counts as not yet on the line
-  size_t ring;  // bytes in the ring
-  size_t sent;  // what the device is handed
-  const char* why;
-};
-
 TEST(SerialKit, ADeviceThatCountsItsQueueIsHeldToAFifo) {
-  const QueueCase cases[] = {
-      {30, 10, 0, "2 free: a run of 10 waits whole"},
-      {22, 10, 10, "the run fills the FIFO exactly"},
-      {10, 40, 22, "a longer ring fills the FIFO to 32 and no further"},
-      {17, 40, 0, "15 free: less than a run of 16"},
-  };
-  for (const QueueCase& c : cases) {
-    PacedKitFixture f;
-    f.device->set_output_pending(c.queued);  // a UART whose line is slower than the books
-    f.kit->block_send(std::string(c.ring, 'x').c_str(), c.ring);
-    f.kit->flush_transmit();
-    EXPECT_EQ(f.device->sent().size(), c.sent) << c.why;
-    EXPECT_EQ(f.kit->held_by_pace(), c.sent < c.ring) << c.why;
-  }
   PacedKitFixture f;
-  f.device->set_output_pending(30);
+  f.device->set_output_pending(30);  // a UART whose line is slower than the books
   f.kit->block_send("0123456789", 10);
   f.kit->flush_transmit();
-  EXPECT_GE(f.kit->transmit_wait_ms(), 1);
+  EXPECT_EQ(f.device->sent(), "01");
   f.device->set_output_pending(0);
   f.fakes.clock.advance(100);
   f.kit->flush_transmit();
@@ -135,29 +114,6 @@ TEST(SerialKit, ADeviceThatCountsItsQueueIsHeldToAFifo) {
   EXPECT_FALSE(f.kit->transmitter_idle()) << "the bytes are still on the line";
   f.fakes.clock.advance(f.kit->ms_until_idle());
   EXPECT_TRUE(f.kit->transmitter_idle());
-}
-
-// A download's pace: the ring refilled a byte at a time as room comes, with an echo
-// waking each wait, as the board's echo does. The device's queue is looked at and
-// written once per run of 16, not once per byte.
-TEST(SerialKit, APacedRingGoesInRunsWithOneQueueLookEach) {
-  PacedKitFixture f;
-  f.kit->block_send(std::string(1000, 'x').c_str(), 1000);
-  size_t queued = 1000;
-  int64_t began = f.fakes.clock.now_ms();
-  while (f.device->sent().size() < 2000) {
-    if (queued < 2000 && f.kit->transmit_free() > 0) {
-      f.kit->send_byte('y');
-      ++queued;
-      continue;
-    }
-    f.fakes.clock.advance(1);  // a byte time: the echo of one byte wakes the wait
-    f.kit->pump();
-  }
-  int64_t took = f.fakes.clock.now_ms() - began;
-  EXPECT_NEAR(took, (2000 - 32) * 1000 / 960, 20) << "the line is kept busy at its pace";
-  EXPECT_LE(f.device->writes(), 2000 / 16 + 2);
-  EXPECT_LE(f.device->queue_looks(), 2000 / 16 + 2);
 }
 
 TEST(SerialKit, AWaitForThePaceSleepsUntilBytesMayGo) {
