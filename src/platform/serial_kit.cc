@@ -63,7 +63,11 @@ int SerialKit::measured_queue() {
 
 size_t SerialKit::line_room() {
   if (device_->output_queue() == OutputQueue::kInstant) return SIZE_MAX;
-  return pace_.room(now_ms(), measured_queue());
+  // The device's own count, a system call, can only make the room smaller than the
+  // books' own: it is looked at only when the books let a byte go.
+  int64_t now = now_ms();
+  if (pace_.room(now, LinePace::kNotMeasured) == 0) return 0;
+  return pace_.room(now, measured_queue());
 }
 
 void SerialKit::flush_transmit() {
@@ -103,7 +107,12 @@ uint64_t SerialKit::bytes_carried() {
 int SerialKit::transmit_wait_ms() {
   size_t wanted = std::min(tx_count_, kWakeBytes);
   if (wanted == 0 || device_->output_queue() == OutputQueue::kInstant) return 1;
-  return std::max(1, pace_.ms_until_room(wanted, now_ms(), measured_queue()));
+  // The books alone while they hold the bytes back; the device's count only once they
+  // would let them go (it can only make the wait longer).
+  int64_t now = now_ms();
+  int booked = pace_.ms_until_room(wanted, now, LinePace::kNotMeasured);
+  if (booked > 0) return booked;
+  return std::max(1, pace_.ms_until_room(wanted, now, measured_queue()));
 }
 
 void SerialKit::pump() {

@@ -116,6 +116,33 @@ TEST(SerialKit, ADeviceThatCountsItsQueueIsHeldToAFifo) {
   EXPECT_TRUE(f.kit->transmitter_idle());
 }
 
+// A download's pace: the ring refilled a byte at a time as room comes, an echo waking
+// the kit every byte time, as the board's echo does. The device's queue is looked at
+// only when the books would let a byte go: about once a byte, not at every wake-up.
+TEST(SerialKit, APacedRingLooksAtTheDevicesQueueOnlyWhenTheBooksLetAByteGo) {
+  PacedKitFixture f;
+  f.kit->block_send(std::string(1000, 'x').c_str(), 1000);
+  size_t queued = 1000;
+  int64_t began = f.fakes.clock.now_ms();
+  int wakes = 0;
+  while (f.device->sent().size() < 2000) {
+    if (queued < 2000 && f.kit->transmit_free() > 0) {
+      f.kit->send_byte('y');
+      ++queued;
+      continue;
+    }
+    // A third of a byte time: the echo and the key looks wake the kit more often than
+    // bytes may go.
+    if (++wakes % 3 == 0) f.fakes.clock.advance(1);
+    f.kit->pump();
+    f.kit->transmit_wait_ms();
+  }
+  int64_t took = f.fakes.clock.now_ms() - began;
+  EXPECT_NEAR(took, (2000 - 32) * 1000 / 960, 20) << "the line is kept busy at its pace";
+  EXPECT_GT(wakes, 5000);
+  EXPECT_LE(f.device->queue_looks(), 2 * 2000) << "over " << wakes << " wake-ups";
+}
+
 TEST(SerialKit, AWaitForThePaceSleepsUntilBytesMayGo) {
   PacedKitFixture f;
   f.kit->block_send(std::string(1000, 'x').c_str(), 1000);

@@ -75,7 +75,10 @@ class FakeSerialDevice : public SerialDevice {
  public:
   int read_some(uint8_t* data, size_t length) override;
   int write_some(const uint8_t* data, size_t length) override;
-  int output_pending() override { return pending_; }
+  int output_pending() override {
+    ++queue_looks_;
+    return pending_;
+  }
   OutputQueue output_queue() const override { return queue_; }
   int descriptor() const override { return -1; }
 
@@ -91,6 +94,8 @@ class FakeSerialDevice : public SerialDevice {
   // Goes away as a network server does that refuses a second connection to its board.
   void refuse_as_in_use() { gone_ = in_use_ = true; }
   bool board_in_use() const override { return in_use_; }
+  // Looks at its queue so far: the system calls a real device would make for them.
+  int queue_looks() const { return queue_looks_; }
   std::function<void(FakeSerialDevice&, uint8_t)> responder;
 
  private:
@@ -101,6 +106,7 @@ class FakeSerialDevice : public SerialDevice {
   bool in_use_ = false;
   OutputQueue queue_ = OutputQueue::kInstant;
   int pending_ = 0;
+  int queue_looks_ = 0;
 };
 
 class FakeProgramRunner : public ProgramRunner {
