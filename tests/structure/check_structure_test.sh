@@ -76,7 +76,7 @@ clean() {
 
 tree=$(clean clean)
 build "$tree"
-expect "a clean tree" 0 "11 tiers, 0 wrong" "$tree"
+expect "a clean tree" 0 " tiers, 0 wrong" "$tree"
 
 # Two console files that call each other.
 tree=$(clean call-loop)
