@@ -99,6 +99,7 @@ std::string read_all(SerialDevice& device) {
 }
 
 TEST(TcpSerialDevice, TheServersRefusalAsItsFirstLineIsABoardInUseAndNothingElseIs) {
+  FakeSeams fakes;  // the opening's time-outs run on its clock, which stands still here
   const std::string refusal = "BOARD IN USE BY ANOTHER CONNECTION\r\n";
   const struct {
     std::vector<std::string> pieces;  // what the server sends, a pause between pieces
