@@ -169,7 +169,11 @@ void LineServer::plan_line(Wait& wait, Clock::time_point now) const {
     wait.by(hung_up_until_);
     return;
   }
-  if (input_.empty() && monitor_.accepts_input()) {
+  if (!input_.empty() && monitor_.accepts_input()) {
+    // Input held back while the output was too long waits here, not in the line: the
+    // monitor takes it on the next pass, and nothing on the line would wake the server.
+    wait.by(now);
+  } else if (input_.empty() && monitor_.accepts_input()) {
     if (receive_pace_.ready(now)) {
       wait.events |= POLLIN;
     } else {

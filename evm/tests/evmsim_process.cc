@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 extern char** environ;
 
@@ -242,6 +243,34 @@ std::string LineClient::read_to_end(bool* clean_end, milliseconds timeout) {
 std::string LineClient::exchange(std::string_view bytes, std::string_view ending) {
   send(bytes);
   return read_until(ending);
+}
+
+std::string LineClient::type_while_reading(std::string_view keys, milliseconds key_gap,
+                                           size_t piece, std::string_view ending,
+                                           milliseconds timeout) {
+  std::string text;
+  std::vector<char> buffer(piece);
+  const Clock::time_point deadline = Clock::now() + timeout;
+  Clock::time_point next_key = Clock::now();
+  size_t typed = 0;
+  auto ended = [&] {
+    return typed == keys.size() && text.size() >= ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+  };
+  while (!ended() && Clock::now() < deadline) {
+    if (typed < keys.size() && Clock::now() >= next_key) {
+      typed += offer(keys.substr(typed, 1));
+      next_key += key_gap;
+      continue;
+    }
+    const Clock::time_point until = typed < keys.size() ? std::min(next_key, deadline) : deadline;
+    if (!wait_readable(fd_, until)) continue;
+    const ssize_t count = read(fd_, buffer.data(), buffer.size());
+    if (count < 0 && errno == EAGAIN) continue;
+    if (count <= 0) break;
+    text.append(buffer.data(), static_cast<size_t>(count));
+  }
+  return text;
 }
 
 std::string listening_address(EvmsimProcess& board) {

@@ -86,6 +86,11 @@ class LineClient {
   std::string read_until(std::string_view ending, milliseconds timeout = kReplyTimeout);
   // Sends bytes and reads the reply up to ending.
   std::string exchange(std::string_view bytes, std::string_view ending);
+  // Types keys one every key_gap while reading what comes in reads of at most piece
+  // bytes; once every key has gone, reads on until what has arrived ends with ending or
+  // the timeout passes. Returns all that arrived.
+  std::string type_while_reading(std::string_view keys, milliseconds key_gap, size_t piece,
+                                 std::string_view ending, milliseconds timeout);
 
  private:
   int fd_ = -1;
