@@ -1,31 +1,32 @@
 #include "terminal/batch_expectation.h"
 
-#include <regex>
+#include <algorithm>
+#include <memory>
 
-// std::regex reports a bad pattern, and a match it cannot finish, only by throwing; the
-// two calls are caught right here and the rest of the program sees statuses.
+#ifdef VOK_HAVE_RE2
+#include <re2/re2.h>
+#endif
 
-bool check_pattern(const std::string& pattern, std::string* reason) {
-  try {
-    std::regex compiled(pattern, std::regex::ECMAScript);
-    return true;
-  } catch (const std::regex_error& error) {
-    *reason = "/" + pattern + "/ is no regular expression: " + error.what();
-    return false;
-  }
-}
+#ifdef VOK_HAVE_RE2
 
 namespace {
 
-// A line at a time: the pattern's ^ and $ are the line's ends, and a long output cannot
-// drive the matcher's recursion deep.
-bool some_line_matches(const std::string& output, const std::regex& pattern) {
+std::unique_ptr<RE2> compiled(const std::string& pattern) {
+  RE2::Options options;
+  options.set_log_errors(false);
+  return std::make_unique<RE2>(pattern, options);
+}
+
+// A line at a time: the pattern's ^ and $ are the line's ends. A longer line is matched
+// on its first kLongestMatchedLine characters, where $ does not match: the line goes on.
+bool some_line_matches(const std::string& output, const RE2& pattern) {
   size_t start = 0;
   while (start <= output.size()) {
     size_t end = output.find('\n', start);
     if (end == std::string::npos) end = output.size();
-    if (std::regex_search(output.begin() + static_cast<std::ptrdiff_t>(start),
-                          output.begin() + static_cast<std::ptrdiff_t>(end), pattern))
+    const std::string_view line = std::string_view(output).substr(start, end - start);
+    if (pattern.Match(line, 0, std::min(line.size(), kLongestMatchedLine), RE2::UNANCHORED,
+                      nullptr, 0))
       return true;
     start = end + 1;
   }
@@ -34,17 +35,30 @@ bool some_line_matches(const std::string& output, const std::regex& pattern) {
 
 }  // namespace
 
-bool output_holds(const std::string& output, const std::string& wanted, bool pattern, bool* holds,
-                  std::string* reason) {
-  if (!pattern) {
-    *holds = output.find(wanted) != std::string::npos;
-    return true;
-  }
-  try {
-    *holds = some_line_matches(output, std::regex(wanted, std::regex::ECMAScript));
-    return true;
-  } catch (const std::regex_error& error) {
-    *reason = "/" + wanted + "/ could not be matched: " + error.what();
-    return false;
-  }
+bool check_pattern(const std::string& pattern, std::string* reason) {
+  std::unique_ptr<RE2> re = compiled(pattern);
+  if (re->ok()) return true;
+  *reason = "/" + pattern + "/ is no regular expression: " + re->error();
+  return false;
 }
+
+bool output_holds(const std::string& output, const std::string& wanted, bool pattern) {
+  if (!pattern) return output.find(wanted) != std::string::npos;
+  std::unique_ptr<RE2> re = compiled(wanted);
+  return re->ok() && some_line_matches(output, *re);
+}
+
+#else
+
+bool check_pattern(const std::string& pattern, std::string* reason) {
+  *reason = "/" + pattern +
+            "/ cannot be matched: this vok was built without RE2 (Debian libre2-dev); "
+            "expect a text instead, or build vok with RE2";
+  return false;
+}
+
+bool output_holds(const std::string& output, const std::string& wanted, bool pattern) {
+  return !pattern && output.find(wanted) != std::string::npos;
+}
+
+#endif

@@ -1,14 +1,18 @@
-// The expectations of a batch file: a text or an ECMAScript regular expression looked
-// for in the output of a line.
+// The expectations of a batch file: a text, or a regular expression (RE2's syntax) looked
+// for on each line of the output of a line. Matching takes time linear in what is
+// matched, so no pattern can hold a run up.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-// Checks that pattern is an ECMAScript regular expression; false with the reason.
+// A line of output is matched by a pattern on its first this many characters.
+constexpr size_t kLongestMatchedLine = 64 * 1024;
+
+// Checks that pattern is a regular expression that can be matched; false with the reason
+// (the matcher's own, or that this vok was built without one).
 bool check_pattern(const std::string& pattern, std::string* reason);
 
-// Puts into *holds whether output holds what is looked for: a text anywhere in it, a
-// pattern (pattern set) on one of its lines, as grep matches. False with the reason
-// when the pattern could not be matched at all (too complex for the matcher).
-bool output_holds(const std::string& output, const std::string& wanted, bool pattern, bool* holds,
-                  std::string* reason);
+// Whether output holds what is looked for: a text anywhere in it, a pattern on one of its
+// lines, as grep matches. The pattern has passed check_pattern.
+bool output_holds(const std::string& output, const std::string& wanted, bool pattern);

@@ -242,12 +242,7 @@ void BatchRun::send_native(const BatchLine& line) {
 }
 
 void BatchRun::check(const BatchLine& line) {
-  bool holds = false;
-  std::string reason;
-  if (!output_holds(output_.since_mark(), line.text, line.pattern, &holds, &reason)) {
-    fail(&line, reason);
-    return;
-  }
+  bool holds = output_holds(output_.since_mark(), line.text, line.pattern);
   bool wanted = line.action == BatchAction::kExpect;
   if (holds == wanted) return;
   std::string what = line.pattern ? "a line matching /" + line.text + "/" : "\"" + line.text + "\"";
