@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/fault_messages.h"
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/screen_record.h"
@@ -93,6 +94,7 @@ void message_box(int at_bottom, const char* format, ...) {
   if (console_unattended()) {
     // The message stays, without asking for the key nobody can strike.
     place_message(at_bottom, text);
+    note_fault_message(text);
     return;
   }
   std::strcat(text, kMessageSuffix);

@@ -139,6 +139,7 @@ size_t SerialKit::receive_run(uint8_t* out, size_t max, uint8_t stop) {
     const void* found = std::memchr(from, stop, span);
     if (found) span = static_cast<size_t>(static_cast<const uint8_t*>(found) - from) + 1;
     std::memcpy(out + n, from, span);
+    prompts_taken_ += static_cast<uint64_t>(std::count(from, from + span, kPromptByte));
     n += span;
     rx_head_ = (rx_head_ + span) % kReceiveSize;
     rx_count_ -= span;

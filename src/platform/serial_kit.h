@@ -51,6 +51,7 @@ class SerialKit {
     uint8_t byte = rx_[rx_head_];
     rx_head_ = rx_head_ + 1 == kReceiveSize ? 0 : rx_head_ + 1;
     --rx_count_;
+    if (byte == kPromptByte) ++prompts_taken_;
     return byte;
   }
   // Takes up to max waiting bytes into out, stopping after the first `stop` byte;
@@ -89,6 +90,11 @@ class SerialKit {
   // Bytes written to the device since the kit was made, and of them those that the line
   // has carried by now (the rest wait in the device's queue).
   uint64_t bytes_written() const { return bytes_written_; }
+  // The CRs queued since the kit was made: the line ends the monitor answers. And the
+  // monitor's prompts ('>') taken from the receive ring, whoever took them.
+  uint64_t returns_queued() const { return returns_queued_; }
+  uint64_t prompts_taken() const { return prompts_taken_; }
+  static constexpr uint8_t kPromptByte = '>';
   uint64_t bytes_carried();
   // What a wait on this port should poll for.
   int descriptor() const;
@@ -124,6 +130,7 @@ class SerialKit {
     size_t tail = tx_head_ + tx_count_;
     tx_[tail >= kTransmitSize ? tail - kTransmitSize : tail] = byte;
     ++tx_count_;
+    if (byte == '\r') ++returns_queued_;
   }
   std::unique_ptr<SerialDevice> device_;
   uint8_t rx_[kReceiveSize];
@@ -135,6 +142,8 @@ class SerialKit {
   bool held_by_pace_ = false;
   LinePace pace_;
   uint64_t bytes_written_ = 0;
+  uint64_t returns_queued_ = 0;
+  uint64_t prompts_taken_ = 0;
   // After a read that found nothing, this many further calls skip the read: a busy
   // loop then costs no system call per byte. Every wake-up of a wait reads at once.
   int quiet_reads_ = 0;

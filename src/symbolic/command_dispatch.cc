@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/fault_messages.h"
 #include "console/console_output.h"
 #include "console/text_helpers.h"
 #include "symbolic/line_editor.h"
@@ -32,13 +33,13 @@ void dispatch_command_line() {
   if (!split_field(command_line, word, sizeof word, rest, sizeof rest)) {
     // A cut word or rest would be another command than the one typed (dfto with a long
     // value would write to an address made of its digits): nothing of it is done.
-    console_printf("\nLine too long: the command word and the rest may have at most %zu"
-                   " characters each.",
-                   kWordSize - 1);
+    show_fault("Line too long: the command word and the rest may have at most %zu"
+               " characters each.",
+               kWordSize - 1);
   } else if (const CommandEntry* entry = find_command(word)) {
     entry->handler(word, rest);
   } else {
-    console_printf("\nIllegal Command (%s).", word);
+    show_fault("Illegal Command (%s).", word);
   }
   link_send_line_end();
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/fault_messages.h"
 #include "console/console_output.h"
 #include "symbolic/board_output.h"
 
@@ -11,7 +12,7 @@ int command_sym(char*, char* rest) {
   } else if (std::strcmp(rest, "off") == 0) {
     show_symbols_in_answers(false);
   } else if (rest[0] != '\0') {
-    console_printf("\nArgument (%s) must be on or off", rest);
+    show_fault("Argument (%s) must be on or off", rest);
     return 0;
   }
   console_printf(" = %s", symbols_in_answers() ? "on" : "off");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/fault_messages.h"
 #include "console/console_output.h"
 #include "console/text_helpers.h"
 #include "symbolic/command_handler.h"
@@ -54,7 +55,7 @@ bool encode_decimal_text(const char* text, const char* shown, FloatForm form, En
   double magnitude = 0;
   DecimalRead read = read_decimal_argument(text, &negative, &magnitude);
   if (read == DecimalRead::kNotANumber) {
-    console_printf("\nValue (%s) is not a number.", shown);
+    show_fault("Value (%s) is not a number.", shown);
     return false;
   }
   if (read == DecimalRead::kNumber && magnitude == 0) {
@@ -65,7 +66,7 @@ bool encode_decimal_text(const char* text, const char* shown, FloatForm form, En
   uint32_t mantissa = 0;
   if (read == DecimalRead::kOutOfRange || !normalise_mantissa(magnitude, &exponent, &mantissa) ||
       !exponent_fits(form, exponent)) {
-    console_printf("\nValue (%s) is out of range.", shown);
+    show_fault("Value (%s) is out of range.", shown);
     return false;
   }
   if (form == FloatForm::kIeee) {

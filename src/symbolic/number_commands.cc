@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/fault_messages.h"
 #include "console/console_output.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
@@ -39,7 +40,7 @@ int command_adr(char*, char* rest) {
 int command_whr(char*, char* rest) {
   if (rest[0] == '\0') return 0;
   if (!is_lower_hex(rest)) {
-    console_printf("\nArgument (%s) must be hex", rest);
+    show_fault("Argument (%s) must be hex", rest);
     return 0;
   }
   NearestSymbol found;

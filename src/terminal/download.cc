@@ -127,7 +127,9 @@ bool wait_until_idle(Download& d, bool echo) {
   return true;
 }
 
-// Shows the EVM's echo until the line has been quiet for kEchoQuietMs.
+// Shows the EVM's echo until the line has been quiet for kEchoQuietMs. With nobody at
+// the console the prompt that follows the last record ends it at once: a batch run
+// counts the prompts it waits for and need not wait for quiet.
 void echo_until_quiet(Download& d) {
   int64_t began = now_ms();
   int64_t last_byte = began;
@@ -136,6 +138,7 @@ void echo_until_quiet(Download& d) {
       last_byte = now_ms();
       continue;
     }
+    if (console_unattended() && d.previous == '>') return;
     int64_t now = now_ms();
     int64_t quiet_left = last_byte + kEchoQuietMs - now;
     int64_t limit_left = began + kEchoQuietLimitMs - now;

@@ -33,13 +33,16 @@ constexpr OptionEntry kOptionTable[] = {
      [](ProgramOptions& options, const char*) { options.show_help = true; }},
     {"version", 0, nullptr, "show the version and exit",
      [](ProgramOptions& options, const char*) { options.show_version = true; }},
-    {"batch", 0, "FILE", "run the lines of FILE (- for standard input) and exit",
+    {"batch", 0, "FILE", "run the lines of FILE (- for standard input) and exit; more\n"
+     "                    files may follow, before PORT",
      [](ProgramOptions& options, const char* argument) {
        options.batch = true;
-       options.batch_file = argument;
+       options.batch_files.push_back(argument);
      }},
     {"keep-going", 0, nullptr, "with --batch: go on after a failed line",
      [](ProgramOptions& options, const char*) { options.keep_going = true; }},
+    {"junit", 0, "FILE", "with --batch: write the verdicts to FILE as a JUnit report",
+     [](ProgramOptions& options, const char* argument) { options.junit_file = argument; }},
     {"log", 0, "FILE", "add the session, as plain text, to FILE",
      [](ProgramOptions& options, const char* argument) { options.log_file = argument; }},
 };
@@ -76,6 +79,14 @@ constexpr const char* kUsageAfterOptions[] = {
     "  CNTL_T  download the S-records    CNTL_D  shell (type exit to return)\n",
     "  CNTL_B  view the browse file      CNTL_H  view vok.doc (symbolic mode)\n",
     "  Ctrl-C  send CR LF to the EVM\n",
+    "\n",
+    "Exit status of --batch:\n",
+    "  0  every expectation held\n",
+    "  1  an expectation failed, a line showed an error message, a wait timed out,\n",
+    "     or Ctrl-C, SIGTERM or SIGHUP ended the run\n",
+    "  2  a fault in a batch file or in the arguments\n",
+    "  3  the board could not be reached or was lost: the port did not open, no\n",
+    "     prompt at the start, the link lost\n",
     "\n",
     "Files:\n",
     "  vok.prf  the settings (file names, symbol format, breakpoints), in the\n",
@@ -238,6 +249,12 @@ ProgramRequest read_program_options(int argc, char** argv) {
   if (!read_options(copy, &options)) return ProgramRequest::kBadArguments;
   char** ports = copy.vector() + optind;
   int port_count = copy.count() - optind;
+  if (options.batch && port_count > 1) {
+    // vok --batch a.vok b.vok PORT: the files, then the port.
+    for (int i = 0; i + 1 < port_count; ++i) options.batch_files.push_back(ports[i]);
+    ports += port_count - 1;
+    port_count = 1;
+  }
   if (port_count > 1) {
     report_fault("only one PORT may be given, and '" +
                  std::string(ArgumentCopy::as_typed(ports[1])) + "' is a second");
@@ -245,6 +262,10 @@ ProgramRequest read_program_options(int argc, char** argv) {
   }
   if (options.keep_going && !options.batch) {
     report_fault("option '--keep-going' goes with --batch");
+    return ProgramRequest::kBadArguments;
+  }
+  if (!options.junit_file.empty() && !options.batch) {
+    report_fault("option '--junit' goes with --batch");
     return ProgramRequest::kBadArguments;
   }
   const char* port = port_count == 1 ? ArgumentCopy::as_typed(ports[0]) : nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // What the command line asks for.
 enum class ProgramRequest {
@@ -22,13 +23,15 @@ constexpr int kBadPortStatus = 1;
 struct ProgramOptions {
   bool show_help = false;
   bool show_version = false;
-  bool batch = false;       // --batch: run a batch file instead of a session
-  std::string batch_file;  // its name, "-" for standard input
+  bool batch = false;       // --batch: run batch files instead of a session
+  std::vector<std::string> batch_files;  // their names in order, "-" for standard input
   bool keep_going = false;  // --keep-going
+  std::string junit_file;  // --junit: the JUnit report's file; empty: none
   std::string log_file;    // --log: the session log's file; empty: none
 };
 
-// Reads the options and the one PORT argument, printing only the messages of the two
+// Reads the options and the one PORT argument (with --batch, the arguments before the
+// last are more batch files, and the last is PORT), printing only the messages of the two
 // faults. PORT is read as "%d" reads it (1 or 2 chooses the COM port) unless it is a
 // device path (it holds a '/') or tcp:HOST:PORT, which then takes the place of COM1's
 // device for this run. A word that is not a number names the character device NAME in

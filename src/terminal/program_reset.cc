@@ -1,5 +1,6 @@
 #include "terminal/program_reset.h"
 
+#include "console/fault_messages.h"
 #include "console/keyboard.h"
 #include "console/screen_record.h"
 #include "console/session_log.h"
@@ -48,6 +49,7 @@ void reset_program_state() {
   reset_command_history();
   reset_monitor_dialogue();
   reset_console_attendance();
+  reset_fault_messages();
   reset_session_log();
   reset_board_output();
   reset_source_beside_answers();

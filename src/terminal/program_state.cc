@@ -13,6 +13,7 @@ char load_file_name[256] = "t.mot";
 char browse_file_name[256] = "t.sym";
 char symbol_file_name[256] = "t.sym";
 char symbol_format[4] = "A";
+int16_t board_answered = 0;
 
 void reset_program_variables() {
   delete evm_port;
@@ -25,4 +26,5 @@ void reset_program_variables() {
   std::strcpy(browse_file_name, "t.sym");
   std::strcpy(symbol_file_name, "t.sym");
   std::strcpy(symbol_format, "A");
+  board_answered = 0;
 }

@@ -16,6 +16,9 @@ extern char load_file_name[256];      // S-record file sent by CNTL_T
 extern char browse_file_name[256];    // file shown by CNTL_B
 extern char symbol_file_name[256];    // symbol file
 extern char symbol_format[4];         // "M"/"m" Motorola, anything else Avocet
+// 1 while the board is known to have answered all that was sent to it (a batch run
+// counts its prompts): a command that reads a reply need not wait for a quiet line.
+extern int16_t board_answered;
 
 // Puts every program-wide value above back to its initial value, releasing the port;
 // reset_program_state does this and resets every module's own state too.

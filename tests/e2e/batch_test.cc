@@ -93,18 +93,23 @@ TEST(Batch, TheExampleHoldsAndItsOutputReadsLikeTheSession) {
 TEST(Batch, AFailedExpectationExitsOneAndNamesItsLine) {
   BatchFixture f;
   ASSERT_TRUE(f.board.ready());
-  const std::string text = replaced(example_file("t.vok"), "!expect 12.000000", "!expect 13.000000");
+  const std::string text = "!timeout 500\n" + replaced(example_file("t.vok"), "!expect 12.000000",
+                                                       "!expect 13.000000");
   f.folder.write("t13.vok", text);
   const int line = line_of(text, "!expect 13.000000");
   const int fdat = line - 1;  // the fdat result before it
+  const int64_t started = monotonic_ms();
   DetachedProcess vok(f.run("t13.vok"));
   ASSERT_EQ(vok.wait_exit(), 1) << vok.err();
+  EXPECT_GE(monotonic_ms() - started, 500) << "the expectation waited for its text";
   const std::string place = "t13.vok:" + std::to_string(line);
+  // What came is quoted, so the log alone shows the difference.
   EXPECT_NE(vok.err().find(place + ": expected \"13.000000\" in the output of line " +
-                           std::to_string(fdat) + "\n"),
+                           std::to_string(fdat) + " within 500 ms, which ends:\n" +
+                           "    Decimal value of  IEEE hex (41400000) = 12.000000.\n"),
             std::string::npos)
       << vok.err();
-  EXPECT_EQ(last_line(vok.err()), "t13.vok: 15 of 15 lines run; 1 failed: " + place + ".");
+  EXPECT_EQ(last_line(vok.err()), "t13.vok: 16 of 16 lines run; 1 failed: " + place + ".");
   EXPECT_NE(vok.out().find("= 12.000000."), std::string::npos) << "the session is still there";
 }
 
@@ -122,13 +127,13 @@ TEST(Batch, TheViewerIsNotRunAndTheOutputSaysWhy) {
 TEST(Batch, KeepGoingRunsOnAndCountsEveryFailure) {
   BatchFixture f;
   ASSERT_TRUE(f.board.ready());
-  std::string text = example_file("t.vok");
+  std::string text = "!timeout 500\n" + example_file("t.vok");
   text = replaced(text, "!expect BR 010F", "!expect BR 0110");
   text = replaced(text, "!expect 12.000000", "!expect-not 12.000000");
   f.folder.write("two.vok", text);
   DetachedProcess vok(f.run("two.vok", {"--keep-going"}));
   ASSERT_EQ(vok.wait_exit(), 1) << vok.err();
-  EXPECT_EQ(last_line(vok.err()), "two.vok: 15 of 15 lines run; 2 failed: two.vok:" +
+  EXPECT_EQ(last_line(vok.err()), "two.vok: 16 of 16 lines run; 2 failed: two.vok:" +
                                       std::to_string(line_of(text, "!expect BR 0110")) +
                                       ", two.vok:" +
                                       std::to_string(line_of(text, "!expect-not 12")) + ".");
@@ -158,7 +163,7 @@ TEST(Batch, ABoardThatStopsAnsweringEndsTheRunWithinTheTimeOut) {
   kill(f.board.pid(), SIGCONT);
   EXPECT_EQ(status, 1);
   EXPECT_LE(took, 1500 + 1000 + 1000) << "the rest of the wait, the time-out and some slack";
-  EXPECT_NE(vok.err().find("stall.vok:4: no prompt from the board within 1000 ms\n"),
+  EXPECT_NE(vok.err().find("stall.vok:4: no prompt from the board within 1000 ms"),
             std::string::npos)
       << vok.err();
   EXPECT_EQ(last_line(vok.err()), "stall.vok: 4 of 5 lines run; 1 failed: stall.vok:4.");
@@ -172,7 +177,7 @@ TEST(Batch, ABoardThatGoesAwayEndsTheRunAtOnceNamingTheLine) {
   ASSERT_TRUE(vok.wait_for_output("PC=0100")) << vok.out() << vok.err();
   kill(f.board.pid(), SIGTERM);
   const int64_t gone = monotonic_ms();
-  EXPECT_EQ(vok.wait_exit(), 1);
+  EXPECT_EQ(vok.wait_exit(), 3) << "the board was lost";
   EXPECT_LT(monotonic_ms() - gone, 3000) << "long before the wait would have ended";
   EXPECT_TRUE(names_the_running_line(vok.err(), "the link to " + f.board.link() + " was lost"));
 }
