@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <string>
 
-// A line of output is matched by a pattern on its first this many characters.
-constexpr size_t kLongestMatchedLine = 64 * 1024;
+// A line of output is matched by a pattern on its first this many characters (the
+// session's plain text ends a longer line there, so its pieces are lines of their own).
+constexpr size_t kLongestMatchedLine = 4096;
 
 // Checks that pattern is a regular expression that can be matched; false with the reason
 // (the matcher's own, or that this vok was built without one).

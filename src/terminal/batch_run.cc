@@ -43,6 +43,10 @@ constexpr int kQuietMs = 200;
 // the board before the program stopped, and then gets a prompt of its own: it has come
 // within this long of quiet, or it will not.
 constexpr int kRunEndSettleMs = 30;
+// At the start the board may have sent prompts of its own before the one that answers
+// vok's line end (a board just reset, a line just opened): they have all come once the
+// line has been quiet this long after the first.
+constexpr int kStartSettleMs = 50;
 // A wait for an !expect's text looks again at least this often while output streams in.
 constexpr int kExpectLookMs = 50;
 // A wait inside a dialogue looks at its deadline at least this often.
@@ -186,7 +190,7 @@ class BatchRun : public DialogueKeys {
 
   // A line that sends begins (null: the start): its output, its time and its prompts
   // start from here.
-  void begin(const BatchLine* line);
+  void begin(const BatchLine* line, bool new_output = true);
   // Waits until the board has answered every line end sent since begin (and extra
   // prompts more); a failure is noted for line.
   bool await_prompts(const BatchLine& line, bool run_command);
@@ -247,9 +251,15 @@ class BatchRun : public DialogueKeys {
 void BatchRun::run(std::vector<std::string>* failed) {
   failed_ = failed;
   const int64_t started = now_ms();
+  // A !timeout at the top of the file bounds the wait for the first prompt too.
+  for (const BatchLine& line : file_.lines) {
+    if (line.action != BatchAction::kTimeout) break;
+    timeout_ms_ = line.milliseconds;
+  }
   link_send_line_end();  // as symbolic mode begins: the monitor answers with its prompt
   begin(nullptr);
   Answer answer = wait_for_prompts(1);
+  if (answer == Answer::kAnswered) answer = wait_for_quiet(kStartSettleMs);
   if (answer == Answer::kTimedOut) {
     fail(nullptr, "no prompt from the board on " + visible_text(link_device_name()) + " within " +
                       std::to_string(timeout_ms_) + " ms");
@@ -309,11 +319,12 @@ void BatchRun::run_line(const BatchLine& line) {
 // that follow. A line directly followed by !wait leaves a program running: it is done
 // when the wait is.
 void BatchRun::dispatch(const BatchLine& line) {
+  const bool stopped_program = program_running_;
   if (program_running_) stop_program(line);
   if (ended_) return;
   start_new_line();
   for (char c : line.text) accept_line_char(static_cast<unsigned char>(c));
-  begin(&line);
+  begin(&line, !stopped_program);  // the program's end is part of this line's output
   finish_line();
   dialogue_keys_.clear();
   dialogue_sent_ = 0;
@@ -337,12 +348,13 @@ void BatchRun::dispatch(const BatchLine& line) {
 }
 
 void BatchRun::download(const BatchLine& line) {
+  const bool stopped_program = program_running_;
   if (program_running_) stop_program(line);
   if (ended_) return;
   char saved[sizeof load_file_name];
   copy_text(saved, load_file_name, sizeof saved);
   if (!line.text.empty()) copy_text(load_file_name, line.text.c_str(), sizeof load_file_name);
-  begin(&line);
+  begin(&line, !stopped_program);
   DownloadEnding ending = download_srecords();
   copy_text(load_file_name, saved, sizeof load_file_name);
   if (ending == DownloadEnding::kBreak || ending == DownloadEnding::kProgramEnding) {
@@ -437,9 +449,11 @@ void BatchRun::finish_file() {
   if (answer == Answer::kLinkLost || answer == Answer::kStopped) end_run(nullptr, answer);
 }
 
-void BatchRun::begin(const BatchLine* line) {
-  output_.mark();
-  take_fault_messages();  // what came before belongs to no line of this one
+void BatchRun::begin(const BatchLine* line, bool new_output) {
+  if (new_output) {
+    output_.mark();
+    take_fault_messages();  // what came before belongs to no line of this one
+  }
   sender_ = line;
   sender_ms_ = now_ms();
   deadline_ms_ = now_ms() + timeout_ms_;

@@ -1,0 +1,335 @@
+// What a CI job reads from vok --batch: errors shown by a line fail it, expectations on
+// lines no backtracking matcher could take end in time, every exit status, and the JUnit
+// report read back by a real consumer (junitparser) and checked by xmllint.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/detached_process.h"
+#include "support/evmsim_runner.h"
+#include "support/example_files.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+const char* const kExampleFiles[] = {"t.mot", "t.sym", "vok.prf", "t.vok"};
+
+struct Board {
+  explicit Board(std::vector<std::string> board_options = {})
+      : board(folder.path(), std::move(board_options)) {
+    for (const char* name : kExampleFiles) folder.write(name, example_file(name));
+  }
+  // vok OPTIONS --batch FILE... on the board.
+  DetachedOptions run(std::vector<std::string> files, std::vector<std::string> options = {}) {
+    DetachedOptions o;
+    o.arguments = options;
+    o.arguments.push_back("--batch");
+    o.arguments.insert(o.arguments.end(), files.begin(), files.end());
+    o.arguments.push_back(board.link());
+    o.working_directory = folder.path();
+    return o;
+  }
+  TempFolder folder;
+  EvmsimRunner board;
+};
+
+std::string last_line(const std::string& text) {
+  size_t end = text.size() && text.back() == '\n' ? text.size() - 1 : text.size();
+  size_t start = text.rfind('\n', end - 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
+}
+
+// The output of a command run to its end (standard error with it), and its status.
+int run_command(const std::string& command, std::string* output) {
+  output->clear();
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
+  int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The report as junitparser reads it: a line per suite ("suite NAME tests=N failures=F")
+// and per case ("case NAME failed|passed"), or the reader's complaint.
+std::string as_junitparser_reads(const std::string& path) {
+  const std::string script =
+      "import sys\n"
+      "from junitparser import JUnitXml, TestSuite, Failure\n"
+      "xml = JUnitXml.fromfile(sys.argv[1])\n"
+      "suites = [xml] if isinstance(xml, TestSuite) else list(xml)\n"
+      "for s in suites:\n"
+      "    print('suite %s tests=%d failures=%d' % (s.name, s.tests, s.failures))\n"
+      "    for c in s:\n"
+      "        failed = any(isinstance(r, Failure) for r in c.result)\n"
+      "        print('case %s %s' % (c.name, 'failed' if failed else 'passed'))\n";
+  TempFolder scratch;
+  scratch.write("read.py", script);
+  std::string output;
+  run_command("/usr/bin/python3 " + scratch.file("read.py") + " " + path, &output);
+  return output;
+}
+
+::testing::AssertionResult well_formed(const std::string& path) {
+  std::string output;
+  if (run_command("xmllint --noout " + path, &output) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "xmllint: " << output;
+}
+
+// A line's error fails it, quoted, unless an expectation right after it names it.
+TEST(BatchVerdicts, ErrorMessagesOfVokAndTheBoardFailTheirLine) {
+  Board b;
+  ASSERT_TRUE(b.board.ready());
+  struct Case {
+    const char* file;
+    std::vector<std::string> options;
+    int status;
+    std::vector<std::string> said;  // lines of standard error
+    const char* summary;
+  };
+  const Case cases[] = {
+      {"foo\nmd nosuch\nrd\n", {}, 1,
+       {"f.vok:1: the output holds the error \"Illegal Command (foo).\""},
+       "f.vok: 1 of 3 lines run; 1 failed: f.vok:1."},
+      {"foo\nmd nosuch\nrd\n", {"--keep-going"}, 1,
+       {"f.vok:1: the output holds the error \"Illegal Command (foo).\"",
+        "f.vok:2: the output holds the error \"Symbol (nosuch) not in symbol table.\""},
+       "f.vok: 3 of 3 lines run; 2 failed: f.vok:1, f.vok:2."},
+      {"foo\n!expect Illegal Command (foo).\nmd nosuch\n!expect /not in symbol table/\nrd\n", {}, 0,
+       {}, "f.vok: 5 of 5 lines run; every line held."},
+      {"!native frob\\r\n", {}, 1, {"f.vok:1: the output holds the error \"ILLEGAL COMMAND\""},
+       "f.vok: 1 of 1 lines run; 1 failed: f.vok:1."},
+      {"!native frob\\r\n!expect-not ILLEGAL\n", {}, 1,
+       {"f.vok:2: did not expect \"ILLEGAL\" in the output of line 1, which ends:"},
+       "f.vok: 2 of 2 lines run; 1 failed: f.vok:2."},
+  };
+  for (const Case& c : cases) {
+    b.folder.write("f.vok", c.file);
+    DetachedProcess vok(b.run({"f.vok"}, c.options));
+    EXPECT_EQ(vok.wait_exit(), c.status) << c.file << vok.err();
+    for (const std::string& said : c.said)
+      EXPECT_NE(vok.err().find(said + "\n"), std::string::npos) << c.file << vok.err();
+    EXPECT_EQ(last_line(vok.err()), c.summary) << c.file;
+  }
+}
+
+// A line of the board's, made by a scripted EVM on a pseudo-terminal: the prompt at once,
+// and for each line end the line's own output ("aa...ab" or a line of 200,000 a's).
+class ScriptedEvm {
+ public:
+  explicit ScriptedEvm(std::string reply) : reply_(std::move(reply)) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    path_ = ptsname(master_);
+    // Held open here too, so that the line stays while vok opens and closes it.
+    slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
+    serving_ = std::thread([this] { serve(); });
+  }
+  ~ScriptedEvm() {
+    stop_ = true;
+    if (serving_.joinable()) serving_.join();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  void serve() {
+    std::string pending;
+    while (!stop_) {
+      pollfd entry{master_, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0};
+      if (poll(&entry, 1, 10) <= 0) continue;
+      if (entry.revents & POLLIN) {
+        char buffer[256];
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        for (ssize_t i = 0; i < n; ++i)
+          if (buffer[i] == '\r') pending += (first_ ? "" : reply_) + "\r\n>", first_ = false;
+      }
+      if ((entry.revents & POLLOUT) && !pending.empty()) {
+        ssize_t n = write(master_, pending.data(), std::min<size_t>(pending.size(), 4096));
+        if (n > 0) pending.erase(0, static_cast<size_t>(n));
+      }
+    }
+  }
+  std::string reply_;
+  int master_ = -1;
+  int slave_ = -1;
+  std::string path_;
+  std::atomic<bool> stop_{false};
+  bool first_ = true;
+  std::thread serving_;
+};
+
+TEST(BatchVerdicts, APatternABacktrackingMatcherCouldNotFinishEndsWithinTheTimeOut) {
+  struct Case {
+    std::string reply;
+    std::string pattern;
+    const char* what;
+  };
+  const Case cases[] = {
+      {std::string(40, 'a') + "b", "(a+)+$", "40 a's"},
+      {std::string(200000, 'a') + "b", "(a+)+c$", "a line of 200,000 characters"},
+  };
+  for (const Case& c : cases) {
+    ScriptedEvm evm(c.reply);
+    ASSERT_FALSE(evm.path().empty());
+    TempFolder folder;
+    folder.write("re.vok", "!timeout 1000\ntod 1\n!expect /" + c.pattern + "/\n!expect /(a|b)*c/\n");
+    DetachedOptions o;
+    o.arguments = {"--batch", "re.vok", "--keep-going", evm.path()};
+    o.working_directory = folder.path();
+    DetachedProcess vok(o);
+    ASSERT_TRUE(vok.wait_for_output("ab\n", 10000)) << c.what << vok.err();
+    const int64_t answered = monotonic_ms();
+    EXPECT_EQ(vok.wait_exit(10000), 1) << c.what << vok.err();
+    EXPECT_LE(monotonic_ms() - answered, 2 * 1000 + 100) << c.what << ": two time-outs and 100 ms";
+    EXPECT_NE(vok.err().find("re.vok:3: expected a line matching /" + c.pattern +
+                             "/ in the output of line 2"),
+              std::string::npos)
+        << c.what << vok.err();
+    EXPECT_NE(vok.err().find("re.vok:4: expected a line matching /(a|b)*c/"), std::string::npos)
+        << c.what;
+  }
+}
+
+TEST(BatchVerdicts, SigtermDuringAnExpectationOnALongLineEndsTheRunWithin100Ms) {
+  ScriptedEvm evm(std::string(200000, 'a') + "b");
+  ASSERT_FALSE(evm.path().empty());
+  TempFolder folder;
+  folder.write("re.vok", "!timeout 20000\ntod 1\n!expect /(a+)+c$/\n");
+  DetachedOptions o;
+  o.arguments = {"--batch", "re.vok", "--junit", "report.xml", evm.path()};
+  o.working_directory = folder.path();
+  DetachedProcess vok(o);
+  ASSERT_TRUE(vok.wait_for_output("ab\n", 10000)) << vok.err();
+  poll(nullptr, 0, 100);  // the expectation looks, and waits for more
+  const int64_t sent = monotonic_ms();
+  kill(vok.pid(), SIGTERM);
+  EXPECT_EQ(vok.wait_exit(5000), 1);
+  EXPECT_LE(monotonic_ms() - sent, 100 + 10) << "100 ms, and the 10 ms the test looks at";
+  EXPECT_NE(vok.err().find("re.vok:3: stopped: vok was asked to end"), std::string::npos)
+      << vok.err();
+  EXPECT_TRUE(well_formed(folder.file("report.xml")));
+  EXPECT_EQ(as_junitparser_reads(folder.file("report.xml")),
+            "suite re.vok tests=1 failures=1\ncase re.vok:3: !expect /(a+)+c$/ failed\n");
+}
+
+TEST(BatchVerdicts, EachExitStatus) {
+  Board b;
+  ASSERT_TRUE(b.board.ready());
+  b.folder.write("held.vok", "rd\n!expect PC=0100\n");
+  b.folder.write("failed.vok", "!timeout 300\nrd\n!expect PC=0200\n");
+  b.folder.write("bad.vok", "rd\n!expect /[0-9/\n");
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::string> options;
+    int status;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"held.vok"}, {}, 0, "held.vok: 2 of 2 lines run; every line held."},
+      {{"failed.vok"}, {}, 1, "failed.vok:3: expected \"PC=0200\""},
+      {{"bad.vok"}, {}, 2, "vok: bad.vok:2: /[0-9/ is no regular expression: missing ]"},
+      {{"held.vok"}, {"--frobnicate"}, 2, "unknown option '--frobnicate'"},
+  };
+  for (const Case& c : cases) {
+    DetachedProcess vok(b.run(c.files, c.options));
+    EXPECT_EQ(vok.wait_exit(), c.status) << c.said;
+    EXPECT_NE((vok.out() + vok.err()).find(c.said), std::string::npos) << c.said << "\n" << vok.err();
+  }
+  // A board that sends no prompt: it cannot be reached.
+  kill(b.board.pid(), SIGSTOP);
+  b.folder.write("start.vok", "!timeout 300\nrd\n");
+  DetachedProcess vok(b.run({"start.vok"}));
+  const int status = vok.wait_exit();
+  kill(b.board.pid(), SIGCONT);
+  EXPECT_EQ(status, 3) << vok.err();
+  EXPECT_NE(vok.err().find("start.vok: no prompt from the board within 300 ms"), std::string::npos)
+      << vok.err();
+}
+
+TEST(BatchVerdicts, AJUnitReportOfAPassingAFailingAndTwoFilesInOneRun) {
+  Board b;
+  ASSERT_TRUE(b.board.ready());
+  b.folder.write("pass.vok", "rd\n!expect PC=0100\ntod ff\n!expect = 255\n");
+  b.folder.write("fail.vok", "!timeout 300\nfoo\nrd\n!expect PC=0200\n");
+  b.folder.write("none.vok", "rd\n");
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::string> options;
+    int status;
+    const char* report;
+  };
+  const Case cases[] = {
+      {{"pass.vok"}, {"--junit", "report.xml"}, 0,
+       "suite pass.vok tests=2 failures=0\n"
+       "case pass.vok:2: !expect PC=0100 passed\n"
+       "case pass.vok:4: !expect = 255 passed\n"},
+      {{"fail.vok"}, {"--junit", "report.xml", "--keep-going"}, 1,
+       "suite fail.vok tests=2 failures=2\n"
+       "case fail.vok:2: foo failed\n"
+       "case fail.vok:4: !expect PC=0200 failed\n"},
+      {{"none.vok", "pass.vok"}, {"--junit", "report.xml"}, 0,
+       "suite none.vok tests=1 failures=0\n"
+       "case none.vok passed\n"
+       "suite pass.vok tests=2 failures=0\n"
+       "case pass.vok:2: !expect PC=0100 passed\n"
+       "case pass.vok:4: !expect = 255 passed\n"},
+  };
+  for (const Case& c : cases) {
+    DetachedProcess vok(b.run(c.files, c.options));
+    EXPECT_EQ(vok.wait_exit(), c.status) << vok.err();
+    EXPECT_TRUE(well_formed(b.folder.file("report.xml")));
+    EXPECT_EQ(as_junitparser_reads(b.folder.file("report.xml")), c.report);
+    if (c.status == 0) continue;
+    const std::string xml = b.folder.read("report.xml");
+    EXPECT_NE(xml.find("<failure message=\"expected &quot;PC=0200&quot;"), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("\n    PC=0100 A=00 X=00 SP=00FF CC=E8\n"), std::string::npos)
+        << "the output, quoted\n"
+        << xml;
+  }
+}
+
+// Each file starts from vok's own state as the run began: what one file set up, the
+// next does not see.
+TEST(BatchVerdicts, SeveralFilesRunOnOneBoardEachFromAFreshStart) {
+  Board b;
+  ASSERT_TRUE(b.board.ready());
+  b.folder.write("a.vok", "log a.log\ntod 11\nbf 80 80 42\n");
+  b.folder.write("b.vok", "tod 22\nmd 80 80\n!expect 0080 42\n");
+  DetachedProcess vok(b.run({"a.vok", "b.vok"}));
+  ASSERT_EQ(vok.wait_exit(), 0) << vok.out() << vok.err();
+  EXPECT_EQ(vok.err(), "a.vok b.vok: 6 of 6 lines run; every line held.\n") << "one summary";
+  const std::string log = b.folder.read("a.log");
+  EXPECT_NE(log.find("tod 11 = 17"), std::string::npos) << log;
+  EXPECT_EQ(log.find("tod 22"), std::string::npos) << "the log of a.vok ended with it\n" << log;
+  EXPECT_NE(vok.out().find("0080 42"), std::string::npos) << "the same board: its memory stays";
+}
+
+// A program left running (the line before a !wait) is stopped by the next line, typed
+// while the board is busy running it, at the board's own pace.
+TEST(BatchVerdicts, ALineBeforeAWaitLeavesTheProgramRunningTheNextStopsIt) {
+  Board b({"--baud", "9600"});
+  ASSERT_TRUE(b.board.ready());
+  b.folder.write("run.vok",
+                 "mm 200\n!native 20\\r\n!native FE\\r\n"
+                 "g 200\n!wait 300\n!expect-not PC=\n"
+                 "rd\n!expect ABORTED\n!expect PC=0200\n"
+                 "rd\n!expect PC=0200\n");
+  const int64_t started = monotonic_ms();
+  DetachedProcess vok(b.run({"run.vok"}));
+  ASSERT_EQ(vok.wait_exit(), 0) << vok.out() << vok.err();
+  EXPECT_GE(monotonic_ms() - started, 300) << "the wait was made";
+}
+
+}  // namespace
