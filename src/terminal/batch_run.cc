@@ -46,7 +46,7 @@ constexpr int kRunEndSettleMs = 30;
 // At the start the board may have sent prompts of its own before the one that answers
 // vok's line end (a board just reset, a line just opened): they have all come once the
 // line has been quiet this long after the first.
-constexpr int kStartSettleMs = 50;
+constexpr int kStartSettleMs = 30;
 // A wait for an !expect's text looks again at least this often while output streams in.
 constexpr int kExpectLookMs = 50;
 // A wait inside a dialogue looks at its deadline at least this often.
