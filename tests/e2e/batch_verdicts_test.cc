@@ -185,7 +185,7 @@ TEST(BatchVerdicts, APatternABacktrackingMatcherCouldNotFinishEndsWithinTheTimeO
     TempFolder folder;
     folder.write("re.vok", "!timeout 1000\ntod 1\n!expect /" + c.pattern + "/\n!expect /(a|b)*c/\n");
     DetachedOptions o;
-    o.arguments = {"--batch", "re.vok", "--keep-going", evm.path()};
+    o.arguments = {"--keep-going", "--batch", "re.vok", evm.path()};
     o.working_directory = folder.path();
     DetachedProcess vok(o);
     ASSERT_TRUE(vok.wait_for_output("ab\n", 10000)) << c.what << vok.err();
@@ -201,26 +201,38 @@ TEST(BatchVerdicts, APatternABacktrackingMatcherCouldNotFinishEndsWithinTheTimeO
   }
 }
 
-TEST(BatchVerdicts, SigtermDuringAnExpectationOnALongLineEndsTheRunWithin100Ms) {
-  ScriptedEvm evm(std::string(200000, 'a') + "b");
-  ASSERT_FALSE(evm.path().empty());
-  TempFolder folder;
-  folder.write("re.vok", "!timeout 20000\ntod 1\n!expect /(a+)+c$/\n");
-  DetachedOptions o;
-  o.arguments = {"--batch", "re.vok", "--junit", "report.xml", evm.path()};
-  o.working_directory = folder.path();
-  DetachedProcess vok(o);
-  ASSERT_TRUE(vok.wait_for_output("ab\n", 10000)) << vok.err();
-  poll(nullptr, 0, 100);  // the expectation looks, and waits for more
-  const int64_t sent = monotonic_ms();
-  kill(vok.pid(), SIGTERM);
-  EXPECT_EQ(vok.wait_exit(5000), 1);
-  EXPECT_LE(monotonic_ms() - sent, 100 + 10) << "100 ms, and the 10 ms the test looks at";
-  EXPECT_NE(vok.err().find("re.vok:3: stopped: vok was asked to end"), std::string::npos)
-      << vok.err();
-  EXPECT_TRUE(well_formed(folder.file("report.xml")));
-  EXPECT_EQ(as_junitparser_reads(folder.file("report.xml")),
-            "suite re.vok tests=1 failures=1\ncase re.vok:3: !expect /(a+)+c$/ failed\n");
+// Whatever the expectation waits for and matches, the signals that end a run do so
+// within 100 ms, and the report is written with the running case failed.
+TEST(BatchVerdicts, ASignalDuringAnExpectationOnALongLineEndsTheRunWithin100Ms) {
+  struct Case {
+    int signal;
+    const char* said;
+  };
+  const Case cases[] = {
+      {SIGTERM, "re.vok:3: stopped: vok was asked to end"},
+      {SIGHUP, "re.vok:3: stopped: vok was asked to end"},
+      {SIGINT, "re.vok:3: stopped by Ctrl-C"},
+  };
+  for (const Case& c : cases) {
+    ScriptedEvm evm(std::string(200000, 'a') + "b");
+    ASSERT_FALSE(evm.path().empty());
+    TempFolder folder;
+    folder.write("re.vok", "!timeout 20000\ntod 1\n!expect /(a+)+c$/\n");
+    DetachedOptions o;
+    o.arguments = {"--junit", "report.xml", "--batch", "re.vok", evm.path()};
+    o.working_directory = folder.path();
+    DetachedProcess vok(o);
+    ASSERT_TRUE(vok.wait_for_output("ab\n", 10000)) << vok.err();
+    poll(nullptr, 0, 100);  // the expectation looks, and waits for more
+    const int64_t sent = monotonic_ms();
+    kill(vok.pid(), c.signal);
+    EXPECT_EQ(vok.wait_exit(5000), 1) << c.said;
+    EXPECT_LE(monotonic_ms() - sent, 100 + 10) << c.said << ": 100 ms, and the 10 ms the test looks at";
+    EXPECT_NE(vok.err().find(c.said), std::string::npos) << vok.err();
+    EXPECT_TRUE(well_formed(folder.file("report.xml")));
+    EXPECT_EQ(as_junitparser_reads(folder.file("report.xml")),
+              "suite re.vok tests=1 failures=1\ncase re.vok:3: !expect /(a+)+c$/ failed\n");
+  }
 }
 
 TEST(BatchVerdicts, EachExitStatus) {

@@ -29,7 +29,8 @@ struct Parsed {
   std::string err;
 };
 
-Parsed parse(std::vector<std::string> arguments) {
+// options, when given, gets the options read (before the fakes reset them).
+Parsed parse(std::vector<std::string> arguments, ProgramOptions* options = nullptr) {
   FakeSeams fakes;
   arguments.insert(arguments.begin(), "vok");
   std::vector<char*> argv;
@@ -41,6 +42,7 @@ Parsed parse(std::vector<std::string> arguments) {
   std::string standard_error = testing::internal::GetCapturedStderr();
   std::string device = serial_port_name(1);
   if (device == default_serial_port_name(1)) device.clear();
+  if (options) *options = program_options();
   return {request, comm_port_number, device, fakes.console.out(),
           fakes.console.err() + standard_error};
 }
@@ -147,6 +149,42 @@ TEST(ProgramOptions, AWordNamesACharacterDeviceInThisFolderElseInDev) {
   }
 }
 
+// With --batch the arguments before the last are more files, the last the PORT.
+TEST(ProgramOptions, BatchFilesJunitAndThePort) {
+  ScopedEnvironment no_com1("VOK_COM1", "");
+  struct Case {
+    std::vector<std::string> arguments;
+    ProgramRequest request;
+    std::vector<std::string> files;
+    std::string junit;
+    std::string device;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--batch", "a.vok", "./evm"}, ProgramRequest::kRun, {"a.vok"}, "", "./evm", ""},
+      {{"--batch", "a.vok", "b.vok", "c.vok", "./evm"}, ProgramRequest::kRun,
+       {"a.vok", "b.vok", "c.vok"}, "", "./evm", ""},
+      {{"--batch", "a.vok", "--batch", "b.vok"}, ProgramRequest::kRun, {"a.vok", "b.vok"}, "",
+       "", ""},
+      {{"--junit", "r.xml", "--batch", "a.vok", "./evm"}, ProgramRequest::kRun, {"a.vok"},
+       "r.xml", "./evm", ""},
+      {{"--junit", "r.xml", "./evm"}, ProgramRequest::kBadArguments, {}, "", "",
+       std::string("vok: option '--junit' goes with --batch\n") + kUsageLine},
+      {{"a.vok", "./evm"}, ProgramRequest::kBadArguments, {}, "", "",
+       std::string("vok: only one PORT may be given, and './evm' is a second\n") + kUsageLine},
+  };
+  for (const Case& c : cases) {
+    ProgramOptions options;
+    Parsed got = parse(c.arguments, &options);
+    EXPECT_EQ(got.request, c.request) << c.arguments.size();
+    EXPECT_EQ(got.err, c.err);
+    if (c.request != ProgramRequest::kRun) continue;
+    EXPECT_EQ(options.batch_files, c.files);
+    EXPECT_EQ(options.junit_file, c.junit);
+    EXPECT_EQ(got.device, c.device);
+  }
+}
+
 TEST(ProgramOptions, TheUsageListsEveryOptionOfTheTable) {
   FakeSeams fakes;
   print_usage();
@@ -154,6 +192,10 @@ TEST(ProgramOptions, TheUsageListsEveryOptionOfTheTable) {
   EXPECT_EQ(text.rfind(kUsageLine, 0), 0u) << text;
   EXPECT_NE(text.find("\n  -h, --help        show this text and exit\n"), std::string::npos);
   EXPECT_NE(text.find("\n      --version     show the version and exit\n"), std::string::npos);
+  EXPECT_NE(text.find("\nExit status of --batch:\n  0  every expectation held\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n  3  the board could not be reached or was lost"), std::string::npos);
 }
 
 }  // namespace
