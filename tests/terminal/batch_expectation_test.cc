@@ -70,7 +70,7 @@ TEST(BatchExpectation, MatchingTakesTimeLinearInTheLine) {
       {std::string(40, 'a'), "(a+)+$", true},
       {std::string(200000, 'a'), "(a|b)*c", false},
       {std::string(200000, 'a') + "\n" + std::string(200000, 'b'), "(a|b)*c", false},
-      {std::string(30000, 'a') + "c", "(a|b)*c", true},
+      {std::string(kLongestMatchedLine - 1, 'a') + "c", "(a|b)*c", true},
   };
   for (const Case& c : cases) {
     const auto start = std::chrono::steady_clock::now();
