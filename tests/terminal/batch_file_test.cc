@@ -23,9 +23,11 @@ TEST(BatchFile, ReadsEachKindOfLine) {
       {"!download other.mot", BatchAction::kDownload, "other.mot", false, 0, "a file named"},
       {"!expect = 12.000000.", BatchAction::kExpect, "= 12.000000.", false, 0, "a text"},
       {"!expect-not ILLEGAL", BatchAction::kExpectNot, "ILLEGAL", false, 0, "the opposite"},
+#ifdef VOK_HAVE_RE2
       {"!expect /^PC=01[0-9A-F]{2} /", BatchAction::kExpect, "^PC=01[0-9A-F]{2} ", true, 0,
        "a regular expression between slashes"},
       {"!expect-not /x/", BatchAction::kExpectNot, "x", true, 0, "expect-not takes one too"},
+#endif
       {"!expect /dev/ttyS0", BatchAction::kExpect, "/dev/ttyS0", false, 0,
        "a text that only begins with a slash is a text"},
       {"!native 41\\r", BatchAction::kNative, "41\r", false, 0, "\\r"},
@@ -71,7 +73,12 @@ TEST(BatchFile, AFaultNamesTheFileTheLineAndWhatIsWrong) {
       {"rd\n\n!frobnicate now\n", "t.vok:3: unknown directive '!frobnicate'", "unknown directive"},
       {"!Expect x\n", "t.vok:1: unknown directive '!Expect'", "directives are lower case"},
       {"!expect\n", "t.vok:1: the directive needs a text to look for", "nothing to look for"},
+#ifdef VOK_HAVE_RE2
       {"!expect /a(/\n", "t.vok:1: /a(/ is no regular expression: ", "a bad pattern"},
+#else
+      {"!expect /a/\n", "t.vok:1: /a/ cannot be matched: this vok was built without RE2",
+       "no pattern without RE2"},
+#endif
       {"!native\n", "t.vok:1: the directive needs the text to send", "nothing to send"},
       {"!native a\\q\n", "t.vok:1: the escape '\\q' is none of \\r, \\n, \\xHH and \\\\",
        "an unknown escape"},
