@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/fault_messages.h"
 #include "console/console_output.h"
+#include "console/fault_messages.h"
 #include "console/keyboard.h"
 #include "console/screen_record.h"
 #include "console/screen_size.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "console/fault_messages.h"
 #include "console/console_output.h"
+#include "console/fault_messages.h"
 #include "symbolic/board_output.h"
 
 int command_sym(char*, char* rest) {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "console/fault_messages.h"
 #include "console/console_output.h"
+#include "console/fault_messages.h"
 #include "console/text_helpers.h"
 #include "symbolic/command_handler.h"
 #include "symbolic/decimal_format.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/console_output.h"
+#include "console/fault_messages.h"
 #include "console/screen.h"
 #include "symbolic/command_handler.h"
 #include "symbolic/evm_reply.h"
@@ -67,6 +68,7 @@ void send_word_alone(const char* word) { send_command_text(word, ""); }
 int refuse() {
   console_write("\nDue to Motorola EVM differences, this command is not implemented");
   console_write("\nin symbolic mode.  Use native mode.");
+  note_fault_message("this command is not implemented in symbolic mode");
   return 1;
 }
 

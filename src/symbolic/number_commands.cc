@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console/fault_messages.h"
 #include "console/console_output.h"
+#include "console/fault_messages.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
 #include "console/visible_text.h"

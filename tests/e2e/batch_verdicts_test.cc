@@ -106,6 +106,10 @@ TEST(BatchVerdicts, ErrorMessagesOfVokAndTheBoardFailTheirLine) {
        "f.vok: 3 of 3 lines run; 2 failed: f.vok:1, f.vok:2."},
       {"foo\n!expect Illegal Command (foo).\nmd nosuch\n!expect /not in symbol table/\nrd\n", {}, 0,
        {}, "f.vok: 5 of 5 lines run; every line held."},
+      {"bulk\n", {}, 1,
+       {"f.vok:1: the output holds the error \"this command is not implemented in symbolic "
+        "mode\""},
+       "f.vok: 1 of 1 lines run; 1 failed: f.vok:1."},
       {"!native frob\\r\n", {}, 1, {"f.vok:1: the output holds the error \"ILLEGAL COMMAND\""},
        "f.vok: 1 of 1 lines run; 1 failed: f.vok:1."},
       {"!native frob\\r\n!expect-not ILLEGAL\n", {}, 1,
