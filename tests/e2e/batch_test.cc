@@ -91,7 +91,7 @@ TEST(Batch, TheExampleHoldsAndItsOutputReadsLikeTheSession) {
 }
 
 TEST(Batch, AFailedExpectationExitsOneAndNamesItsLine) {
-  BatchFixture f;
+  BatchFixture f({"--baud", "9600"});
   ASSERT_TRUE(f.board.ready());
   const std::string text = "!timeout 500\n" + replaced(example_file("t.vok"), "!expect 12.000000",
                                                        "!expect 13.000000");
