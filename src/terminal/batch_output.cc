@@ -8,7 +8,6 @@ constexpr int kStandardOutput = 0;
 
 void BatchOutput::write(int, const char* data, size_t length) {
   bytes_ += length;
-  prompts_ += static_cast<size_t>(std::count(data, data + length, '>'));
   std::string lines;
   text_.feed(data, length, &lines);
   if (lines.empty()) return;

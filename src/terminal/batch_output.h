@@ -29,10 +29,8 @@ class BatchOutput : public ConsoleSink {
 
   static constexpr size_t kKeptOutput = 4 * 1024 * 1024;
 
-  // Counts of what has been written: every byte, and the board's prompts ('>', which
-  // nothing of vok's own shows).
+  // The count of every byte written.
   size_t bytes() const { return bytes_; }
-  size_t prompts() const { return prompts_; }
 
  private:
   void keep(const std::string& lines);
@@ -43,5 +41,4 @@ class BatchOutput : public ConsoleSink {
   size_t mark_column_ = 0;  // where the mark stands in the first of them
   bool in_first_line_ = true;
   size_t bytes_ = 0;
-  size_t prompts_ = 0;
 };

@@ -25,7 +25,6 @@ TEST(BatchOutput, WritesPlainTextOfBothStreams) {
   f.output.finish();
   EXPECT_EQ(f.out.out(), ">\nSymbol File (t.sym) not found.\nChange File Form to valid symbol file.\n");
   EXPECT_EQ(f.out.err(), "") << "everything goes to standard output";
-  EXPECT_EQ(f.output.prompts(), 1u);
 }
 
 TEST(BatchOutput, KeepsTheOutputOfALineFromItsMarkOn) {
