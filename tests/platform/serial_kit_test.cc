@@ -38,6 +38,29 @@ TEST(SerialKit, ReceiveRingHoldsSixteenThousandBytes) {
   for (size_t i = 0; i < 20000; ++i) ASSERT_EQ(f.kit->receive(), 'x') << i;
 }
 
+// A batch run knows a line is answered by these counts: the CRs queued, and the prompts
+// taken out of the ring, one byte at a time or in runs, around the ring's end too.
+TEST(SerialKit, CountsTheReturnsQueuedAndThePromptsTaken) {
+  KitFixture f;
+  f.kit->send_byte('r');
+  f.kit->send_byte('\r');
+  f.kit->block_send("md 0\r\n\r\n", 8);
+  EXPECT_EQ(f.kit->returns_queued(), 3u);
+  f.device->deliver(std::string(SerialKit::kReceiveSize - 3, 'x'));
+  f.kit->pump();
+  for (size_t i = 0; i < SerialKit::kReceiveSize - 3; ++i) f.kit->receive();
+  f.device->deliver("a>\r\n>b>>");  // runs over the ring's end
+  f.kit->pump();
+  EXPECT_EQ(f.kit->receive(), 'a');
+  EXPECT_EQ(f.kit->prompts_taken(), 0u) << "waiting in the ring is not taken";
+  EXPECT_EQ(f.kit->receive(), '>');
+  uint8_t run[16];
+  EXPECT_EQ(f.kit->receive_run(run, sizeof run, '\n'), 2u);
+  EXPECT_EQ(f.kit->prompts_taken(), 1u);
+  EXPECT_EQ(f.kit->receive_run(run, sizeof run, '\n'), 4u);
+  EXPECT_EQ(f.kit->prompts_taken(), 4u);
+}
+
 TEST(SerialKit, BlockSendIsAllOrNothing) {
   KitFixture f;
   f.device->set_write_limit(0);  // the line takes nothing
