@@ -10,7 +10,10 @@ bool show_earlier_output() {
   // All that was sent has been answered and nothing more has come: the line is quiet.
   const bool answered = board_answered != 0;
   board_answered = 0;
-  if (answered && evm_port && evm_port->receive_waiting() == 0) return true;
+  if (answered && evm_port) {
+    evm_port->pump();  // a look at the device itself, whatever the ring last saw
+    if (evm_port->receive_waiting() == 0) return true;
+  }
   switch (show_until_quiet(symbolic_display(), kEarlierOutputQuietMs, kEarlierOutputLimitMs)) {
     case QuietLine::kQuiet:
       return true;

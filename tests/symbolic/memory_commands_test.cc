@@ -227,6 +227,30 @@ TEST_F(MemoryCommandsTest, AnEvmThatNeverAnswersIsLeftAfterThreeSeconds) {
             kBlanks + "\nDecimal value of FUNCTION hex (7fc00000 ff) = -1.500000.");
 }
 
+// A batch run that knows the board has answered everything lets the read go at once;
+// the knowledge is used once, and a byte waiting on the line cancels it.
+TEST_F(MemoryCommandsTest, AnAnsweredBoardNeedsNoQuietLineBeforeTheRead) {
+  struct Case {
+    int16_t answered;
+    const char* waiting;  // bytes on the line when the command runs
+    int64_t quiet_wait;   // the wait for a quiet line before the command went
+  };
+  const Case cases[] = {{1, "", 0}, {0, "", kEarlierOutputQuietMs}, {1, ">", kEarlierOutputQuietMs}};
+  for (const Case& c : cases) {
+    board_answered = c.answered;
+    fakes.device()->sent().clear();
+    fakes.device()->deliver(c.waiting);
+    const int64_t started = fakes.clock.now_ms();
+    run(command_fdat, "fdat", "x");
+    // The scripted monitor answers at once: the time taken is the wait for quiet.
+    const int64_t took = fakes.clock.now_ms() - started;
+    EXPECT_GE(took, c.quiet_wait) << c.answered << " '" << c.waiting << "'";
+    EXPECT_LT(took, c.quiet_wait + kEarlierOutputQuietMs / 2) << c.answered << " '" << c.waiting << "'";
+    EXPECT_TRUE(evm_has("md 0100\r\n"));
+    EXPECT_EQ(board_answered, 0) << "used once";
+  }
+}
+
 TEST_F(MemoryCommandsTest, AReplyThatStopsBeforeThePromptTimesOut) {
   KeyAfterText key(fakes.console, "No answer from the EVM.");
   seams().keys = &key;
