@@ -269,7 +269,9 @@ TEST(BatchVerdicts, EachExitStatus) {
   const int status = vok.wait_exit();
   kill(b.board.pid(), SIGCONT);
   EXPECT_EQ(status, 3) << vok.err();
-  EXPECT_NE(vok.err().find("start.vok: no prompt from the board within 300 ms"), std::string::npos)
+  EXPECT_NE(vok.err().find("start.vok: no prompt from the board on " + b.board.link() +
+                           " within 300 ms"),
+            std::string::npos)
       << vok.err();
 }
 
