@@ -355,11 +355,7 @@ bool BatchFileRun::await_prompts(const BatchLine& line, bool run_command) {
   Answer answer = wait_for_prompts(run_command ? std::min<size_t>(wanted, 1) : wanted);
   if (answer == Answer::kAnswered && run_command && wanted > 1) {
     // The dispatcher's prompt, if the board was back at its command level in time.
-    while (prompts_come() < wanted && answer == Answer::kAnswered) {
-      int64_t before = last_activity_ms_;
-      answer = wait_for_quiet(kRunEndSettleMs);
-      if (last_activity_ms_ == before) break;
-    }
+    answer = wait_for_quiet(kRunEndSettleMs, wanted);
   }
   answered_ = answer == Answer::kAnswered;
   board_answered = answered_ ? 1 : 0;
@@ -401,11 +397,12 @@ BatchFileRun::Answer BatchFileRun::wait_for_prompts(size_t wanted) {
   }
 }
 
-BatchFileRun::Answer BatchFileRun::wait_for_quiet(int quiet_ms) {
+BatchFileRun::Answer BatchFileRun::wait_for_quiet(int quiet_ms, size_t enough_prompts) {
   for (;;) {
     if (stop_requested()) return Answer::kStopped;
     bool came = take_output();
     note_activity();
+    if (prompts_come() >= enough_prompts) return Answer::kAnswered;
     int64_t now = now_ms();
     if (now >= deadline_ms_) return Answer::kTimedOut;
     if (came) continue;

@@ -52,7 +52,8 @@ class BatchFileRun : public DialogueKeys {
   bool await_prompts(const BatchLine& line, bool run_command);
   bool await_quiet(const BatchLine& line);
   Answer wait_for_prompts(size_t wanted);
-  Answer wait_for_quiet(int quiet_ms);
+  // Until the line has been quiet for quiet_ms, or enough prompts have come.
+  Answer wait_for_quiet(int quiet_ms, size_t enough_prompts = SIZE_MAX);
   Answer wait_for_text(const BatchLine& line, bool* holds);
   size_t prompts_wanted() const;
   size_t prompts_come() const;
