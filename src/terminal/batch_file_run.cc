@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/console_output.h"
 #include "console/fault_messages.h"
 #include "console/text_helpers.h"
 #include "console/visible_text.h"
