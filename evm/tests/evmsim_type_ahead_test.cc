@@ -13,7 +13,8 @@
 namespace evm::testing {
 namespace {
 
-// The monitor's reply to "md FIRST LAST" on zeroed memory, echo and prompt included.
+// The monitor's reply to "md FIRST LAST" on zeroed memory (above the registers of
+// page 0), echo and prompt included.
 std::string dump_reply(unsigned first, unsigned last) {
   char line[16];
   std::snprintf(line, sizeof line, "%x %x", first, last);
@@ -31,7 +32,7 @@ struct TypeAheadCase {
   const char* name;
   bool tcp;
   const char* baud;
-  unsigned long_last;  // the long dump: md 0 long_last, more than the monitor lets wait
+  unsigned long_last;  // the long dump: md 100 long_last, more than the monitor lets wait
   size_t piece;        // how much the other side reads at a time
   int rounds;
 };
@@ -53,19 +54,19 @@ TEST_P(TypeAhead, EveryCommandTypedDuringALongReplyIsAnsweredInOrder) {
     ASSERT_TRUE(board.wait_for_link());
     ASSERT_TRUE(line.open_terminal(board.link_path()));
   }
-  const std::string long_command = "md 0 " + [&] {
+  const std::string long_command = "md 100 " + [&] {
     char text[8];
     std::snprintf(text, sizeof text, "%x", c.long_last);
     return std::string(text);
   }() + "\r";
-  const std::string expected = dump_reply(0, c.long_last) + dump_reply(0, 0x1F);
+  const std::string expected = dump_reply(0x100, c.long_last) + dump_reply(0x100, 0x11F);
   const auto bytes_time = std::chrono::milliseconds(
       std::string(c.baud) == "0" ? 0 : expected.size() * 10'000 / 9600);
   for (int round = 0; round < c.rounds; ++round) {
     line.send(long_command);
     // The second command a byte a millisecond, while the first reply is still going out.
-    const std::string got = line.type_while_reading("md 0 1f\r", std::chrono::milliseconds(1),
-                                                    c.piece, "0010 00 00 00 00 00 00 00 00 00 "
+    const std::string got = line.type_while_reading("md 100 11f\r", std::chrono::milliseconds(1),
+                                                    c.piece, "0110 00 00 00 00 00 00 00 00 00 "
                                                              "00 00 00 00 00 00 00\r\n>",
                                                     kReplyTimeout + bytes_time);
     ASSERT_TRUE(got == expected) << "round " << round << ": " << got.size() << " of "
@@ -76,12 +77,12 @@ TEST_P(TypeAhead, EveryCommandTypedDuringALongReplyIsAnsweredInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, TypeAhead,
-    ::testing::Values(TypeAheadCase{"PtyUnpacedSmallReads", false, "0", 0x7FF, 256, 8},
-                      TypeAheadCase{"PtyUnpacedLargeReads", false, "0", 0x7FF, 65536, 8},
-                      TypeAheadCase{"PtyPacedSmallReads", false, "9600", 0x5FF, 256, 1},
-                      TypeAheadCase{"PtyPacedLargeReads", false, "9600", 0x5FF, 65536, 1},
-                      TypeAheadCase{"TcpUnpacedSmallReads", true, "0", 0x7FF, 256, 8},
-                      TypeAheadCase{"TcpPacedSmallReads", true, "9600", 0x5FF, 256, 1}),
+    ::testing::Values(TypeAheadCase{"PtyUnpacedSmallReads", false, "0", 0x8FF, 256, 8},
+                      TypeAheadCase{"PtyUnpacedLargeReads", false, "0", 0x8FF, 65536, 8},
+                      TypeAheadCase{"PtyPacedSmallReads", false, "9600", 0x6FF, 256, 1},
+                      TypeAheadCase{"PtyPacedLargeReads", false, "9600", 0x6FF, 65536, 1},
+                      TypeAheadCase{"TcpUnpacedSmallReads", true, "0", 0x8FF, 256, 8},
+                      TypeAheadCase{"TcpPacedSmallReads", true, "9600", 0x6FF, 256, 1}),
     [](const ::testing::TestParamInfo<TypeAheadCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
