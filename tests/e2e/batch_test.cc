@@ -243,4 +243,36 @@ TEST(Batch, SigtermStopsTheRunAndSaysWhere) {
   EXPECT_TRUE(names_the_running_line(vok.err(), "stopped: vok was asked to end"));
 }
 
+// The firmware examples' batch files, as their comments say to run them: the blinker
+// with a trace of its pins, the echo with the SCI's line open; each program is left
+// running with !wait and stopped by the next line.
+TEST(Batch, TheFirmwareExamplesHoldOnTheSimulatedBoard) {
+  struct Example {
+    const char* name;
+    const char* board_option;
+    const char* board_file;
+  };
+  for (const Example& e : {Example{"blink", "--trace", "blink.vcd"}, Example{"echo", "--sci", "sci"}}) {
+    SCOPED_TRACE(e.name);
+    TempFolder folder;
+    const std::string name = e.name;
+    for (const std::string file : {"vok.prf", "t.mot", "t.sym", "t.rst", ".vok", ".mot", ".rst"}) {
+      const std::string copied = file[0] == '.' ? name + file : file;
+      folder.write(copied, example_file(copied));
+    }
+    EvmsimRunner board(folder.path(),
+                       {"--baud", "9600", e.board_option, folder.path() + "/" + e.board_file});
+    ASSERT_TRUE(board.ready());
+    DetachedOptions o;
+    o.arguments = {"--batch", name + ".vok", board.link()};
+    o.working_directory = folder.path();
+    DetachedProcess vok(o);
+    ASSERT_EQ(vok.wait_exit(60000), 0) << vok.out() << vok.err();
+    EXPECT_NE(vok.err().find("every line held."), std::string::npos) << vok.err();
+    EXPECT_NE(vok.out().find("\n  " + name + ".asm:"), std::string::npos)
+        << "the source lines are the program's own\n" << vok.out();
+    EXPECT_EQ(vok.out().find("is not that of " + name + ".mot"), std::string::npos) << vok.out();
+  }
+}
+
 }  // namespace
