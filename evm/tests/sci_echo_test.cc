@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "evmsim_process.h"
+#include "sigrok_wave.h"
 
 extern char** environ;
 
@@ -342,44 +343,6 @@ TEST(SciEcho, AtClockZeroTheLineIsNotPaced) {
   EXPECT_LT(Clock::now() - start, 1000 * kFrame);
 #endif
   EXPECT_EQ(echo_counters(echo.monitor), std::make_pair(2001u, 0u));
-}
-
-struct Wave {
-  std::vector<uint64_t> changes;
-  uint64_t last_stamp = 0;
-};
-
-// The changes of signal in the dump at path, as sigrok-cli reads it and writes it again.
-Wave wave_through_sigrok(const std::string& path, const std::string& signal) {
-  Wave wave;
-  std::string dump;
-  if (std::FILE* pipe =
-          popen(("sigrok-cli -I vcd -i '" + path + "' -O vcd 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    for (size_t count; (count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-      dump.append(buffer, count);
-    }
-    pclose(pipe);
-  }
-  std::istringstream lines(dump);
-  std::string line;
-  std::string id;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string word;
-    words >> word;
-    if (word == "$var") {
-      std::string type, width, code, name;
-      words >> type >> width >> code >> name;
-      if (name == signal) id = code;
-    } else if (!word.empty() && word[0] == '#') {
-      wave.last_stamp = std::stoull(word.substr(1));
-      for (std::string value; words >> value;) {
-        if (value.substr(1) == id && wave.last_stamp != 0) wave.changes.push_back(wave.last_stamp);
-      }
-    }
-  }
-  return wave;
 }
 
 TEST(SciEcho, TheTraceShowsAnEchoedBytesFramesBitByBitThroughSigrok) {

@@ -1,0 +1,51 @@
+#include "sigrok_wave.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace evm::testing {
+namespace {
+
+// What a command writes on its standard output; empty when it cannot be run.
+std::string output_of(const std::string& command) {
+  std::string out;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
+  pclose(pipe);
+  return out;
+}
+
+}  // namespace
+
+Wave wave_through_sigrok(const std::string& path, const std::string& signal) {
+  Wave wave;
+  const std::string dump = output_of("sigrok-cli -I vcd -i '" + path + "' -O vcd 2>/dev/null");
+  std::istringstream lines(dump);
+  std::string line;
+  std::string id;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "$var") {
+      std::string type, width, code, name;
+      words >> type >> width >> code >> name;
+      if (name == signal) id = code;
+    } else if (!word.empty() && word[0] == '#') {
+      wave.last_stamp = std::stoull(word.substr(1));
+      for (std::string value; words >> value;) {
+        if (value.substr(1) == id && wave.last_stamp != 0) wave.changes.push_back(wave.last_stamp);
+      }
+    }
+  }
+  return wave;
+}
+
+bool have_sigrok() {
+  return output_of("sigrok-cli --version 2>/dev/null").find("sigrok-cli") != std::string::npos;
+}
+
+}  // namespace evm::testing
