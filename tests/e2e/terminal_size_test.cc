@@ -62,8 +62,9 @@ size_t count_of(const std::string& text, const std::string& piece) {
 // vok on evmsim at 9600 baud in a terminal of the given size, in a folder with t.mot and
 // a t.sym of one symbol.
 struct SizedSession {
-  explicit SizedSession(Size size, int records = 70) {
+  explicit SizedSession(Size size, int records = 70, const std::string& history = "") {
     folder.write("t.sym", "main 0100\r\n");
+    if (!history.empty()) folder.write("vok.hst", history);
     folder.write("t.mot", srecords(records));
     if (!board.ready()) return;
     VokOptions options = options_on_port(folder.path(), board.link());
@@ -322,11 +323,11 @@ TEST(TypedDuringADownload, TheLineIsShownAfterThePromptAndAnEscEndsNothing) {
 // A command line of 150 characters at 80 columns wraps twice; Up, Down, Left, Delete and
 // Home redraw it where it stands, and Enter sends what the screen shows.
 TEST(LongCommandLine, EditedAcrossTheWrapsItReadsBackAsTheLine) {
-  SizedSession s({25, 80});
+  // The line Up recalls comes from the history file, so that no answer of the board's
+  // (whose prompts may come while the long line is typed) stands in the way.
+  SizedSession s({25, 80}, 70, "rd\r\n");
   ASSERT_TRUE(s.at_help_screen());
   VokSession& vok = *s.vok;
-  vok.type("rd\r");
-  ASSERT_TRUE(vok.wait_until([&] { return count_of(vok.screen_text(), "$") == 3; }));
   const std::string blanks(142, ' ');
   // The blanks after the command word are skipped, so the rest is short enough.
   const std::string typed = "xmd" + blanks + "0 fxf";  // 150 characters
@@ -347,7 +348,7 @@ TEST(LongCommandLine, EditedAcrossTheWrapsItReadsBackAsTheLine) {
   std::string shown = vok.screen_at(24, 2, 79) + vok.screen_at(25, 1, 69);
   EXPECT_EQ(shown, line) << vok.screen_text();
   EXPECT_EQ(vok.screen_at(25, 70, 11), std::string(11, ' ')) << "nothing left past its end";
-  EXPECT_EQ(vok.screen_row(23).rfind("PC=0100", 0), 0u) << "nothing drawn above it";
+  EXPECT_EQ(vok.screen_row(23), "$") << "nothing drawn above it\n" << vok.screen_text();
   vok.type("\r");
   EXPECT_TRUE(vok.wait_for_text("00F0 ")) << "the board shows 0 to ff\n" << vok.screen_text();
   EXPECT_EQ(vok.screen_text().find("Illegal"), std::string::npos);
