@@ -220,6 +220,18 @@ std::string LineClient::read_until(std::string_view ending, milliseconds timeout
   return text;
 }
 
+std::string LineClient::read_count(size_t count, milliseconds timeout) {
+  std::string text;
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (text.size() < count && wait_readable(fd_, deadline)) {
+    char buffer[4096];
+    const ssize_t got = read(fd_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  return text;
+}
+
 size_t LineClient::offer(std::string_view bytes) {
   const ssize_t sent = write(fd_, bytes.data(), bytes.size());
   return sent > 0 ? static_cast<size_t>(sent) : 0;

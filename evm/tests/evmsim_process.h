@@ -84,6 +84,8 @@ class LineClient {
   std::string read_to_end(bool* clean_end, milliseconds timeout = kReplyTimeout);
   // Reads until what has arrived ends with ending, or the timeout passes; returns it all.
   std::string read_until(std::string_view ending, milliseconds timeout = kReplyTimeout);
+  // Reads until at least count bytes have arrived, or the timeout passes; returns them all.
+  std::string read_count(size_t count, milliseconds timeout = kReplyTimeout);
   // Sends bytes and reads the reply up to ending.
   std::string exchange(std::string_view bytes, std::string_view ending);
   // Types keys one every key_gap while reading what comes in reads of at most piece

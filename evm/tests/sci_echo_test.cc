@@ -313,7 +313,7 @@ TEST(SciEcho, TheSciHoldsStillWhileTheMonitorHasControl) {
   for (int i = 0; i < 299; ++i) text.push_back(static_cast<char>('A' + i % 26));
   text += "!";
   echo.sci.send(text);
-  std::string back = echo.sci.read_until(text.substr(0, 40));
+  std::string back = echo.sci.read_count(40);
   ASSERT_EQ(back.rfind(text.substr(0, 40), 0), 0u);
   EXPECT_NE(echo.monitor.exchange("x", kPrompt).find("ABORTED"), std::string::npos);
   const auto [taken, lost_then] = echo_counters(echo.monitor, false);
