@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -108,5 +109,20 @@ struct RegisterBoard {
     }
   }
 };
+
+// One row of a table of register rules: the pins' inputs, the script, and what it shows.
+struct RegisterRule {
+  const char* stimulus;
+  const char* script;
+  const char* why;
+};
+
+inline void run_rules(std::initializer_list<RegisterRule> rules) {
+  for (const RegisterRule& rule : rules) {
+    SCOPED_TRACE(rule.why);
+    RegisterBoard board(rule.stimulus);
+    board.run(rule.script);
+  }
+}
 
 }  // namespace evm::testing

@@ -13,20 +13,7 @@ namespace evm {
 namespace {
 
 using testing::RegisterBoard;
-
-struct SciRule {
-  const char* stimulus;
-  const char* script;
-  const char* why;
-};
-
-void run_rules(std::initializer_list<SciRule> rules) {
-  for (const SciRule& rule : rules) {
-    SCOPED_TRACE(rule.why);
-    RegisterBoard board(rule.stimulus);
-    board.run(rule.script);
-  }
-}
+using testing::run_rules;
 
 TEST(Sci, FrameTimesAtTheRatesOfTheBaudRegister) {
   // fOP = 2 MHz; the rates as the data sheet's table gives them, and the bus cycles of a

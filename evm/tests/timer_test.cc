@@ -9,21 +9,7 @@
 namespace evm {
 namespace {
 
-using testing::RegisterBoard;
-
-struct TimerRule {
-  const char* stimulus;
-  const char* script;
-  const char* why;
-};
-
-void run_rules(std::initializer_list<TimerRule> rules) {
-  for (const TimerRule& rule : rules) {
-    SCOPED_TRACE(rule.why);
-    RegisterBoard board(rule.stimulus);
-    board.run(rule.script);
-  }
-}
+using testing::run_rules;
 
 TEST(Timer, CounterAndItsReadBuffer) {
   run_rules({

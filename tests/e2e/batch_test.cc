@@ -7,33 +7,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "support/batch_board.h"
 #include "support/detached_process.h"
 #include "support/evmsim_runner.h"
 #include "support/example_files.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-const char* const kExampleFiles[] = {"t.mot", "t.sym", "vok.prf", "t.vok"};
-
-
-// The demo folder with the example's files, and the simulated board on a link in it.
-struct BatchFixture {
-  explicit BatchFixture(std::vector<std::string> board_options = {})
-      : board(folder.path(), std::move(board_options)) {
-    for (const char* name : kExampleFiles) folder.write(name, example_file(name));
-  }
-  DetachedOptions run(const std::string& batch_file, std::vector<std::string> more = {}) {
-    DetachedOptions o;
-    o.arguments = {"--batch", batch_file};
-    o.arguments.insert(o.arguments.end(), more.begin(), more.end());
-    o.arguments.push_back(board.link());
-    o.working_directory = folder.path();
-    return o;
-  }
-  TempFolder folder;
-  EvmsimRunner board;
-};
 
 // The number of the line of text that begins with start (from 1), or 0.
 int line_of(const std::string& text, const std::string& start) {
@@ -43,12 +23,6 @@ int line_of(const std::string& text, const std::string& start) {
     if (text.find('\n', at) == std::string::npos) break;
   }
   return 0;
-}
-
-std::string last_line(const std::string& text) {
-  size_t end = text.size() && text.back() == '\n' ? text.size() - 1 : text.size();
-  size_t start = text.rfind('\n', end - 1);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
 }
 
 // The signal or the loss lands while line 1 (rd) waits for its line to go quiet, or in
@@ -71,10 +45,10 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(Batch, TheExampleHoldsAndItsOutputReadsLikeTheSession) {
-  BatchFixture f({"--baud", "9600"});
+  BatchBoard f({"--baud", "9600"});
   ASSERT_TRUE(f.board.ready());
   const std::string settings = f.folder.read("vok.prf");
-  DetachedProcess vok(f.run("t.vok"));
+  DetachedProcess vok(f.run({"t.vok"}));
   ASSERT_EQ(vok.wait_exit(60000), 0) << vok.out() << vok.err();
   const std::string out = vok.out();
   for (const char* wanted :
@@ -91,7 +65,7 @@ TEST(Batch, TheExampleHoldsAndItsOutputReadsLikeTheSession) {
 }
 
 TEST(Batch, AFailedExpectationExitsOneAndNamesItsLine) {
-  BatchFixture f({"--baud", "9600"});
+  BatchBoard f({"--baud", "9600"});
   ASSERT_TRUE(f.board.ready());
   const std::string text = "!timeout 500\n" + replaced(example_file("t.vok"), "!expect 12.000000",
                                                        "!expect 13.000000");
@@ -99,7 +73,7 @@ TEST(Batch, AFailedExpectationExitsOneAndNamesItsLine) {
   const int line = line_of(text, "!expect 13.000000");
   const int fdat = line - 1;  // the fdat result before it
   const int64_t started = monotonic_ms();
-  DetachedProcess vok(f.run("t13.vok"));
+  DetachedProcess vok(f.run({"t13.vok"}));
   ASSERT_EQ(vok.wait_exit(), 1) << vok.err();
   EXPECT_GE(monotonic_ms() - started, 500) << "the expectation waited for its text";
   const std::string place = "t13.vok:" + std::to_string(line);
@@ -114,10 +88,10 @@ TEST(Batch, AFailedExpectationExitsOneAndNamesItsLine) {
 }
 
 TEST(Batch, TheViewerIsNotRunAndTheOutputSaysWhy) {
-  BatchFixture f;
+  BatchBoard f;
   ASSERT_TRUE(f.board.ready());
   f.folder.write("b.vok", "b notes.txt\ntod ff\n");
-  DetachedProcess vok(f.run("b.vok"));
+  DetachedProcess vok(f.run({"b.vok"}));
   ASSERT_EQ(vok.wait_exit(), 0) << vok.err();
   EXPECT_NE(vok.out().find("Can't run the viewer ("), std::string::npos) << vok.out();
   EXPECT_NE(vok.out().find("nobody is at the console in batch mode."), std::string::npos);
@@ -125,13 +99,13 @@ TEST(Batch, TheViewerIsNotRunAndTheOutputSaysWhy) {
 }
 
 TEST(Batch, KeepGoingRunsOnAndCountsEveryFailure) {
-  BatchFixture f;
+  BatchBoard f;
   ASSERT_TRUE(f.board.ready());
   std::string text = "!timeout 500\n" + example_file("t.vok");
   text = replaced(text, "!expect BR 010F", "!expect BR 0110");
   text = replaced(text, "!expect 12.000000", "!expect-not 12.000000");
   f.folder.write("two.vok", text);
-  DetachedProcess vok(f.run("two.vok", {"--keep-going"}));
+  DetachedProcess vok(f.run({"two.vok"}, {"--keep-going"}));
   ASSERT_EQ(vok.wait_exit(), 1) << vok.err();
   EXPECT_EQ(last_line(vok.err()), "two.vok: 16 of 16 lines run; 2 failed: two.vok:" +
                                       std::to_string(line_of(text, "!expect BR 0110")) +
@@ -141,20 +115,20 @@ TEST(Batch, KeepGoingRunsOnAndCountsEveryFailure) {
 }
 
 TEST(Batch, ABadLineExitsTwoBeforeTheBoardIsTouched) {
-  BatchFixture f;
+  BatchBoard f;
   ASSERT_TRUE(f.board.ready());
   f.folder.write("bad.vok", "rd\n# the next line is no directive\n!frobnicate now\nrd\n");
-  DetachedProcess vok(f.run("bad.vok"));
+  DetachedProcess vok(f.run({"bad.vok"}));
   EXPECT_EQ(vok.wait_exit(), 2);
   EXPECT_EQ(vok.err(), "vok: bad.vok:3: unknown directive '!frobnicate'\n");
   EXPECT_EQ(vok.out(), "") << "no line ran";
 }
 
 TEST(Batch, ABoardThatStopsAnsweringEndsTheRunWithinTheTimeOut) {
-  BatchFixture f({"--baud", "9600"});
+  BatchBoard f({"--baud", "9600"});
   ASSERT_TRUE(f.board.ready());
   f.folder.write("stall.vok", "!timeout 1000\nrd\n!wait 1500\nrd\n!expect PC=\n");
-  DetachedProcess vok(f.run("stall.vok"));
+  DetachedProcess vok(f.run({"stall.vok"}));
   ASSERT_TRUE(vok.wait_for_output("PC=0100")) << vok.out() << vok.err();
   kill(f.board.pid(), SIGSTOP);
   const int64_t stopped = monotonic_ms();
@@ -170,10 +144,10 @@ TEST(Batch, ABoardThatStopsAnsweringEndsTheRunWithinTheTimeOut) {
 }
 
 TEST(Batch, ABoardThatGoesAwayEndsTheRunAtOnceNamingTheLine) {
-  BatchFixture f;
+  BatchBoard f;
   ASSERT_TRUE(f.board.ready());
   f.folder.write("w.vok", "rd\n!wait 5000\nrd\n");
-  DetachedProcess vok(f.run("w.vok"));
+  DetachedProcess vok(f.run({"w.vok"}));
   ASSERT_TRUE(vok.wait_for_output("PC=0100")) << vok.out() << vok.err();
   kill(f.board.pid(), SIGTERM);
   const int64_t gone = monotonic_ms();
@@ -183,9 +157,9 @@ TEST(Batch, ABoardThatGoesAwayEndsTheRunAtOnceNamingTheLine) {
 }
 
 TEST(Batch, ReadsTheFileFromStandardInputWithNoTerminalAtAll) {
-  BatchFixture f;
+  BatchBoard f;
   ASSERT_TRUE(f.board.ready());
-  DetachedOptions options = f.run("-");
+  DetachedOptions options = f.run({"-"});
   options.input = f.folder.file("t.vok");
   DetachedProcess vok(options);
   ASSERT_EQ(vok.wait_exit(), 0) << vok.out() << vok.err();
@@ -194,7 +168,7 @@ TEST(Batch, ReadsTheFileFromStandardInputWithNoTerminalAtAll) {
 }
 
 TEST(Batch, DialoguesTakeTheirKeysFromTheNativeLinesThatFollow) {
-  BatchFixture f({"--baud", "9600"});
+  BatchBoard f({"--baud", "9600"});
   ASSERT_TRUE(f.board.ready());
   f.folder.write("mm.vok",
                  "!download\n"
@@ -203,14 +177,14 @@ TEST(Batch, DialoguesTakeTheirKeysFromTheNativeLinesThatFollow) {
                  "# no keys: the dialogue ends at once, and the board takes the next line\n"
                  "asm start\n!expect /^0100 9C +RSP >/\n"
                  "rd\n!expect PC=0100\n");
-  DetachedProcess vok(f.run("mm.vok"));
+  DetachedProcess vok(f.run({"mm.vok"}));
   ASSERT_EQ(vok.wait_exit(), 0) << vok.out() << vok.err();
   EXPECT_NE(vok.out().find("0080 00 >40\n0081 00 >20\n0082 00 >\n"), std::string::npos)
       << vok.out();
 }
 
 TEST(Batch, CtrlCToThePipelineStopsTheRunAndSaysWhere) {
-  BatchFixture f;
+  BatchBoard f;
   ASSERT_TRUE(f.board.ready());
   f.folder.write("w.vok", "rd\n!wait 20000\nrd\n");
   DetachedOptions options;
@@ -233,10 +207,10 @@ TEST(Batch, CtrlCToThePipelineStopsTheRunAndSaysWhere) {
 }
 
 TEST(Batch, SigtermStopsTheRunAndSaysWhere) {
-  BatchFixture f;
+  BatchBoard f;
   ASSERT_TRUE(f.board.ready());
   f.folder.write("w.vok", "rd\n!wait 20000\nrd\n");
-  DetachedProcess vok(f.run("w.vok"));
+  DetachedProcess vok(f.run({"w.vok"}));
   ASSERT_TRUE(vok.wait_for_output("PC=0100")) << vok.out() << vok.err();
   kill(vok.pid(), SIGTERM);
   EXPECT_EQ(vok.wait_exit(5000), 1);

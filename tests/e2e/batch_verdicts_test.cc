@@ -13,51 +13,14 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "support/batch_board.h"
 #include "support/detached_process.h"
 #include "support/evmsim_runner.h"
 #include "support/example_files.h"
+#include "support/shell_command.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-const char* const kExampleFiles[] = {"t.mot", "t.sym", "vok.prf", "t.vok"};
-
-struct Board {
-  explicit Board(std::vector<std::string> board_options = {})
-      : board(folder.path(), std::move(board_options)) {
-    for (const char* name : kExampleFiles) folder.write(name, example_file(name));
-  }
-  // vok OPTIONS --batch FILE... on the board.
-  DetachedOptions run(std::vector<std::string> files, std::vector<std::string> options = {}) {
-    DetachedOptions o;
-    o.arguments = options;
-    o.arguments.push_back("--batch");
-    o.arguments.insert(o.arguments.end(), files.begin(), files.end());
-    o.arguments.push_back(board.link());
-    o.working_directory = folder.path();
-    return o;
-  }
-  TempFolder folder;
-  EvmsimRunner board;
-};
-
-std::string last_line(const std::string& text) {
-  size_t end = text.size() && text.back() == '\n' ? text.size() - 1 : text.size();
-  size_t start = text.rfind('\n', end - 1);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
-}
-
-// The output of a command run to its end (standard error with it), and its status.
-int run_command(const std::string& command, std::string* output) {
-  output->clear();
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
-  int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The report as junitparser reads it: a line per suite ("suite NAME tests=N failures=F")
 // and per case ("case NAME failed|passed"), or the reader's complaint.
@@ -74,20 +37,20 @@ std::string as_junitparser_reads(const std::string& path) {
       "        print('case %s %s' % (c.name, 'failed' if failed else 'passed'))\n";
   TempFolder scratch;
   scratch.write("read.py", script);
-  std::string output;
-  run_command("/usr/bin/python3 " + scratch.file("read.py") + " " + path, &output);
-  return output;
+  int status = 0;
+  return run_shell_command("/usr/bin/python3 " + scratch.file("read.py") + " " + path, &status);
 }
 
 ::testing::AssertionResult well_formed(const std::string& path) {
-  std::string output;
-  if (run_command("xmllint --noout " + path, &output) == 0) return ::testing::AssertionSuccess();
+  int status = 0;
+  const std::string output = run_shell_command("xmllint --noout " + path, &status);
+  if (status == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "xmllint: " << output;
 }
 
 // A line's error fails it, quoted, unless an expectation right after it names it.
 TEST(BatchVerdicts, ErrorMessagesOfVokAndTheBoardFailTheirLine) {
-  Board b;
+  BatchBoard b;
   ASSERT_TRUE(b.board.ready());
   struct Case {
     const char* file;
@@ -240,7 +203,7 @@ TEST(BatchVerdicts, ASignalDuringAnExpectationOnALongLineEndsTheRunWithin100Ms) 
 }
 
 TEST(BatchVerdicts, EachExitStatus) {
-  Board b;
+  BatchBoard b;
   ASSERT_TRUE(b.board.ready());
   b.folder.write("held.vok", "rd\n!expect PC=0100\n");
   b.folder.write("failed.vok", "!timeout 300\nrd\n!expect PC=0200\n");
@@ -276,7 +239,7 @@ TEST(BatchVerdicts, EachExitStatus) {
 }
 
 TEST(BatchVerdicts, AJUnitReportOfAPassingAFailingAndTwoFilesInOneRun) {
-  Board b;
+  BatchBoard b;
   ASSERT_TRUE(b.board.ready());
   b.folder.write("pass.vok", "rd\n!expect PC=0100\ntod ff\n!expect = 255\n");
   b.folder.write("fail.vok", "!timeout 300\nfoo\nrd\n!expect PC=0200\n");
@@ -321,7 +284,7 @@ TEST(BatchVerdicts, AJUnitReportOfAPassingAFailingAndTwoFilesInOneRun) {
 // Each file starts from vok's own state as the run began: what one file set up, the
 // next does not see.
 TEST(BatchVerdicts, SeveralFilesRunOnOneBoardEachFromAFreshStart) {
-  Board b;
+  BatchBoard b;
   ASSERT_TRUE(b.board.ready());
   b.folder.write("a.vok", "log a.log\ntod 11\nbf 80 80 42\n");
   b.folder.write("b.vok", "tod 22\nmd 80 80\n!expect 0080 42\n");
@@ -337,7 +300,7 @@ TEST(BatchVerdicts, SeveralFilesRunOnOneBoardEachFromAFreshStart) {
 // A program left running (the line before a !wait) is stopped by the next line, typed
 // while the board is busy running it, at the board's own pace.
 TEST(BatchVerdicts, ALineBeforeAWaitLeavesTheProgramRunningTheNextStopsIt) {
-  Board b({"--baud", "9600"});
+  BatchBoard b({"--baud", "9600"});
   ASSERT_TRUE(b.board.ready());
   b.folder.write("run.vok",
                  "mm 200\n!native 20\\r\n!native FE\\r\n"

@@ -14,6 +14,7 @@
 #include "support/evmsim_runner.h"
 #include "support/mode_steps.h"
 #include "support/paced_line.h"
+#include "support/srecord_lines.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -25,27 +26,6 @@ constexpr size_t kTransmitRing = 1000;
 int64_t steady_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// S1 records of 16 bytes from $0200 on, then S9; the record numbered bad (from 0) has a
-// wrong checksum.
-std::string srecords(int count, int bad = -1) {
-  std::string text;
-  char line[64];
-  for (int r = 0; r < count; ++r) {
-    unsigned address = 0x0200 + static_cast<unsigned>(r) * 16;
-    unsigned sum = 0x13 + (address >> 8) + (address & 0xff);
-    int n = std::snprintf(line, sizeof line, "S113%04X", address);
-    for (int i = 0; i < 16; ++i) {
-      unsigned byte = static_cast<unsigned>(r * 16 + i) & 0xff;
-      sum += byte;
-      n += std::snprintf(line + n, sizeof line - n, "%02X", byte);
-    }
-    if (r == bad) ++sum;
-    std::snprintf(line + n, sizeof line - n, "%02X\n", ~sum & 0xff);
-    text += line;
-  }
-  return text + "S9030200FA\n";
 }
 
 // The figures of the summary line "...: SENT of SIZE bytes in T s."; false when the

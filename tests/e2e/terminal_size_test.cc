@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
 #include "support/evmsim_runner.h"
+#include "support/srecord_lines.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -22,25 +23,6 @@ constexpr Size kSizes[] = {{24, 80}, {25, 80}, {30, 100}, {40, 120}, {60, 200}};
 
 std::string named(Size size) {
   return std::to_string(size.columns) + "x" + std::to_string(size.rows);
-}
-
-// S1 records of 16 bytes from $0200 on, then S9: each record is one line of the echo.
-std::string srecords(int count) {
-  std::string text;
-  char line[64];
-  for (int r = 0; r < count; ++r) {
-    unsigned address = 0x0200 + static_cast<unsigned>(r) * 16;
-    unsigned sum = 0x13 + (address >> 8) + (address & 0xff);
-    int n = std::snprintf(line, sizeof line, "S113%04X", address);
-    for (int i = 0; i < 16; ++i) {
-      unsigned byte = static_cast<unsigned>(r * 16 + i) & 0xff;
-      sum += byte;
-      n += std::snprintf(line + n, sizeof line - n, "%02X", byte);
-    }
-    std::snprintf(line + n, sizeof line - n, "%02X\n", ~sum & 0xff);
-    text += line;
-  }
-  return text + "S9030200FA\n";
 }
 
 // The screen's text without the row that names the port (a device in the test's own
