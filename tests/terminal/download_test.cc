@@ -124,6 +124,36 @@ TEST(Download, BreakBeforeSendingStopsAfterTheFirstByte) {
   EXPECT_EQ(break_pending, 0);
 }
 
+// A stop leaves the monitor inside a record, so that the loop's CR LF ends its load
+// with a load error: where the stop falls between records, the file goes on to the
+// next record's first character. The break comes before the file, so the stop falls
+// after its first byte.
+TEST(Download, AStopBetweenRecordsGoesOnToTheNextRecordsFirstCharacter) {
+  struct Case {
+    std::string file;
+    std::string sent;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"S1130100\n", "S", "inside a record: the stop is at once"},
+      {"\nS1130100\n", "\r\nS", "after a line end"},
+      {"  \n\n  S1\n", "  \r\n\r\n  S", "blanks and empty lines begin no record"},
+      {"S\nS9\n", "S\r\nS", "after a record's last character"},
+      {"S  \nS9\n", "S  \r\nS", "trailing blanks end no record"},
+      {"\n\n", "\r\n\r\n", "a file of line ends goes whole"},
+  };
+  for (const Case& c : cases) {
+    DownloadFixture f;
+    f.fakes.responder = [&](FakeSerialDevice&, uint8_t b) {
+      if (b == 'n') break_pending = 1;
+    };
+    EXPECT_EQ(f.run(c.file), kPrologue + c.sent) << c.why;
+    EXPECT_EQ(break_pending, 0);
+    auto screen = screen_of(f.fakes.console.out());
+    EXPECT_GT(row_starting(screen, "Download stopped by Ctrl-C: "), 0) << c.why;
+  }
+}
+
 TEST(Download, NameAndFileFailuresShowTheirScreenAndSendNothing) {
   struct Case {
     std::string name;
