@@ -63,11 +63,16 @@ int SerialKit::measured_queue() {
 
 size_t SerialKit::line_room() {
   if (device_->output_queue() == OutputQueue::kInstant) return SIZE_MAX;
-  // The device's own count, a system call, can only make the room smaller than the
-  // books' own: it is looked at only when the books let a byte go.
+  // The ring goes out in runs: the device's own count, a system call that can only make
+  // the room smaller than the books' own, is looked at only once the books let a run go,
+  // and a run the device cannot take yet waits whole. A line that carries a byte a
+  // millisecond then costs one look and one write per run, not per byte; the first
+  // bytes on an idle line still go at once.
   int64_t now = now_ms();
-  if (pace_.room(now, LinePace::kNotMeasured) == 0) return 0;
-  return pace_.room(now, measured_queue());
+  size_t run = std::min(tx_count_, kWakeBytes);
+  if (pace_.room(now, LinePace::kNotMeasured) < run) return 0;
+  size_t room = pace_.room(now, measured_queue());
+  return room < run ? 0 : room;
 }
 
 void SerialKit::flush_transmit() {

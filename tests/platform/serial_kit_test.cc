@@ -124,12 +124,34 @@ TEST(SerialKit, ALineIsHandedAFifoAtOnceAndTheRestAtItsPace) {
   EXPECT_FALSE(f.kit->transmitter_idle());
 }
 
+struct QueueCase {
+  int queued;   // what the device counts as not yet on the line
+  size_t ring;  // bytes in the ring
+  size_t sent;  // what the device is handed
+  const char* why;
+};
+
 TEST(SerialKit, ADeviceThatCountsItsQueueIsHeldToAFifo) {
+  const QueueCase cases[] = {
+      {30, 10, 0, "2 free: a run of 10 waits whole"},
+      {22, 10, 10, "the run fills the FIFO exactly"},
+      {10, 40, 22, "a longer ring fills the FIFO to 32 and no further"},
+      {17, 40, 0, "15 free: less than a run of 16"},
+      {31, 1, 1, "one byte, a typed key, needs room for one"},
+  };
+  for (const QueueCase& c : cases) {
+    PacedKitFixture f;
+    f.device->set_output_pending(c.queued);  // a UART whose line is slower than the books
+    f.kit->block_send(std::string(c.ring, 'x').c_str(), c.ring);
+    f.kit->flush_transmit();
+    EXPECT_EQ(f.device->sent().size(), c.sent) << c.why;
+    EXPECT_EQ(f.kit->held_by_pace(), c.sent < c.ring) << c.why;
+  }
   PacedKitFixture f;
-  f.device->set_output_pending(30);  // a UART whose line is slower than the books
+  f.device->set_output_pending(30);
   f.kit->block_send("0123456789", 10);
   f.kit->flush_transmit();
-  EXPECT_EQ(f.device->sent(), "01");
+  EXPECT_GE(f.kit->transmit_wait_ms(), 1);
   f.device->set_output_pending(0);
   f.fakes.clock.advance(100);
   f.kit->flush_transmit();
@@ -140,9 +162,10 @@ TEST(SerialKit, ADeviceThatCountsItsQueueIsHeldToAFifo) {
 }
 
 // A download's pace: the ring refilled a byte at a time as room comes, an echo waking
-// the kit every byte time, as the board's echo does. The device's queue is looked at
-// only when the books would let a byte go: about once a byte, not at every wake-up.
-TEST(SerialKit, APacedRingLooksAtTheDevicesQueueOnlyWhenTheBooksLetAByteGo) {
+// the kit more often than bytes may go, as the board's echo and the key looks do. The
+// device's queue is looked at and written once per run of 16, not once per byte, and
+// the line is kept busy all the same.
+TEST(SerialKit, APacedRingGoesInRunsWithOneQueueLookEach) {
   PacedKitFixture f;
   f.kit->block_send(std::string(1000, 'x').c_str(), 1000);
   size_t queued = 1000;
@@ -154,8 +177,6 @@ TEST(SerialKit, APacedRingLooksAtTheDevicesQueueOnlyWhenTheBooksLetAByteGo) {
       ++queued;
       continue;
     }
-    // A third of a byte time: the echo and the key looks wake the kit more often than
-    // bytes may go.
     if (++wakes % 3 == 0) f.fakes.clock.advance(1);
     f.kit->pump();
     f.kit->transmit_wait_ms();
@@ -163,7 +184,8 @@ TEST(SerialKit, APacedRingLooksAtTheDevicesQueueOnlyWhenTheBooksLetAByteGo) {
   int64_t took = f.fakes.clock.now_ms() - began;
   EXPECT_NEAR(took, (2000 - 32) * 1000 / 960, 20) << "the line is kept busy at its pace";
   EXPECT_GT(wakes, 5000);
-  EXPECT_LE(f.device->queue_looks(), 2 * 2000) << "over " << wakes << " wake-ups";
+  EXPECT_LE(f.device->writes(), 2000 / 16 + 2);
+  EXPECT_LE(f.device->queue_looks(), 2000 / 16 + 2) << "over " << wakes << " wake-ups";
 }
 
 TEST(SerialKit, AWaitForThePaceSleepsUntilBytesMayGo) {

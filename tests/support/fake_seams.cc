@@ -68,6 +68,7 @@ int FakeSerialDevice::read_some(uint8_t* data, size_t length) {
 int FakeSerialDevice::write_some(const uint8_t* data, size_t length) {
   if (gone_) return -1;
   size_t n = std::min(length, write_limit_);
+  if (n > 0) ++writes_;
   for (size_t i = 0; i < n; ++i) {
     sent_.push_back(static_cast<char>(data[i]));
     if (responder) responder(*this, data[i]);

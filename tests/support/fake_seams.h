@@ -94,8 +94,9 @@ class FakeSerialDevice : public SerialDevice {
   // Goes away as a network server does that refuses a second connection to its board.
   void refuse_as_in_use() { gone_ = in_use_ = true; }
   bool board_in_use() const override { return in_use_; }
-  // Looks at its queue so far: the system calls a real device would make for them.
+  // The system calls a real device would make: looks at its queue, writes that took bytes.
   int queue_looks() const { return queue_looks_; }
+  int writes() const { return writes_; }
   std::function<void(FakeSerialDevice&, uint8_t)> responder;
 
  private:
@@ -107,6 +108,7 @@ class FakeSerialDevice : public SerialDevice {
   OutputQueue queue_ = OutputQueue::kInstant;
   int pending_ = 0;
   int queue_looks_ = 0;
+  int writes_ = 0;
 };
 
 class FakeProgramRunner : public ProgramRunner {
