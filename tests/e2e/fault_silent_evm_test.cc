@@ -2,6 +2,8 @@
 // back within its time-out, says so where it waited for an answer, and the program
 // takes the next command.
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,9 +139,16 @@ TEST(FaultSilentEvm, DownloadToAnEvmThatTakesButNeverAnswers) {
   EXPECT_TRUE(fault::takes_commands(*s.vok, 300));
 }
 
-// An EVM that takes nothing at all: the line's bytes pile up in the pseudo-terminal at
-// the line's pace until its buffer is full, and the download stops the stall time-out
-// after that, with its message.
+// Bytes the board's end of a pseudo-terminal holds unread.
+int unread_bytes(int master) {
+  int count = 0;
+  return ioctl(master, FIONREAD, &count) == 0 ? count : -1;
+}
+
+// An EVM that takes nothing: while the board's end of the pseudo-terminal is not read,
+// the line's bytes pile up in it at the line's pace; then its output is stopped, as a
+// line held by flow control is, and the device takes nothing more. The download stops a
+// stall time-out after that, with its message.
 TEST(FaultSilentEvm, DownloadToAnEvmThatTakesNothingStops) {
   TempFolder folder;
   std::string records;
@@ -156,28 +165,33 @@ TEST(FaultSilentEvm, DownloadToAnEvmThatTakesNothingStops) {
   ASSERT_TRUE(reach_symbolic_mode(vok));
   constexpr int kStallMs = 5000;
   constexpr int kLineBytesPerSecond = 960;
-  constexpr int kBufferLimitMs = 80 * 1000;  // a pseudo-terminal holds well under 64 KB
-  int64_t started = steady_ms();
+  constexpr int kPacedBytes = 2 * kLineBytesPerSecond;  // two seconds of the line
   vok.type("\x14");
+  ASSERT_TRUE(vok.wait_until([&] { return unread_bytes(deaf_evm.master()) > 0; }, 5000));
+  int64_t first_ms = steady_ms();
+  int first = unread_bytes(deaf_evm.master());
+  ASSERT_TRUE(vok.wait_until(
+      [&] { return unread_bytes(deaf_evm.master()) >= first + kPacedBytes; }, 4 * 2000));
+  int64_t paced_ms = steady_ms() - first_ms;
+  int paced = unread_bytes(deaf_evm.master()) - first;
+  // An idle line takes a FIFO of 32 bytes at once (the file's first bytes, and the
+  // commands' before them); after that the line's own pace.
+  EXPECT_GE(paced_ms, (paced - 2 * 32) * 1000 / kLineBytesPerSecond)
+      << "the line went faster than 9600 baud: " << paced << " bytes in " << paced_ms << " ms";
+
+  ASSERT_EQ(tcflow(deaf_evm.held_slave(), TCOOFF), 0);
+  int64_t stopped_ms = steady_ms();
   ASSERT_TRUE(vok.wait_for_text("The EVM is not taking data: the download has stopped.",
-                                kBufferLimitMs + 2 * kStallMs + kSlackMs))
+                                2 * kStallMs + kSlackMs))
       << vok.screen_text();
-  int64_t waited = steady_ms() - started;
-  // What the pseudo-terminal holds is everything vok wrote; at the line's pace that took
-  // its bytes' line time, and the stall was noticed a stall time-out after.
-  size_t held = 0;
+  int64_t waited = steady_ms() - stopped_ms;
+  EXPECT_GE(waited, kStallMs - 100) << "the stall time-out counts from the last byte taken";
+  EXPECT_LT(waited, kStallMs + kSlackMs) << "the stall was noticed late";
+  ASSERT_EQ(tcflow(deaf_evm.held_slave(), TCOON), 0);
   char buffer[4096];
   struct pollfd ready = {deaf_evm.master(), POLLIN, 0};
-  while (poll(&ready, 1, 200) > 0) {
-    ssize_t n = read(deaf_evm.master(), buffer, sizeof buffer);
-    if (n <= 0) break;
-    held += static_cast<size_t>(n);
+  while (poll(&ready, 1, 200) > 0 && read(deaf_evm.master(), buffer, sizeof buffer) > 0) {
   }
-  int64_t line_ms = static_cast<int64_t>(held) * 1000 / kLineBytesPerSecond;
-  EXPECT_GT(held, 0u);
-  EXPECT_GE(waited, line_ms) << "the line went faster than 9600 baud: " << held << " bytes";
-  EXPECT_LT(waited - line_ms, 2 * kStallMs + kSlackMs)
-      << "the stall was noticed late: " << held << " bytes in " << waited << " ms";
   EXPECT_TRUE(vok.wait_for_text("Download stopped: the line took no data")) << vok.screen_text();
   vok.type(" ");
   EXPECT_TRUE(fault::takes_commands(vok, 400));
