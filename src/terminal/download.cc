@@ -127,10 +127,16 @@ bool wait_until_idle(Download& d, bool echo) {
   return true;
 }
 
-// Shows the EVM's echo until the line has been quiet for kEchoQuietMs. With nobody at
-// the console the prompt that follows the last record ends it at once: a batch run
-// counts the prompts it waits for and need not wait for quiet.
-void echo_until_quiet(Download& d) {
+// A wait that shows the EVM's bytes until the line has been quiet for a while.
+struct QuietWait {
+  int quiet_ms;
+  int limit_ms;      // from the start of the wait
+  bool breaks;       // a Ctrl-C ends it (else break_pending stays for the loop)
+  bool prompt_ends;  // with nobody at the console, the monitor's prompt ends it
+};
+enum class QuietEnd { kQuiet, kLimit, kPrompt, kBreak, kProgramEnding };
+
+QuietEnd echo_until_quiet(Download& d, const QuietWait& wait) {
   int64_t began = now_ms();
   int64_t last_byte = began;
   for (;;) {
@@ -138,14 +144,27 @@ void echo_until_quiet(Download& d) {
       last_byte = now_ms();
       continue;
     }
-    if (console_unattended() && d.previous == '>') return;
+    if (wait.prompt_ends && console_unattended() && d.previous == '>') return QuietEnd::kPrompt;
+    if (wait.breaks && break_pending) {
+      break_pending = 0;
+      return QuietEnd::kBreak;
+    }
+    if (termination_requested()) return QuietEnd::kProgramEnding;
     int64_t now = now_ms();
-    int64_t quiet_left = last_byte + kEchoQuietMs - now;
-    int64_t limit_left = began + kEchoQuietLimitMs - now;
-    if (quiet_left <= 0 || limit_left <= 0 || termination_requested()) return;
+    int64_t quiet_left = last_byte + wait.quiet_ms - now;
+    int64_t limit_left = began + wait.limit_ms - now;
+    if (quiet_left <= 0) return QuietEnd::kQuiet;
+    if (limit_left <= 0) return QuietEnd::kLimit;
     wait_for_activity(d.port, static_cast<int>(std::min(quiet_left, limit_left)));
     look_around(d);
   }
+}
+
+// After the drain the echo of the last bytes, until the line has been quiet for
+// kEchoQuietMs. With nobody at the console the prompt that follows the last record ends
+// it at once: a batch run counts the prompts it waits for and need not wait for quiet.
+void show_last_echo(Download& d) {
+  echo_until_quiet(d, {kEchoQuietMs, kEchoQuietLimitMs, false, true});
 }
 
 // Sends one file byte as the monitor's terminal input; kEndOfFile while sending goes on.
@@ -242,25 +261,16 @@ bool send_command(Download& d, const char* command) {
 // quiet for kQuietBeforeLoadMs; kEndOfFile when it has, else why the download must not
 // start.
 Ending wait_for_quiet_line(Download& d) {
-  int64_t began = now_ms();
-  int64_t last_byte = began;
-  for (;;) {
-    if (echo_one(d)) {
-      last_byte = now_ms();
-      continue;
-    }
-    if (break_pending) {
-      break_pending = 0;
+  switch (echo_until_quiet(d, {kQuietBeforeLoadMs, kQuietBeforeLoadLimitMs, true, false})) {
+    case QuietEnd::kBreak:
       return Ending::kBreak;
-    }
-    if (termination_requested()) return Ending::kProgramEnding;
-    int64_t now = now_ms();
-    int64_t quiet_left = last_byte + kQuietBeforeLoadMs - now;
-    int64_t limit_left = began + kQuietBeforeLoadLimitMs - now;
-    if (quiet_left <= 0) break;
-    if (limit_left <= 0) return Ending::kBoardBusy;
-    wait_for_activity(d.port, static_cast<int>(std::min(quiet_left, limit_left)));
-    look_around(d);
+    case QuietEnd::kProgramEnding:
+      return Ending::kProgramEnding;
+    case QuietEnd::kLimit:
+      return Ending::kBoardBusy;
+    case QuietEnd::kQuiet:
+    case QuietEnd::kPrompt:
+      break;
   }
   d.previous = kNoByte;  // the 'Y' rule looks at the new load's answers only
   return Ending::kEndOfFile;
@@ -281,7 +291,7 @@ Ending run_download(Download& d) {
   // The EVM echoes the last ring of bytes while they drain; shown now, it stands above
   // the summary line instead of scrolling it away once the loop shows it.
   if (!wait_until_idle(d, true)) return Ending::kNotTakingData;
-  echo_until_quiet(d);
+  show_last_echo(d);
   return ending;
 }
 
