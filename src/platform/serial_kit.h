@@ -80,6 +80,8 @@ class SerialKit {
   // Moves bytes between the device and the rings without blocking.
   void pump();
   // Writes as much of the transmit ring as the line's pace allows and the device takes.
+  // A paced line is written in runs: nothing until 16 bytes may go (or all of a shorter
+  // ring, so a typed key on an idle line goes at once).
   void flush_transmit();
   // After flush_transmit left bytes in the ring: true when the pace held them back (a wait
   // then wakes at transmit_wait_ms()), false when the device took no more (a wait then
