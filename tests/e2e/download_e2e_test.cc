@@ -264,28 +264,41 @@ TEST(DownloadThroughEvmsim, ABadChecksumInTheThirdRecordStopsTheSending) {
   EXPECT_TRUE(d.vok->wait_for_text("PC=")) << "the monitor takes commands again";
 }
 
+// The records as they are, and with 100 empty lines after each, where a stop nearly
+// always falls between two records: it still ends the monitor's load with its error.
+std::string spaced_records(const std::string& records) {
+  std::string text;
+  for (size_t at = 0; at < records.size();) {
+    size_t end = records.find('\n', at) + 1;
+    text += records.substr(at, end - at) + std::string(100, '\n');
+    at = end;
+  }
+  return text;
+}
+
 TEST(DownloadThroughEvmsim, CtrlCASecondIntoALongFileStopsItAndTypedKeysWait) {
-  const std::string file = srecords(1200);
-  EvmsimDownload d(file);
-  ASSERT_TRUE(d.start());
-  d.vok->type("\x14");
-  int64_t began = steady_ms();
-  ASSERT_TRUE(d.vok->wait_until([&] { return steady_ms() - began >= 500; }, 2000));
-  d.vok->type("rd");  // typed while the board is busy: kept for the command line
-  ASSERT_TRUE(d.vok->wait_until([&] { return steady_ms() - began >= 1000; }, 2000));
-  d.vok->type("\x03");
-  int64_t broke = steady_ms();
-  const std::string how = "Download stopped by Ctrl-C";
-  ASSERT_TRUE(d.vok->wait_for_text(how, 5000)) << d.vok->screen_text();
-  EXPECT_LT(steady_ms() - broke, 2000) << "the drain lasts about a ring of line time";
-  unsigned sent = 0, size = 0;
-  ASSERT_TRUE(summary_figures(*d.vok, how, &sent, &size));
-  EXPECT_LT(sent, kLineBytesPerSecond * 2 + kTransmitRing) << "sent " << sent;
-  // The cut record ends the monitor's load with its error, then its prompt.
-  ASSERT_TRUE(d.vok->wait_until([&] { return prompt_after_load_error(*d.vok); }))
-      << d.vok->screen_text();
-  d.vok->type("\r");  // Enter alone: the command line holds the "rd" typed before
-  EXPECT_TRUE(d.vok->wait_for_text("PC=")) << d.vok->screen_text();
+  for (const std::string& file : {srecords(1200), spaced_records(srecords(1200))}) {
+    EvmsimDownload d(file);
+    ASSERT_TRUE(d.start());
+    d.vok->type("\x14");
+    int64_t began = steady_ms();
+    ASSERT_TRUE(d.vok->wait_until([&] { return steady_ms() - began >= 500; }, 2000));
+    d.vok->type("rd");  // typed while the board is busy: kept for the command line
+    ASSERT_TRUE(d.vok->wait_until([&] { return steady_ms() - began >= 1000; }, 2000));
+    d.vok->type("\x03");
+    int64_t broke = steady_ms();
+    const std::string how = "Download stopped by Ctrl-C";
+    ASSERT_TRUE(d.vok->wait_for_text(how, 5000)) << d.vok->screen_text();
+    EXPECT_LT(steady_ms() - broke, 2000) << "the drain lasts about a ring of line time";
+    unsigned sent = 0, size = 0;
+    ASSERT_TRUE(summary_figures(*d.vok, how, &sent, &size));
+    EXPECT_LT(sent, kLineBytesPerSecond * 2 + kTransmitRing) << "sent " << sent;
+    // The cut record ends the monitor's load with its error, then its prompt.
+    ASSERT_TRUE(d.vok->wait_until([&] { return prompt_after_load_error(*d.vok); }))
+        << d.vok->screen_text();
+    d.vok->type("\r");  // Enter alone: the command line holds the "rd" typed before
+    EXPECT_TRUE(d.vok->wait_for_text("PC=")) << d.vok->screen_text();
+  }
 }
 
 // Two CNTL_T 0.2 s apart around the Ctrl-C that stops the first: the second comes while
