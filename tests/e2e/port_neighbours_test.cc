@@ -85,7 +85,7 @@ TEST(PortLocks, ALiveLockRefusesThePortAndVoksOwnGoesOnEveryWayOutOrIsTakenOverW
   {
     VokSession vok(port.vok_on(port.evm.slave_path()));
     EXPECT_EQ(vok.wait_exit(), 4);
-    vok.settle(50);
+    ASSERT_TRUE(vok.read_all_written());
     const std::string reason = "in use by another program (process " +
                                std::to_string(getpid()) + ", lock file " + port.device_lock() +
                                ")";
@@ -176,7 +176,7 @@ TEST(PortLocks, MinicomAndVokKeepOutOfEachOthersPort) {
         << given << "\n" << minicom.screen_text();
     VokSession vok(port.vok_on(port.link));
     EXPECT_EQ(vok.wait_exit(), 4) << vok.screen_text();
-    vok.settle(50);
+    ASSERT_TRUE(vok.read_all_written());
     EXPECT_NE(vok.output().find("in use by another program (process " +
                                 std::to_string(minicom.pid()) + ", lock file " + lock + ")"),
               std::string::npos)
@@ -234,7 +234,7 @@ TEST(PortFailures, AMissingDeviceIsToldOnStandardErrorWithTheStatusOfEachMode) {
   options.arguments = {"/dev/nonexistent"};
   VokSession vok(options);
   EXPECT_EQ(vok.wait_exit(), 2) << "the port-open code, as ever";
-  vok.settle(50);
+  ASSERT_TRUE(vok.read_all_written());
   EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode()));
   const std::string& out = vok.output();
   size_t last = out.rfind("vok: /dev/nonexistent: no such device\r\n");
