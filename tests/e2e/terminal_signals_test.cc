@@ -185,33 +185,42 @@ struct Place {
 
 void wait_for(MonitorSession& s, const std::string& text) {
   ASSERT_TRUE(s.vok->wait_for_text(text)) << s.vok->screen_text();
-  s.vok->settle(100);
+}
+
+// The place is reached: text stands just before the cursor, where the last thing drawn
+// (the echo of the last key, the message's last words) leaves it.
+void wait_for_cursor_after(MonitorSession& s, const std::string& text) {
+  const int length = static_cast<int>(text.size());
+  ASSERT_TRUE(s.vok->wait_until([&] {
+    const int column = s.vok->cursor_column() - length;
+    return column >= 1 && s.vok->screen_at(s.vok->cursor_row(), column, length) == text;
+  })) << "the cursor after \"" << text << "\"\n" << s.vok->screen_text();
 }
 
 const Place kPlaces[] = {
     {"symbolic mode, half a line typed",
      [](MonitorSession& s) {
        s.vok->type("toh 1");
-       wait_for(s, "toh 1");
+       wait_for_cursor_after(s, "toh 1");
      }},
     {"File Names Form, a name half typed",
      [](MonitorSession& s) {
        s.vok->type("\x06");
        wait_for(s, "Abort and Exit");
        s.vok->type("half.mo");
-       wait_for(s, "half.mo");
+       wait_for_cursor_after(s, "half.mo");
      }},
     {"Break Point Table",
      [](MonitorSession& s) {
        s.vok->type("br\r");
        wait_for(s, "Active Breaks = 0");
        s.vok->type("sta");
-       wait_for(s, "sta");
+       wait_for_cursor_after(s, "sta");
      }},
     {"message box",
      [](MonitorSession& s) {
        s.vok->type("adr nosuch\r");
-       wait_for(s, "Strike any key.");
+       wait_for_cursor_after(s, "Strike any key.");
      }},
 };
 
@@ -363,9 +372,13 @@ TEST(TerminalSignals, TerminalRepliesReachNeitherTheEvmNorTheLineEditor) {
     EXPECT_TRUE(fault::answers(*s.vok, std::string("toh 1") + reply + "6\r", " = 0000:0010"))
         << "symbolic mode: " << reply + 1;
   }
+  s.vok->clear_evm_received();
   s.vok->type("\x0e");
   ASSERT_TRUE(s.vok->wait_for_text(kNativeModeHelpLine));
-  s.vok->settle(100);
+  ASSERT_TRUE(s.vok->wait_until([&] {
+    return s.vok->screen_text().find(kHelpScreenLastLine) != std::string::npos &&
+           s.vok->evm_received().find("\r\n") != std::string::npos;
+  })) << "native mode's opening line end: " << s.vok->evm_received();
   for (const char* reply : kTerminalReplies) {
     s.vok->clear_evm_received();
     s.vok->type(std::string(reply) + "q");
