@@ -107,11 +107,18 @@ TEST(NativeTerminal, BackspaceGoesToTheEvmAsEightAndErasesNothingItself) {
     vok.type(key);
     ASSERT_TRUE(vok.wait_for_evm("\x08"));
     EXPECT_EQ(vok.evm_received(), "\x08") << "sent as 8 whichever code the terminal sends";
-    vok.settle(100);
+    // The board saves and restores the cursor, which draws nothing: once vok has passed
+    // that on, whatever it made of the key is on the screen.
+    const size_t shown = vok.output().size();
+    vok.evm_send("\x1b" "7" "\x1b" "8");
+    ASSERT_TRUE(vok.wait_until(
+        [&] { return vok.output().find("\x1b" "7" "\x1b" "8", shown) != std::string::npos; }))
+        << "the board's bytes after the key are shown";
     EXPECT_EQ(vok.screen_at(row, column - 3, 3), "abc") << "nothing erased before the echo";
     EXPECT_EQ(vok.cursor_column(), column);
     vok.evm_send("\b \b");  // the board's echo of the erase
     EXPECT_TRUE(vok.wait_until([&] { return vok.screen_at(row, column - 3, 3) == "ab "; }));
+    EXPECT_EQ(vok.cursor_column(), column - 1) << "the board's erase is the only one";
   }
 }
 
