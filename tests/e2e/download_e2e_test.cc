@@ -44,6 +44,20 @@ bool prompt_after_load_error(VokSession& vok) {
   return error != std::string::npos && screen.find('$', error) != std::string::npos;
 }
 
+// Types a command and returns what the EVM received before it: the command is the last
+// thing vok sends for what it did before, so nothing sent for that can come later.
+std::string received_before_next_command(VokSession& vok) {
+  const std::string command = "rd\r\n";
+  const size_t before = vok.evm_received().size();
+  vok.type("rd\r");
+  EXPECT_TRUE(vok.wait_until([&] {
+    return vok.evm_received().find(command, before) != std::string::npos;
+  })) << "the command after: " << vok.evm_received();
+  const std::string& line = vok.evm_received();
+  const size_t at = line.rfind(command);
+  return at == std::string::npos ? line : line.substr(0, at);
+}
+
 // A session in a folder holding t.mot (and an empty t.sym, so no symbol screen), in
 // symbolic mode with the EVM's opening bytes taken.
 struct DownloadSession {
@@ -56,12 +70,13 @@ struct DownloadSession {
     vok = std::make_unique<VokSession>(options);
     EXPECT_TRUE(reach_symbolic_mode(*vok));
   }
-  // CNTL_T; returns what the EVM received up to the loop's CR LF after the download.
+  // CNTL_T; returns what the EVM received up to the loop's CR LF after the download:
+  // all it received before the command typed after the download, which can only go
+  // once the download and that line end have gone.
   std::string download() {
     vok->type("\x14");
-    vok->wait_for_text("Download ended at the end of the file");
-    vok->settle(150);
-    return vok->evm_received();
+    EXPECT_TRUE(vok->wait_for_text("Download ended at the end of the file")) << vok->screen_text();
+    return received_before_next_command(*vok);
   }
   TempFolder folder;
   std::unique_ptr<VokSession> vok;
@@ -108,11 +123,11 @@ TEST(DownloadOnScreen, NamesThatCannotBeSentShowTheirScreen) {
     s.vok->type("\x14");
     ASSERT_TRUE(s.vok->wait_for_text("Strike any key when ready")) << c.text;
     EXPECT_EQ(s.vok->screen_at(c.row, c.column, static_cast<int>(c.text.size())), c.text);
-    s.vok->settle(100);
+    s.vok->pump(0);
     EXPECT_EQ(s.vok->evm_received(), "") << "nothing is sent before the key";
     s.vok->type(" ");
-    ASSERT_TRUE(s.vok->wait_for_evm("\r\n"));
-    EXPECT_EQ(s.vok->evm_received(), "\r\n") << c.text;
+    // Only the loop's line end after the key, up to the command typed after it.
+    EXPECT_EQ(received_before_next_command(*s.vok), "\r\n") << c.text;
   }
 }
 
