@@ -149,7 +149,6 @@ TEST(NetworkSerial, ABoardInUseIsSaidOnceAndTriedAtDoublingIntervalsUntilItsProm
     server.send("BOARD IN USE BY ANOTHER CONNECTION\r\n");
     server.hang_up();
   }
-  vok.settle(100);
   std::string tried;
   for (int64_t at : tries) tried += " " + std::to_string(at);
   std::printf("connections from vok within 30 s, ms after its start:%s\n", tried.c_str());
@@ -157,6 +156,12 @@ TEST(NetworkSerial, ABoardInUseIsSaidOnceAndTriedAtDoublingIntervalsUntilItsProm
   EXPECT_LE(tries.size(), 5u) << "at most one try per step of 1, 2, 4, 8 and 16 s:" << tried;
   for (size_t i = 1; i < tries.size(); ++i)
     EXPECT_GE(tries[i] - tries[i - 1], (1000 << (i - 1)) - 150) << "step " << i << ":" << tried;
+
+  // The board is free: connected, but back only once its prompt has come. vok tries
+  // again only after it has shown all it had to say about the refused tries, so its
+  // screen is looked at once it has connected again.
+  ASSERT_TRUE(server.accept_one(17000));
+  ASSERT_TRUE(vok.wait_until([&] { return server.has_received("\r"); }));
   const std::string screen = vok.screen_text();
   EXPECT_EQ(count_of(screen, in_use_line(server.name(), "connection")), 1u) << screen;
   EXPECT_EQ(count_of(screen, "BOARD IN USE"), 0u) << "the refusal is said in vok's words";
@@ -164,12 +169,14 @@ TEST(NetworkSerial, ABoardInUseIsSaidOnceAndTriedAtDoublingIntervalsUntilItsProm
   EXPECT_EQ(vok.screen_row(23), "            exit and enter 1 or 2 as an argument after typing VOK.")
       << "the help screen's last row stands as it was";
 
-  // The board is free: connected, but back only once its prompt has come.
-  ASSERT_TRUE(server.accept_one(17000));
-  ASSERT_TRUE(vok.wait_until([&] { return server.has_received("\r"); }));
-  vok.settle(300);
+  // The board's line end comes before its prompt: vok shows it only after anything it
+  // said on connecting, and it is no prompt.
+  const size_t shown = vok.output().size();
+  server.send("\r\n");
+  ASSERT_TRUE(vok.wait_until([&] { return vok.output().find('\n', shown) != std::string::npos; }))
+      << "the board's line end is shown";
   EXPECT_EQ(count_of(vok.screen_text(), back_line(server.name())), 0u) << vok.screen_text();
-  server.send("\r\n>");
+  server.send(">");
   ASSERT_TRUE(vok.wait_for_text(back_line(server.name()))) << vok.screen_text();
   vok.type("rd\r");
   EXPECT_TRUE(vok.wait_until([&] { return server.has_received("rd\r\n"); }))
