@@ -14,6 +14,7 @@
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
 #include "support/example_files.h"
+#include "support/help_lines.h"
 #include "support/mode_steps.h"
 #include "support/temp_folder.h"
 
@@ -92,7 +93,8 @@ struct ReconnectFixture {
     options.environment["VOK_SHELL"] = folder.file("shell");
     vok = std::make_unique<VokSession>(options);
   }
-  // Waits for the opening of the link in the mode wanted.
+  // Waits for the opening of the link in the mode wanted: the mode's help screen drawn
+  // to its last line and the mode loop's line end on the line.
   void start(bool native) {
     ASSERT_TRUE(vok->wait_for_text(kSymbolicModeHelpLine));
     if (native) {
@@ -101,23 +103,29 @@ struct ReconnectFixture {
     }
     ASSERT_TRUE(
         vok->wait_until([&] { return evm.has_received(native ? "\r\r\n\r\n" : "\r\r\n"); }));
-    vok->settle(50);
+    ASSERT_TRUE(vok->wait_for_text(kHelpScreenLastLine)) << vok->screen_text();
   }
   void unplug() {
     evm.unplug();
     ASSERT_TRUE(vok->wait_for_text(lost_line(evm.link()))) << vok->screen_text();
   }
   // Plugs the device in again and waits for the program to take it (its CR); returns how
-  // long that took. The board answers with its prompt, and only then is the link back.
+  // long that took. The board answers with its line end, then its prompt, and only then
+  // is the link back: vok shows the line end after anything it said on taking the
+  // device, so once it is shown the link must not have been said to be back.
   int64_t plug_in() {
     int64_t start = now_ms();
     evm.plug_in();
     EXPECT_TRUE(vok->wait_until([&] { return evm.has_received("\r"); }, 4000));
     int64_t took = now_ms() - start;
-    vok->settle(100);
+    const size_t shown = vok->output().size();
+    evm.send("\r\n");
+    EXPECT_TRUE(
+        vok->wait_until([&] { return vok->output().find('\n', shown) != std::string::npos; }))
+        << "the board's line end is shown";
     EXPECT_EQ(count_of(vok->screen_text(), back_line(evm.link())), 0u)
         << "not back before the board has answered";
-    evm.send("\r\n>");
+    evm.send(">");
     EXPECT_TRUE(vok->wait_for_text(back_line(evm.link()), 4000)) << vok->screen_text();
     return took;
   }
