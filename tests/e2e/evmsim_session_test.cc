@@ -1,4 +1,5 @@
 // vok against the simulated board, set up as `make demo` sets it up.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,16 +83,47 @@ TEST(EvmsimSession, NativeModeTalksToTheMonitor) {
 }
 
 // Types keys (none at start) and waits until vok has drawn the help screen after them
-// and the monitor's prompt, shown as $, has come below it; then until the line is quiet.
+// and the monitor's prompt, shown as $, has come below it.
 bool redrawn_after(VokSession& vok, const std::string& keys) {
   const size_t before = vok.output().size();
   vok.type(keys);
-  const bool drawn = vok.wait_until([&] {
+  return vok.wait_until([&] {
     return vok.output().find("CNTL_X Exits This Program.", before) != std::string::npos &&
            vok.screen_row(24) == "$";
   });
-  vok.settle(300);
-  return drawn;
+}
+
+// The monitor answers in turn, so its answer to a command typed now comes after its
+// answers to every line end vok sent for the help screen. Up to that answer, the lines
+// shown after the help screen's last line (row 23), the command's own line among them,
+// fit rows 24 and 25: no prompt scrolled the help screen.
+::testing::AssertionResult help_screen_stays_until_the_next_answer(VokSession& vok,
+                                                                    const char* after) {
+  const size_t help_end = vok.output().rfind(kHelpScreenLastLine);
+  if (help_end == std::string::npos)
+    return ::testing::AssertionFailure() << "after " << after << ", no help screen";
+  vok.type("rd\r");
+  if (!vok.wait_until([&] { return vok.output().find("PC=", help_end) != std::string::npos; }))
+    return ::testing::AssertionFailure() << "after " << after << ", no answer to rd\n"
+                                         << vok.screen_text();
+  const std::string shown =
+      vok.output().substr(help_end, vok.output().find("PC=", help_end) - help_end);
+  const auto line_ends = std::count(shown.begin(), shown.end(), '\n');
+  if (line_ends > 3)  // the help screen's own, then rows 24 and 25
+    return ::testing::AssertionFailure() << "after " << after << ", " << line_ends
+                                         << " line ends after the help screen before the "
+                                            "answer to rd: "
+                                         << shown;
+  // The answer ends with the monitor's prompt, and the prompt for the line end that
+  // vok's loop sends after a command: nothing of it is left to come into the next step.
+  const size_t answer = vok.output().find("PC=", help_end);
+  if (!vok.wait_until([&] {
+        const std::string& out = vok.output();
+        return std::count(out.begin() + static_cast<std::ptrdiff_t>(answer), out.end(), '$') >= 2;
+      }))
+    return ::testing::AssertionFailure() << "after " << after << ", no two prompts after rd\n"
+                                         << vok.screen_text();
+  return ::testing::AssertionSuccess();
 }
 
 TEST(EvmsimSession, HelpScreenStaysWholeAfterStartEscAndTheShell) {
@@ -105,6 +137,7 @@ TEST(EvmsimSession, HelpScreenStaysWholeAfterStartEscAndTheShell) {
                                     {"\x04", "the shell"}}) {
     ASSERT_TRUE(redrawn_after(vok, keys)) << after << "\n" << vok.screen_text();
     EXPECT_TRUE(help_screen_is_whole(vok, after));
+    EXPECT_TRUE(help_screen_stays_until_the_next_answer(vok, after));
   }
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(), 0);
