@@ -123,7 +123,9 @@ TEST(DownloadOnScreen, NamesThatCannotBeSentShowTheirScreen) {
     s.vok->type("\x14");
     ASSERT_TRUE(s.vok->wait_for_text("Strike any key when ready")) << c.text;
     EXPECT_EQ(s.vok->screen_at(c.row, c.column, static_cast<int>(c.text.size())), c.text);
-    s.vok->pump(0);
+    // Nothing vok does while it waits for the key can serve as a mark, so the line is
+    // watched for a while: a line end sent before the key would come within it.
+    s.vok->settle(100);
     EXPECT_EQ(s.vok->evm_received(), "") << "nothing is sent before the key";
     s.vok->type(" ");
     // Only the loop's line end after the key, up to the command typed after it.
