@@ -1,6 +1,9 @@
 # vok: the two commands a new user needs are `make demo` and `make check`.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The tests spend most of their time waiting on real time (a board's line at 9600 baud,
+# time-outs), not on a core: at least 8 run at once, however few cores there are.
+TEST_JOBS ?= $(shell j=$(JOBS); echo $$(( j < 8 ? 8 : j )))
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
@@ -20,7 +23,7 @@ programs:
 check:
 	scripts/install-deps build test
 	$(MAKE) all CMAKE_FLAGS="-DVOK_TESTS=ON $(CMAKE_FLAGS)"
-	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --no-tests=error
+	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure --no-tests=error
 
 # Needs cmake, a C++ compiler and make only.
 demo:
