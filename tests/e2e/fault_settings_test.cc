@@ -105,7 +105,7 @@ TEST(FaultSettings, LinkedFilesAreSavedThroughToTheirTargetsAndTheLinksStay) {
     ASSERT_TRUE(vok.wait_for_text("toh 20 = 0000:")) << vok.screen_text();
     vok.type("\x18");
     EXPECT_EQ(vok.wait_exit(10000), 0);
-    vok.settle(50);
+    ASSERT_TRUE(vok.read_all_written());
     EXPECT_NE(vok.screen_text().find("have been kept"), std::string::npos) << vok.screen_text();
   }
   EXPECT_TRUE(std::filesystem::is_symlink(folder.file("vok.prf")));
@@ -127,7 +127,7 @@ TEST(FaultSettings, AReadOnlySettingsFileIsLeftAsItWasAndTheSignOffSaysSo) {
   ASSERT_TRUE(reach_symbolic_mode(vok));
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(10000), 0);
-  vok.settle(50);
+  ASSERT_TRUE(vok.read_all_written());
   EXPECT_EQ(vok.screen_row(12),
             "     Your file names, symbol format and breakpoint table could NOT be kept:");
   EXPECT_EQ(vok.screen_row(13),
