@@ -47,23 +47,41 @@ struct LogFixture {
   return ::testing::AssertionSuccess();
 }
 
+// True when text from `from` on holds shown and, after it, count of the board's prompts.
+bool prompts_after(const std::string& text, const std::string& shown, size_t from, int count) {
+  size_t at = text.find(shown, from);
+  if (at == std::string::npos) return false;
+  for (at += shown.size(); count > 0; --count, ++at) {
+    at = text.find('$', at);
+    if (at == std::string::npos) return false;
+  }
+  return true;
+}
+
 TEST(SessionLogRun, HoldsTheDownloadTheRunAndTheMemoryReadInOrder) {
   LogFixture f;
   ASSERT_TRUE(f.board.ready());
   VokSession vok(f.options({"--log", "session.log"}));
   ASSERT_TRUE(reach_symbolic_mode(vok));
   ASSERT_TRUE(vok.wait_for_text("$"));
-  // Each step once the board has answered the one before; the first line typed, erased
-  // and typed again, as users do.
-  for (const auto& [keys, shown] : std::vector<std::pair<std::string, std::string>>{
-           {"md x\x7fstart\r", "0100 <start> 00 00 00"},
-           {"\x14", "S9030100FB"},
-           {"md start\r", "0100 <start> 9C AE 04"},
-           {"g start\r", "SWI"},
-           {"fdat result\r", "= 12.000000."}}) {
-    vok.type(keys);
-    ASSERT_TRUE(vok.wait_for_text(shown, 10000)) << vok.screen_text();
-    vok.settle(300);
+  // Each step once the board has answered the one before and its last prompt stands
+  // after the answer; the first line typed, erased and typed again, as users do.
+  struct Step {
+    std::string keys;
+    std::string shown;
+    int prompts;  // the board's prompts after it: a g is followed by a line end of vok's
+  };
+  for (const Step& step : std::vector<Step>{{"md x\x7fstart\r", "0100 <start> 00 00 00", 1},
+                                            {"\x14", "S9030100FB", 1},
+                                            {"md start\r", "0100 <start> 9C AE 04", 1},
+                                            {"g start\r", "SWI", 2},
+                                            {"fdat result\r", "= 12.000000.", 1}}) {
+    const size_t from = vok.output().size();
+    vok.type(step.keys);
+    ASSERT_TRUE(vok.wait_for_text(step.shown, 10000)) << vok.screen_text();
+    ASSERT_TRUE(vok.wait_until(
+        [&] { return prompts_after(vok.output(), step.shown, from, step.prompts); }, 10000))
+        << step.prompts << " prompts after \"" << step.shown << "\":\n" << vok.screen_text();
   }
   vok.type("\x18");
   ASSERT_EQ(vok.wait_exit(), 0);
