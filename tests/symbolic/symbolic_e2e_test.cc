@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
@@ -10,6 +12,17 @@
 #include "support/temp_folder.h"
 
 namespace {
+
+// True when process pid holds a descriptor open on path.
+bool holds_open(pid_t pid, const std::string& path) {
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::error_code gone;
+    if (std::filesystem::read_symlink(entry.path(), gone) == path) return true;
+  }
+  return false;
+}
 
 // A working folder with a symbol file, and a session started in it.
 struct SymbolicSession {
@@ -126,16 +139,22 @@ TEST(SymbolicEndToEnd, ViewerGetsTheBrowseFileAndTheDocumentation) {
 TEST(SymbolicEndToEnd, WithNoViewerCntlBSaysSoUntilAKey) {
   SymbolicSession s("START 0100\n");
   ASSERT_TRUE(s.ready({{"VOK_BROWSE", "/nonexistent/viewer -R"}}));
+  EXPECT_TRUE(holds_open(s.vok->pid(), s.vok->evm().slave_path())) << "the link is open";
   s.vok->type("\x02");
   ASSERT_TRUE(s.vok->wait_for_text(
       "Can't run the viewer (/nonexistent/viewer):"));
   ASSERT_TRUE(s.vok->wait_for_text("Strike any key"));
-  s.vok->settle(100);
+  // The message waits for its key with the link closed: vok holds no descriptor of it.
+  EXPECT_FALSE(holds_open(s.vok->pid(), s.vok->evm().slave_path()))
+      << "the link stays closed until the key";
   EXPECT_EQ(s.vok->evm_received(), "") << "the link stays closed until the key";
   s.vok->type(" ");
   ASSERT_TRUE(s.vok->wait_for_evm("\r\r\n"));
   s.vok->type("g start\r");
   ASSERT_TRUE(s.vok->wait_for_evm("\r\r\ng 0100\r\n\r\n"));
+  EXPECT_EQ(s.vok->evm_received().rfind("\r\r\ng 0100\r\n\r\n", 0), 0u)
+      << "nothing went on the line before the reopened link's CR, CR LF: "
+      << ::testing::PrintToString(s.vok->evm_received());
 }
 
 TEST(SymbolicEndToEnd, APagerWithOptionsGetsThemBeforeTheFileName) {
@@ -183,11 +202,24 @@ TEST(SymbolicEndToEnd, AShellThatCannotStartSaysWhichAndWhyUntilAKey) {
   ASSERT_TRUE(s.vok->wait_for_text(
       "Can't run the shell (/nonexistent/sh):"));
   ASSERT_TRUE(s.vok->wait_for_text("Strike any key"));
-  s.vok->settle(200);
   EXPECT_EQ(s.vok->output().find("CNTL_X Exits This Program.", before), std::string::npos)
       << "the message stays until a key";
-  s.vok->type(" ");
+  // The key the message waits for is one the command line would show: when the message
+  // takes it, the help screen comes after it, once, and the key is on no command line.
+  const size_t message_at = s.vok->output().size();
+  s.vok->type("x");
   ASSERT_TRUE(s.vok->wait_for_text(kSymbolicModeHelpLine));
+  // With no board to prompt, what vok writes shows the line (the screen wraps it).
+  s.vok->type("toh 1\r");
+  ASSERT_TRUE(s.vok->wait_until([&] {
+    return s.vok->output().find("toh 1 = 0000:0001", message_at) != std::string::npos;
+  })) << s.vok->screen_text();
+  const std::string after = s.vok->output().substr(before);
+  EXPECT_EQ(after.find("CNTL_X Exits This Program."), after.rfind("CNTL_X Exits This Program."))
+      << "one help screen";
+  EXPECT_GE(s.vok->output().find("CNTL_X Exits This Program.", before), message_at)
+      << "the message stays until a key";
+  EXPECT_EQ(after.find("xtoh"), std::string::npos) << "the message took the key";
 }
 
 }  // namespace
