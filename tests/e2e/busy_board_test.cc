@@ -6,7 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
-#include "support/help_lines.h"
+#include "support/mode_steps.h"
 #include "support/temp_folder.h"
 #include "support/evmsim_runner.h"
 #include "support/srecords.h"
@@ -39,9 +39,8 @@ struct BusyBoard {
   bool start() {
     if (!board.ready()) return false;
     vok = std::make_unique<VokSession>(options_on_port(folder.path(), board.link()));
-    if (!vok->wait_for_text(kSymbolicModeHelpLine) || !vok->wait_for_text("$")) return false;
-    vok->settle(200);
-    return true;
+    // The help screen, then the board's prompts that answer the mode's opening.
+    return static_cast<bool>(reach_symbolic_mode(*vok));
   }
   // Waits until vok has written text (it may have scrolled off the screen since).
   bool wrote(const std::string& text, int timeout_ms) {

@@ -4,13 +4,32 @@
 
 namespace {
 
-// The whole help screen is drawn (its last line too), and, when the EVM's line is the
-// session's, the mode loop's opening line end has come. On another program's line (a
-// board of its own) the session cannot see the line: the board's answer is let pass
-// as a quiet screen.
-bool opening_sent(VokSession& vok, int timeout_ms) {
+// True when what vok wrote holds the help screen's last line and, after its last
+// showing, `count` of the board's prompts.
+bool prompts_after_help(VokSession& vok, char prompt, int count) {
+  const std::string& out = vok.output();
+  size_t at = out.rfind(kHelpScreenLastLine);
+  if (at == std::string::npos) return false;
+  for (int i = 0; i < count; ++i) {
+    at = out.find(prompt, at + 1);
+    if (at == std::string::npos) return false;
+  }
+  return true;
+}
+
+// The whole help screen is drawn (its last line too), and the mode's opening line end
+// has come to the EVM: on the session's own line the test sees the bytes. On another
+// program's line the session cannot see the line, only the board's answer: a prompt for
+// each line end of the opening (`count` of them), drawn after the help screen. A line
+// that nobody answers (a held pseudo-terminal, a file) shows no answer, and no other
+// condition tells it from a board that is slow to answer: for it the wait ends after
+// kNoAnswerMs, by far longer than a board at 9600 baud takes to send its prompts.
+constexpr int kNoAnswerMs = 200;
+
+bool opening_sent(VokSession& vok, char prompt, int count, int timeout_ms) {
   if (!vok.holds_evm_line()) {
-    vok.settle(100);
+    if (!vok.wait_for_text(kHelpScreenLastLine, timeout_ms)) return false;
+    vok.wait_until([&] { return prompts_after_help(vok, prompt, count); }, kNoAnswerMs);
     return true;
   }
   return vok.wait_until(
@@ -34,8 +53,9 @@ bool opening_sent(VokSession& vok, int timeout_ms) {
       timeout_ms);
   if (!shown) return ::testing::AssertionFailure() << "no help screen:\n" << vok.screen_text();
   // The mode's loop begins with a line end to the board (after the CR that opens the
-  // line): once it has come, nothing of the start is still on its way.
-  if (!opening_sent(vok, timeout_ms))
+  // line): once it has come, or a board's prompts for both, nothing of the start is still
+  // on its way.
+  if (!opening_sent(vok, '$', 2, timeout_ms))
     return ::testing::AssertionFailure() << "no line end to the EVM: " << vok.evm_received();
   vok.clear_evm_received();
   return ::testing::AssertionSuccess();
@@ -47,7 +67,7 @@ bool opening_sent(VokSession& vok, int timeout_ms) {
   vok.type("\x0e");  // CNTL_N
   if (!vok.wait_for_text(kNativeModeHelpLine, timeout_ms))
     return ::testing::AssertionFailure() << "no native help screen:\n" << vok.screen_text();
-  if (!opening_sent(vok, timeout_ms))
+  if (!opening_sent(vok, '>', 1, timeout_ms))
     return ::testing::AssertionFailure() << "no line end to the EVM: " << vok.evm_received();
   vok.clear_evm_received();
   return ::testing::AssertionSuccess();
