@@ -13,6 +13,13 @@
 
 namespace {
 
+// True when what vok wrote from `from` on holds the help screen's last line and, after
+// it, the board's native prompt: its answer to the line end that opens the mode.
+bool native_prompt_after_help(VokSession& vok, size_t from) {
+  size_t help = vok.output().find(kHelpScreenLastLine, from);
+  return help != std::string::npos && vok.output().find('>', help) != std::string::npos;
+}
+
 struct KeysOnABusyBoard {
   KeysOnABusyBoard() {
     folder.write("t.sym", "START 0100\n");
@@ -24,10 +31,14 @@ struct KeysOnABusyBoard {
     vok = std::make_unique<VokSession>(options);
     return reach_symbolic_mode(*vok);
   }
+  // CNTL_N, and the native help screen with the board's prompt after it.
   ::testing::AssertionResult enter_native() {
+    const size_t from = vok->output().size();
     vok->type("\x0e");
-    if (!vok->wait_for_text(kNativeModeHelpLine)) return ::testing::AssertionFailure();
-    vok->settle(200);
+    if (!vok->wait_for_text(kNativeModeHelpLine))
+      return ::testing::AssertionFailure() << "no native help\n" << vok->screen_text();
+    if (!vok->wait_until([&] { return native_prompt_after_help(*vok, from); }))
+      return ::testing::AssertionFailure() << "no prompt after the help\n" << vok->screen_text();
     return ::testing::AssertionSuccess();
   }
   // A dump of 512 bytes: two seconds of line at 9600 baud.
@@ -58,9 +69,17 @@ TEST(BusyBoardKeys, NativeBackspaceEditsTheBoardsLineWhileItIsStillDumping) {
     ASSERT_TRUE(b.vok->wait_for_text("0080 ", 15000)) << b.vok->screen_text();
     EXPECT_NE(b.vok->screen_text().find("md 80"), std::string::npos) << b.vok->screen_text();
     EXPECT_EQ(b.vok->screen_text().find("0890"), std::string::npos) << "the board got md 890";
+    // The dump of $80 ends with the board's prompt: nothing of this round is still coming.
+    ASSERT_TRUE(b.vok->wait_until([&] {
+      const std::string& out = b.vok->output();
+      size_t line = out.rfind("0080 ");
+      return line != std::string::npos && out.find('>', line) != std::string::npos;
+    })) << b.vok->screen_text();
+    const size_t from = b.vok->output().size();
     b.vok->type("\x1b");  // a fresh screen for the next round
     ASSERT_TRUE(b.vok->wait_for_text(kNativeModeHelpLine));
-    b.vok->settle(300);
+    ASSERT_TRUE(b.vok->wait_until([&] { return native_prompt_after_help(*b.vok, from); }))
+        << "the board's prompt after the help screen\n" << b.vok->screen_text();
   }
 }
 
