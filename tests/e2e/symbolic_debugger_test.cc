@@ -44,6 +44,17 @@ std::string as_shown(std::string text) {
   return out;
 }
 
+// True when text holds `after` and, after its first showing, count of the prompt character.
+bool prompts_after(const std::string& text, const std::string& after, char prompt, int count) {
+  size_t at = text.find(after);
+  if (at == std::string::npos) return false;
+  for (at += after.size(); count > 0; --count, ++at) {
+    at = text.find(prompt, at);
+    if (at == std::string::npos) return false;
+  }
+  return true;
+}
+
 // The demo program loaded into a board at 9600 baud, its symbols beside it.
 struct DemoBoard {
   explicit DemoBoard(const std::string& settings = "") : board(prepare(settings), options()) {}
@@ -73,10 +84,11 @@ struct DemoBoard {
     if (!tap->ready()) return ::testing::AssertionFailure() << "no tap";
     return at_prompt();
   }
+  // The help screen, then the board's prompts for the CR and the CR LF that open the mode.
   ::testing::AssertionResult at_prompt() {
-    if (!vok->wait_for_text(kSymbolicModeHelpLine) || !vok->wait_for_text("$"))
+    if (!vok->wait_for_text(kSymbolicModeHelpLine) ||
+        !vok->wait_until([&] { return prompts_after(vok->output(), kHelpScreenLastLine, '$', 2); }))
       return ::testing::AssertionFailure() << vok->screen_text();
-    vok->settle(200);
     return ::testing::AssertionSuccess();
   }
   bool wrote_times(const std::string& text, int n, int timeout_ms = 10000) {
@@ -135,7 +147,10 @@ TEST(SymbolicDebugger, SymbolsBesideTheBoardsAddressesOnTheScreenOnly) {
   ASSERT_TRUE(b.vok->wait_for_text("Break Point Table"));
   b.vok->type("\x1bOP");  // F1: the table goes to the board
   ASSERT_TRUE(b.vok->wait_for_text("BR 010F", 10000)) << b.vok->screen_text();
-  b.vok->settle(300);
+  // The board's prompt after the table, and its prompt for the line end vok sends once
+  // the table is in: vok has nothing more to send for F1.
+  ASSERT_TRUE(b.vok->wait_until([&] { return prompts_after(b.tap->from_board(), "BR 010F", '>', 2); }))
+      << ::testing::PrintToString(b.tap->from_board());
 
   size_t sent = b.tap->to_board().size();
   b.vok->type("g start\r");
@@ -159,7 +174,11 @@ TEST(SymbolicDebugger, SymbolsBesideTheBoardsAddressesOnTheScreenOnly) {
 
   b.vok->type("sym off\r");
   ASSERT_TRUE(b.vok->wait_for_text("sym off = off"));
-  b.vok->settle(300);
+  // The dialogue is over once the board has answered the '.' and the two line ends vok
+  // sends after it, each with a prompt.
+  ASSERT_TRUE(b.vok->wait_until([&] {
+    return prompts_after(b.tap->from_board(), "CLR $88 >", '>', 3);
+  })) << ::testing::PrintToString(b.tap->from_board());
   size_t board_from = b.tap->from_board().size();
   size_t shown_from = b.vok->output().size();
   sent = b.tap->to_board().size();
