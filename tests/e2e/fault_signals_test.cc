@@ -18,9 +18,12 @@ struct Place {
   std::function<void(MonitorSession&)> enter;  // brings the program there
 };
 
+// The text is on the screen, and vok has gone on to wait for the next key: it sleeps
+// (an idle vok waits without spinning), so the signal finds it in that wait.
 void wait_for(MonitorSession& s, const std::string& text) {
   ASSERT_TRUE(s.vok->wait_for_text(text)) << s.vok->screen_text();
-  s.vok->settle(100);
+  ASSERT_TRUE(s.vok->wait_until([&] { return process_state(s.vok->pid()) == 'S'; }))
+      << "vok waits for a key";
 }
 
 const Place kPlaces[] = {
