@@ -109,7 +109,10 @@ TEST(FaultFiles, BinaryGarbageAsTheSrecordFile) {
       << s.vok->evm_received().size() << " of " << expected.size() << " bytes\n"
       << s.vok->screen_text();
   EXPECT_TRUE(fault::takes_commands(*s.vok, 7));
-  s.vok->settle(100);
+  // A command that goes to the EVM: its bytes come behind everything the download put on
+  // the line, so once they are here nothing of the file is still on its way.
+  s.vok->type("g 1\r");
+  ASSERT_TRUE(s.vok->wait_for_evm("g 0001\r\n")) << s.vok->screen_text();
   const std::string& got = s.vok->evm_received();
   size_t differ = 0;
   while (differ < expected.size() && differ < got.size() && got[differ] == expected[differ]) ++differ;
