@@ -1,6 +1,7 @@
 // Files of every shape as the program's input: a huge symbol file, one with a line of a
 // megabyte, one with NUL bytes, and binary garbage as the S-record file. The program
 // reads each without crashing or running past a buffer, in bounded memory, and goes on.
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -89,14 +90,43 @@ std::string sent_for(const std::string& file) {
   return sent;
 }
 
-TEST(FaultFiles, BinaryGarbageAsTheSrecordFile) {
+// Binary garbage, some 3.3 kB: every byte value but Ctrl-Z, once in order and then many
+// times over at random, in lines of the lengths the sender's 255-byte pieces meet (one
+// short of a piece, a whole one, one over, and one of three pieces), ending in LF and in
+// CR LF, with lone CRs and LFs among the random bytes; three times round the line's
+// 1000-byte transmit ring. The line carries 960 bytes a second: the size is the test's time.
+std::string binary_garbage() {
   std::mt19937 random(7);
-  // Every byte value many times over; the line carries 960 bytes a second, so the file is
-  // kept to what it sends in about 13 s.
-  std::string garbage(12 * 1024, '\0');
-  for (char& c : garbage) {
-    c = static_cast<char>(random() & 0xFF);
-    if (c == 0x1A) c = 0x1B;  // the whole file is sent; a Ctrl-Z at the end ends it
+  auto any_byte = [&] {
+    char c = static_cast<char>(random() & 0xFF);
+    return c == 0x1A ? '\x1b' : c;  // the whole file is sent; a Ctrl-Z at the end ends it
+  };
+  auto line_byte = [&] {
+    for (char c = any_byte();; c = any_byte())
+      if (c != '\n' && c != '\r') return c;
+  };
+  std::string garbage;
+  for (int value = 0; value < 256; ++value)
+    if (value != 0x1A) garbage += static_cast<char>(value);
+  const struct {
+    size_t length;
+    const char* end;
+  } lines[] = {{254, "\n"}, {254, "\r\n"}, {255, "\n"}, {255, "\r\n"},
+               {256, "\n"}, {256, "\r\n"}, {520, "\r\n"}};
+  for (const auto& line : lines) {
+    for (size_t i = 0; i < line.length; ++i) garbage += line_byte();
+    garbage += line.end;
+  }
+  for (int i = 0; i < 1024; ++i) garbage += any_byte();
+  return garbage;
+}
+
+TEST(FaultFiles, BinaryGarbageAsTheSrecordFile) {
+  std::string garbage = binary_garbage();
+  for (int value = 0; value < 256; ++value) {
+    if (value == 0x1A) continue;
+    ASSERT_GE(std::count(garbage.begin(), garbage.end(), static_cast<char>(value)), 6)
+        << "every byte value but Ctrl-Z, many times over: " << value;
   }
   garbage += std::string("\x1a") + "never sent";
   FileSession s("START 0100\r\n");
