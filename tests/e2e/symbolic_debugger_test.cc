@@ -149,8 +149,9 @@ TEST(SymbolicDebugger, SymbolsBesideTheBoardsAddressesOnTheScreenOnly) {
   ASSERT_TRUE(b.vok->wait_for_text("BR 010F", 10000)) << b.vok->screen_text();
   // The board's prompt after the table, and its prompt for the line end vok sends once
   // the table is in: vok has nothing more to send for F1.
-  ASSERT_TRUE(b.vok->wait_until([&] { return prompts_after(b.tap->from_board(), "BR 010F", '>', 2); }))
-      << ::testing::PrintToString(b.tap->from_board());
+  ASSERT_TRUE(b.vok->wait_until([&] {
+    return prompts_after(b.tap->from_board(), "BR 010F", '>', 2);
+  })) << ::testing::PrintToString(b.tap->from_board());
 
   size_t sent = b.tap->to_board().size();
   b.vok->type("g start\r");
