@@ -24,7 +24,7 @@ bool prompts_after_help(VokSession& vok, char prompt, int count) {
 // that nobody answers (a held pseudo-terminal, a file) shows no answer, and no other
 // condition tells it from a board that is slow to answer: for it the wait ends after
 // kNoAnswerMs, by far longer than a board at 9600 baud takes to send its prompts.
-constexpr int kNoAnswerMs = 200;
+constexpr int kNoAnswerMs = 100;
 
 bool opening_sent(VokSession& vok, char prompt, int count, int timeout_ms) {
   if (!vok.holds_evm_line()) {
