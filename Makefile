@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The tests spend most of their time waiting on real time (a board's line at 9600 baud,
-# time-outs), not on a core: at least 8 run at once, however few cores there are.
-TEST_JOBS ?= $(shell j=$(JOBS); echo $$(( j < 8 ? 8 : j )))
+# time-outs), not on a core: on a machine of few cores two run at once on each (up to 8),
+# which still leaves the tests that bound an echo's delay a core's share to meet it.
+TEST_JOBS ?= $(shell j=$(JOBS); t=$$(( 2 * j < 8 ? 2 * j : 8 )); echo $$(( t > j ? t : j )))
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
