@@ -20,6 +20,7 @@
 #include "platform/wait.h"
 #include "symbols/listing_file.h"
 #include "terminal/download_screen.h"
+#include "terminal/download_stop_place.h"
 #include "terminal/program_state.h"
 #include "terminal/serial_link.h"
 
@@ -191,39 +192,6 @@ Ending send_file_byte(Download& d, char byte) {
   return termination_requested() ? Ending::kProgramEnding : Ending::kEndOfFile;
 }
 
-bool is_blank(char byte) { return byte == ' ' || byte == '\t'; }
-
-// True when piece[from, length) holds a byte of its line other than blanks: a line that
-// goes on past the piece is taken to.
-bool line_goes_on(const char* piece, size_t from, size_t length) {
-  for (size_t i = from; i < length && piece[i] != '\n'; ++i)
-    if (!is_blank(piece[i])) return true;
-  return length == 0 || piece[length - 1] != '\n';
-}
-
-// Where the sending may stop. The monitor takes a record at its CR: a stop between two
-// records (or after a record's last character) would leave it loading, waiting for the
-// next one, and the CR LF the loop sends after the download would change nothing. So a
-// Ctrl-C there lets the file go on up to the next record's first character; the CR LF
-// then ends an unfinished record, and the monitor answers with its load error.
-struct StopPlace {
-  bool record_begun = false;  // a byte other than blanks since the last line end
-  bool stop_held = false;     // a Ctrl-C came where the sending must not stop
-
-  // The file's byte has gone; true when it begins a record.
-  bool sent(char byte) {
-    bool begins = !record_begun && byte != '\n' && !is_blank(byte);
-    record_begun = byte != '\n' && (record_begun || begins);
-    return begins;
-  }
-  // A Ctrl-C after piece[at]: true when the sending may stop there, inside a record.
-  bool may_stop(const char* piece, size_t at, size_t length) {
-    if (record_begun && line_goes_on(piece, at + 1, length)) return true;
-    stop_held = true;
-    return false;
-  }
-};
-
 // Sends the whole file, or until a stop.
 Ending send_file(Download& d) {
   d.sending = true;
@@ -232,7 +200,7 @@ Ending send_file(Download& d) {
   // The file goes as it is, NUL bytes and all.
   char piece[256];
   size_t length = 0;
-  StopPlace place;
+  DownloadStopPlace place;
   while (d.file->read_line(piece, sizeof piece, &length)) {
     // The bytes count one by one; the CRs the reader dropped, which its position counts,
     // come with the last byte of the piece.
@@ -243,11 +211,11 @@ Ending send_file(Download& d) {
       Ending ending = send_file_byte(d, piece[i]);
       bool begins = place.sent(piece[i]);
       if (ending != Ending::kEndOfFile && ending != Ending::kBreak) return ending;
-      if (begins && place.stop_held) return Ending::kBreak;
+      if (begins && place.stop_held()) return Ending::kBreak;
       if (ending == Ending::kBreak && place.may_stop(piece, i, length)) return ending;
     }
   }
-  return place.stop_held ? Ending::kBreak : Ending::kEndOfFile;
+  return place.stop_held() ? Ending::kBreak : Ending::kEndOfFile;
 }
 
 // "nobr" or "load t", with CR LF; false when the line takes nothing.
