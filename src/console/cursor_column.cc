@@ -10,6 +10,9 @@ namespace {
 
 constexpr int kTabWidth = 8;
 constexpr size_t kLongestParameters = 16;
+// A parameter's number stops growing here, wider than any screen: a board may send
+// sixteen digits.
+constexpr int kLargestParameter = 9999;
 
 struct CursorColumnState {
   int column = 1;
@@ -18,7 +21,8 @@ struct CursorColumnState {
 };
 CursorColumnState state;
 
-// The numbers of a control sequence's parameters, 0 for one left out.
+// The numbers of a control sequence's parameters, 0 for one left out, at most
+// kLargestParameter.
 int parameter(const std::string& parameters, int index) {
   size_t at = 0;
   for (int i = 0; i < index; ++i) {
@@ -28,7 +32,7 @@ int parameter(const std::string& parameters, int index) {
   }
   int value = 0;
   while (at < parameters.size() && parameters[at] >= '0' && parameters[at] <= '9')
-    value = value * 10 + (parameters[at++] - '0');
+    value = std::min(value * 10 + (parameters[at++] - '0'), kLargestParameter);
   return value;
 }
 
