@@ -36,9 +36,11 @@ void check_decimal_reader(const std::string& text) {
     return;
   }
   fuzz_check(mantissa >= kNormaliseBound && mantissa < 2 * kNormaliseBound, "mantissa out of range");
-  double low = std::ldexp(static_cast<double>(mantissa), exponent - kExponentBase);
-  double high = std::ldexp(static_cast<double>(mantissa) + 1, exponent - kExponentBase);
-  fuzz_check(low <= magnitude && magnitude < high, "mantissa and exponent miss the value");
+  // Scaled up to the mantissa's size, which is exact even from a subnormal; scaling the
+  // mantissa down instead would round there.
+  double scaled = std::ldexp(magnitude, kExponentBase - exponent);
+  fuzz_check(mantissa <= scaled && scaled < static_cast<double>(mantissa) + 1,
+             "mantissa and exponent miss the value");
 }
 
 void check_hex_reader(const std::string& raw) {
