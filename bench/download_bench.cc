@@ -13,6 +13,7 @@
 #include <string>
 
 #include "pty_programs.h"
+#include "support/srecords.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ bool take_until(PacedBoard& board, std::string& seen, size_t lines_of_file) {
 // The monitor finds the bad checksum of the 3rd record and answers as the EVM does; every
 // byte the board takes after the CR that follows the "Y" is counted.
 long bytes_after_load_error() {
-  VokOnBoard run(srecord_file(1200, 2));
+  VokOnBoard run(srecords(1200, 2));
   PacedBoard board(run.line.master, run.screen.master);
   run.type(kCntlT);
   std::string seen;
@@ -135,7 +136,7 @@ long bytes_after_load_error() {
 
 // Ctrl-C a second after the first byte of the file reached the board.
 long bytes_after_ctrl_c() {
-  VokOnBoard run(srecord_file(1200));
+  VokOnBoard run(srecords(1200));
   PacedBoard board(run.line.master, run.screen.master);
   run.type(kCntlT);
   std::string seen;
@@ -150,7 +151,7 @@ long bytes_after_ctrl_c() {
 // prompt after the echo of the S9 record: the time the line needs for it all.
 void busy_line_figure() {
   const size_t records = bench_brief() ? 47 : 470;
-  const std::string file = srecord_file(records);
+  const std::string file = srecords(records);
   std::string folder = make_work_folder();
   write_file(folder + "/t.mot", file);
   std::string link = folder + "/evm";

@@ -100,25 +100,6 @@ void stop(pid_t pid) {
 
 bool bench_brief() { return std::getenv("VOK_BENCH_BRIEF") != nullptr; }
 
-std::string srecord_file(size_t records, size_t bad_record) {
-  std::string text;
-  char line[64];
-  for (size_t r = 0; r < records; ++r) {
-    unsigned address = 0x0200 + static_cast<unsigned>(r % 0x0e00) * 16;
-    unsigned sum = 0x13 + (address >> 8) + (address & 0xff);
-    int n = std::snprintf(line, sizeof line, "S113%04X", address);
-    for (int i = 0; i < 16; ++i) {
-      unsigned byte = static_cast<unsigned>((r * 16 + i) & 0xff);
-      sum += byte;
-      n += std::snprintf(line + n, sizeof line - n, "%02X", byte);
-    }
-    if (r == bad_record) ++sum;
-    std::snprintf(line + n, sizeof line - n, "%02X\n", ~sum & 0xff);
-    text += line;
-  }
-  return text + "S9030200FA\n";
-}
-
 size_t line_bytes_of(const std::string& file) {
   size_t lines = 0;
   for (char c : file) lines += c == '\n';

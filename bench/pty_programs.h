@@ -36,9 +36,6 @@ void settle(int fd, int quiet_ms);
 double cpu_seconds(pid_t pid);
 void stop(pid_t pid);
 
-// S1 records of 16 bytes each from $0200 on, then S9; lines end in LF alone. A record
-// whose number is bad_record gets a wrong checksum.
-std::string srecord_file(size_t records, size_t bad_record = static_cast<size_t>(-1));
 // Bytes the file puts on the line: each LF goes as CR LF.
 size_t line_bytes_of(const std::string& file);
 void write_file(const std::string& path, const std::string& text);

@@ -14,7 +14,7 @@
 #include "support/evmsim_runner.h"
 #include "support/mode_steps.h"
 #include "support/paced_line.h"
-#include "support/srecord_lines.h"
+#include "support/srecords.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
 #include "support/evmsim_runner.h"
-#include "support/srecord_lines.h"
+#include "support/srecords.h"
 #include "support/temp_folder.h"
 
 namespace {
