@@ -18,7 +18,7 @@
 #include "platform/seams.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 namespace {
 

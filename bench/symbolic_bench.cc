@@ -12,13 +12,13 @@
 #include "platform/serial_kit.h"
 #include "support/fake_seams.h"
 #include "symbolic/command_dispatch.h"
-#include "symbolic/expression.h"
+#include "symbolic/parsing/expression.h"
 #include "symbolic/line_editor.h"
 #include "symbolic/symbolic_mode.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
-#include "terminal/program_state.h"
-#include "terminal/serial_link.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 

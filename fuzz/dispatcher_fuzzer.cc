@@ -25,8 +25,8 @@
 #include "symbolic/line_editor.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
-#include "terminal/program_state.h"
-#include "terminal/serial_link.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "fuzz_support.h"
 #include "symbol_lines.h"
 #include "support/fake_seams.h"
-#include "symbolic/expression.h"
-#include "symbolic/split_field.h"
+#include "symbolic/parsing/expression.h"
+#include "symbolic/parsing/split_field.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
 

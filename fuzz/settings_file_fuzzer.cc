@@ -10,7 +10,7 @@
 #include "settings/settings_file.h"
 #include "support/fake_seams.h"
 #include "terminal/program_reset.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
 #include "symbols/tree_checker.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 #ifndef VOK_FUZZ_SYMBOL_FORMAT
 #define VOK_FUZZ_SYMBOL_FORMAT "A"

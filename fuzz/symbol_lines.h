@@ -8,7 +8,7 @@
 
 #include "fuzz_support.h"
 #include "symbols/symbol_file.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 // Loads lines as the symbol file, as a user's file is loaded (the format of vok.prf's
 // default, Avocet): written once to the scratch folder, read again for each input.

@@ -10,7 +10,7 @@
 #include "console/visible_text.h"
 #include "forms/evm_breakpoints.h"
 #include "forms/form_layout.h"
-#include "symbolic/expression.h"
+#include "symbolic/parsing/expression.h"
 
 int16_t active_breaks = 0;
 

@@ -4,7 +4,7 @@
 
 #include "console/screen.h"
 #include "console/text_helpers.h"
-#include "symbolic/expression.h"
+#include "symbolic/parsing/expression.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "console/console_output.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
-#include "symbolic/expression.h"
-#include "symbolic/monitor_command.h"
-#include "terminal/program_state.h"
-#include "terminal/serial_link.h"
+#include "symbolic/parsing/expression.h"
+#include "symbolic/parsing/monitor_command.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "console/screen.h"
 #include "console/visible_text.h"
 #include "platform/regular_file.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 namespace {
 

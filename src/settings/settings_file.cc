@@ -5,7 +5,7 @@
 #include "forms/breakpoint_table.h"
 #include "console/dos_text_reader.h"
 #include "console/dos_text_writer.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 namespace {
 

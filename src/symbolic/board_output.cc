@@ -11,7 +11,7 @@
 #include "symbolic/nearest_symbol.h"
 #include "symbolic/source_beside_answers.h"
 #include "symbols/listing_file.h"
-#include "terminal/serial_link.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "terminal/received_bytes.h"
+#include "terminal/link/received_bytes.h"
 
 constexpr int kBoardTextHoldMs = 50;
 

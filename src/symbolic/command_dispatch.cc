@@ -6,8 +6,8 @@
 #include "console/fault_messages.h"
 #include "console/text_helpers.h"
 #include "symbolic/line_editor.h"
-#include "symbolic/split_field.h"
-#include "terminal/serial_link.h"
+#include "symbolic/parsing/split_field.h"
+#include "terminal/link/serial_link.h"
 
 const CommandEntry* find_command(const char* word) {
   int low = 0;

@@ -2,9 +2,9 @@
 
 #include "console/screen.h"
 #include "symbolic/board_output.h"
-#include "terminal/program_state.h"
-#include "terminal/received_bytes.h"
-#include "terminal/serial_link.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/received_bytes.h"
+#include "terminal/link/serial_link.h"
 
 bool show_earlier_output() {
   // All that was sent has been answered and nothing more has come: the line is quiet.

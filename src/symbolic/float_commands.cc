@@ -7,7 +7,7 @@
 #include "console/text_helpers.h"
 #include "symbolic/command_handler.h"
 #include "symbolic/decimal_format.h"
-#include "symbolic/expression.h"
+#include "symbolic/parsing/expression.h"
 #include "symbolic/float_forms.h"
 
 namespace {

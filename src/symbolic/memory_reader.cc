@@ -6,8 +6,8 @@
 #include "console/screen.h"
 #include "console/text_helpers.h"
 #include "symbolic/evm_reply.h"
-#include "symbolic/monitor_command.h"
-#include "terminal/serial_link.h"
+#include "symbolic/parsing/monitor_command.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 

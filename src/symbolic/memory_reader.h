@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "symbolic/expression.h"
+#include "symbolic/parsing/expression.h"
 
 // An argument text holds at most 63 characters.
 constexpr size_t kArgumentSize = 64;

@@ -7,11 +7,11 @@
 #include "console/screen.h"
 #include "symbolic/command_handler.h"
 #include "symbolic/evm_reply.h"
-#include "symbolic/expression.h"
-#include "symbolic/monitor_command.h"
+#include "symbolic/parsing/expression.h"
+#include "symbolic/parsing/monitor_command.h"
 #include "symbolic/monitor_dialogue.h"
-#include "symbolic/split_field.h"
-#include "terminal/serial_link.h"
+#include "symbolic/parsing/split_field.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 

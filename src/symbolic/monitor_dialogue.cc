@@ -10,8 +10,8 @@
 #include "platform/break_signal.h"
 #include "platform/wait.h"
 #include "symbolic/board_output.h"
-#include "terminal/program_state.h"
-#include "terminal/serial_link.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "symbolic/expression.h"
+#include "symbolic/parsing/expression.h"
 #include "symbolic/float_forms.h"
 #include "symbols/symbol_table.h"
 #include "symbols/symbol_tree.h"

@@ -9,7 +9,7 @@
 #include "console/screen.h"
 #include "console/text_helpers.h"
 #include "console/visible_text.h"
-#include "symbolic/expression.h"
+#include "symbolic/parsing/expression.h"
 #include "symbolic/float_forms.h"
 #include "symbolic/nearest_symbol.h"
 #include "symbolic/source_beside_answers.h"

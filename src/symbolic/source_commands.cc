@@ -8,11 +8,11 @@
 #include "console/screen.h"
 #include "console/visible_text.h"
 #include "forms/breakpoint_table.h"
-#include "symbolic/expression.h"
+#include "symbolic/parsing/expression.h"
 #include "symbolic/source_beside_answers.h"
 #include "symbols/listing_file.h"
 #include "symbols/source_listing.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 namespace {
 

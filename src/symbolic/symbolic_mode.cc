@@ -10,12 +10,12 @@
 #include "symbolic/line_editor.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
-#include "terminal/mode_loop.h"
-#include "terminal/program_runs.h"
-#include "terminal/screens.h"
-#include "terminal/program_state.h"
-#include "terminal/received_bytes.h"
-#include "terminal/serial_link.h"
+#include "terminal/loop/mode_loop.h"
+#include "terminal/loop/program_runs.h"
+#include "terminal/loop/screens.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/received_bytes.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 

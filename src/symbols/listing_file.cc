@@ -14,7 +14,7 @@
 #include "symbols/asxxxx_listing.h"
 #include "symbols/motorola_listing.h"
 #include "symbols/srecord_image.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 namespace {
 

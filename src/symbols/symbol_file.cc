@@ -16,7 +16,7 @@
 #include "symbols/asxxxx_symbols.h"
 #include "symbols/listing_file.h"
 #include "symbols/symbol_table.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 namespace {
 

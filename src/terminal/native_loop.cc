@@ -2,10 +2,10 @@
 
 #include "console/keys.h"
 #include "symbolic/symbolic_mode.h"
-#include "terminal/mode_loop.h"
-#include "terminal/program_state.h"
-#include "terminal/screens.h"
-#include "terminal/serial_link.h"
+#include "terminal/loop/mode_loop.h"
+#include "terminal/link/program_state.h"
+#include "terminal/loop/screens.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include "symbolic/nearest_symbol.h"
 #include "symbolic/symbolic_mode.h"
 #include "symbols/symbol_file.h"
-#include "terminal/batch_run.h"
+#include "batch/batch_run.h"
 #include "terminal/native_loop.h"
-#include "terminal/program_options.h"
-#include "terminal/program_state.h"
-#include "terminal/screens.h"
-#include "terminal/serial_link.h"
+#include "terminal/options/program_options.h"
+#include "terminal/link/program_state.h"
+#include "terminal/loop/screens.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 

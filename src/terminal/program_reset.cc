@@ -25,12 +25,12 @@
 #include "symbolic/monitor_dialogue.h"
 #include "symbols/listing_file.h"
 #include "symbols/symbol_file.h"
-#include "terminal/batch_run.h"
-#include "terminal/download.h"
-#include "terminal/download_screen.h"
-#include "terminal/program_options.h"
-#include "terminal/program_state.h"
-#include "terminal/serial_link.h"
+#include "batch/batch_run.h"
+#include "terminal/download/download.h"
+#include "terminal/download/download_screen.h"
+#include "terminal/options/program_options.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/serial_link.h"
 
 void reset_program_state() {
   reset_program_variables();

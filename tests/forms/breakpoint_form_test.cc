@@ -10,8 +10,8 @@
 #include "forms/form_keys.h"
 #include "gtest/gtest.h"
 #include "symbolic/test_symbols.h"
-#include "terminal/program_state.h"
-#include "terminal/serial_link.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "support/fake_seams.h"
 #include "support/screen_model.h"
 #include "symbolic/test_symbols.h"
-#include "terminal/program_state.h"
-#include "terminal/serial_link.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/serial_link.h"
 
 // One Break Point Table with a few symbols, a fresh table and an open line to the EVM.
 struct BreakpointRun {

@@ -14,7 +14,7 @@
 #include "support/temp_folder.h"
 #include "symbolic/test_symbols.h"
 #include "symbols/symbol_table.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "forms/form_keys.h"
 #include "gtest/gtest.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "support/temp_folder.h"
 #include "symbolic/test_symbols.h"
 #include "terminal/program_reset.h"
-#include "terminal/program_state.h"
-#include "terminal/serial_link.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "support/fake_seams.h"
 #include "support/temp_folder.h"
 #include "terminal/program_reset.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 namespace {
 

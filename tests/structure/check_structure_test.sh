@@ -98,7 +98,21 @@ tree=$(clean new-file)
 unit "$tree" src/symbolic/new_command src/terminal/main_step
 build "$tree"
 expect "a new symbolic file calling the program's top" 1 \
-  "src/symbolic/new_command (tier 7) reaches up to src/terminal/main_step (tier 8)" "$tree"
+  "src/symbolic/new_command (tier 7) reaches up to src/terminal/main_step (tier 9)" "$tree"
+
+# A sub-folder is a layer of its own: the parsing below symbolic mode calling up into it.
+tree=$(clean sub-folder)
+unit "$tree" src/symbolic/command_word
+unit "$tree" src/symbolic/parsing/word_cut src/symbolic/command_word
+build "$tree"
+expect "a file of a lower sub-folder calling its parent folder" 1 \
+  "calls: src/symbolic/parsing/word_cut (tier 4) reaches up to src/symbolic/command_word (tier 7)" "$tree"
+
+# A folder the table does not name.
+tree=$(clean no-tier)
+unit "$tree" src/gadgets/widget src/console/screen_text
+build "$tree"
+expect "a folder in no tier" 1 "src/gadgets/widget is in no tier" "$tree"
 
 # evmsim's host using vok's console.
 tree=$(clean across)

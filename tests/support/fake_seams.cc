@@ -5,7 +5,7 @@
 
 #include "platform/break_signal.h"
 #include "terminal/program_reset.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 FakeSeams* FakeSeams::active = nullptr;
 

@@ -9,8 +9,8 @@
 #include "console/keys.h"
 #include "symbolic/monitor_dialogue.h"
 #include "symbolic/symbolic_run.h"
-#include "terminal/program_state.h"
-#include "terminal/serial_link.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/serial_link.h"
 #include "support/fake_seams.h"
 #include "symbolic/test_symbols.h"
 

@@ -16,8 +16,8 @@
 #include "support/fake_seams.h"
 #include "symbolic/number_handler_run.h"
 #include "symbolic/test_symbols.h"
-#include "terminal/program_state.h"
-#include "terminal/serial_link.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/serial_link.h"
 
 // A key that the user strikes only once the console shows the given text.
 class KeyAfterText : public KeySource {

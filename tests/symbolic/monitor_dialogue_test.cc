@@ -9,8 +9,8 @@
 #include "platform/break_signal.h"
 #include "support/fake_seams.h"
 #include "symbolic/symbolic_run.h"
-#include "terminal/program_state.h"
-#include "terminal/serial_link.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 

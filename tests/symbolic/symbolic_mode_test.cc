@@ -17,8 +17,8 @@
 #include "symbolic/test_symbols.h"
 #include "symbols/symbol_file.h"
 #include "terminal/native_loop.h"
-#include "terminal/program_state.h"
-#include "terminal/serial_link.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 

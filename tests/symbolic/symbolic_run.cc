@@ -5,7 +5,7 @@
 #include "platform/serial_kit.h"
 #include "support/fake_seams.h"
 #include "symbolic/symbolic_mode.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 std::string after_help_screen(const std::string& text) {
   size_t at = text.rfind(kHelpScreenEnd);

@@ -19,7 +19,7 @@
 #include "symbols/source_listing.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 namespace {
 

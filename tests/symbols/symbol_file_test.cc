@@ -16,7 +16,7 @@
 #include "symbols/tree_checker.h"
 #include "platform/break_signal.h"
 #include "platform/seams.h"
-#include "terminal/program_state.h"
+#include "terminal/link/program_state.h"
 
 namespace {
 

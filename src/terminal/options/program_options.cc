@@ -1,0 +1,317 @@
+#include "terminal/options/program_options.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "console/console_output.h"
+#include "platform/console_sink.h"
+#include "platform/serial_device.h"
+#include "platform/tcp_serial_device.h"
+#include "terminal/loop/documentation_file.h"
+#include "terminal/link/program_state.h"
+
+namespace {
+
+struct OptionEntry {
+  const char* name;      // the long form, without "--"
+  char letter;           // the short form, or 0 for none
+  const char* argument;  // the argument's name in the usage ("FILE"), or null: takes none
+  const char* help;      // its line in the usage
+  void (*apply)(ProgramOptions& options, const char* argument);
+};
+
+constexpr OptionEntry kOptionTable[] = {
+    {"help", 'h', nullptr, "show this text and exit",
+     [](ProgramOptions& options, const char*) { options.show_help = true; }},
+    {"version", 0, nullptr, "show the version and exit",
+     [](ProgramOptions& options, const char*) { options.show_version = true; }},
+    {"batch", 0, "FILE", "run the lines of FILE (- for standard input) and exit; more\n"
+     "                    files may follow, before PORT",
+     [](ProgramOptions& options, const char* argument) {
+       options.batch = true;
+       options.batch_files.push_back(argument);
+     }},
+    {"keep-going", 0, nullptr, "with --batch: go on after a failed line",
+     [](ProgramOptions& options, const char*) { options.keep_going = true; }},
+    {"junit", 0, "FILE", "with --batch: write the verdicts to FILE as a JUnit report",
+     [](ProgramOptions& options, const char* argument) { options.junit_file = argument; }},
+    {"log", 0, "FILE", "add the session, as plain text, to FILE",
+     [](ProgramOptions& options, const char* argument) { options.log_file = argument; }},
+};
+
+constexpr char kUsageLine[] = "Usage: vok [OPTIONS] [PORT]\n";
+
+constexpr const char* kUsageBeforeOptions[] = {
+    "\n",
+    "The terminal and command front-end for a 68HC05 evaluation module (EVM) on a\n",
+    "serial line at 9600 baud, 8N1. vok starts in symbolic mode.\n",
+    "\n",
+    "PORT:\n",
+    "  1, 2              the COM port of the EVM (default 1)\n",
+    "  DEVICE            a serial device in the place of COM1: a path (/dev/ttyUSB0,\n",
+    "                    ./evm) or a name in this folder or in /dev (evm, ttyUSB0)\n",
+    "  tcp:HOST:PORT     a serial server in raw mode (ser2net) in the place of COM1\n",
+    "\n",
+    "Options:\n",
+};
+
+constexpr const char* kUsageAfterOptions[] = {
+    "\n",
+    "Environment:\n",
+    "  VOK_COM1, VOK_COM2  the device of COM1 and COM2 (default /dev/ttyS0 and\n",
+    "                      /dev/ttyS1); tcp:HOST:PORT reaches a serial server in\n",
+    "                      raw mode, such as ser2net\n",
+    "  VOK_SHELL           the program CNTL_D runs (default $SHELL, else /bin/sh)\n",
+    "  VOK_BROWSE          the viewer of CNTL_B and CNTL_H (default $PAGER, else\n",
+    "                      less, else more)\n",
+    "\n",
+    "Keys:\n",
+    "  CNTL_X  exit                      CNTL_N  switch native/symbolic mode\n",
+    "  ESC     help screen               CNTL_F  File Names Form\n",
+    "  CNTL_T  download the S-records    CNTL_D  shell (type exit to return)\n",
+    "  CNTL_B  view the browse file      CNTL_H  view vok.doc (symbolic mode)\n",
+    "  Ctrl-C  send CR LF to the EVM\n",
+    "\n",
+    "Exit status of --batch:\n",
+    "  0  every expectation held\n",
+    "  1  an expectation failed, a line showed an error message, a wait timed out,\n",
+    "     or Ctrl-C, SIGTERM or SIGHUP ended the run\n",
+    "  2  a fault in a batch file or in the arguments\n",
+    "  3  the board could not be reached or was lost: the port did not open, no\n",
+    "     prompt at the start, the link lost\n",
+    "\n",
+    "Files:\n",
+    "  vok.prf  the settings (file names, symbol format, breakpoints), in the\n",
+    "           current directory\n",
+    "  vok.doc  the user manual, shown by CNTL_H from the current directory, else\n",
+};
+
+// The column at which the usage's explanations begin.
+constexpr size_t kHelpColumn = 20;
+
+// getopt_long's value for the long form of row i of the table; a short form returns
+// its letter.
+constexpr int kLongValueBase = 0x100;
+
+ProgramOptions options_in_force;
+
+void print_option_line(const OptionEntry& entry) {
+  std::string left = entry.letter ? std::string("  -") + entry.letter + ", --" : "      --";
+  left += entry.name;
+  if (entry.argument) left = left + " " + entry.argument;
+  left.resize(std::max(left.size() + 2, kHelpColumn), ' ');
+  console_write((left + entry.help + "\n").c_str());
+}
+
+std::vector<struct option> long_options() {
+  std::vector<struct option> list;
+  for (size_t i = 0; i < std::size(kOptionTable); ++i) {
+    const OptionEntry& entry = kOptionTable[i];
+    list.push_back({entry.name, entry.argument ? required_argument : no_argument, nullptr,
+                    kLongValueBase + static_cast<int>(i)});
+  }
+  list.push_back({nullptr, 0, nullptr, 0});
+  return list;
+}
+
+// ':' first: a missing argument is told apart from an unknown option.
+std::string short_options() {
+  std::string letters = ":";
+  for (const OptionEntry& entry : kOptionTable) {
+    if (!entry.letter) continue;
+    letters += entry.letter;
+    if (entry.argument) letters += ':';
+  }
+  return letters;
+}
+
+const OptionEntry* entry_of(int value) {
+  if (value >= kLongValueBase) return &kOptionTable[value - kLongValueBase];
+  for (const OptionEntry& entry : kOptionTable) {
+    if (entry.letter == value) return &entry;
+  }
+  return nullptr;
+}
+
+std::string spelled(const OptionEntry& entry, int value) {
+  return value >= kLongValueBase ? std::string("--") + entry.name : std::string("-") + entry.letter;
+}
+
+void report_fault(const std::string& line) {
+  console_write_error(("vok: " + line + "\n").c_str());
+  console_write_error(kUsageLine);
+}
+
+// The argument vector as getopt_long gets it. A negative number is a PORT that the COM
+// rules refuse, not an option: it is handed over behind a blank, which "%d" skips.
+class ArgumentCopy {
+ public:
+  ArgumentCopy(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) {
+      std::string text = argv[i];
+      if (i > 0 && text.size() > 1 && text[0] == '-' && std::isdigit(text[1])) text = " " + text;
+      texts_.push_back(text);
+    }
+    for (std::string& text : texts_) pointers_.push_back(text.data());
+    pointers_.push_back(nullptr);
+  }
+  int count() const { return static_cast<int>(texts_.size()); }
+  char** vector() { return pointers_.data(); }
+  // An argument as the user typed it.
+  static const char* as_typed(const char* text) {
+    return text[0] == ' ' && text[1] == '-' && std::isdigit(text[2]) ? text + 1 : text;
+  }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<char*> pointers_;
+};
+
+// Reads the options into *options; false (after the message) on a fault.
+bool read_options(ArgumentCopy& copy, ProgramOptions* options) {
+  std::vector<struct option> longs = long_options();
+  std::string shorts = short_options();
+  char** args = copy.vector();
+  optind = 0;  // a full restart of getopt_long, for every call
+  opterr = 0;
+  for (;;) {
+    int value = getopt_long(copy.count(), args, shorts.c_str(), longs.data(), nullptr);
+    if (value == -1) return true;
+    const OptionEntry* entry = value == '?' || value == ':' ? entry_of(optopt) : entry_of(value);
+    if (value == ':') {
+      report_fault("option '" + spelled(*entry, optopt) + "' needs an argument");
+      return false;
+    }
+    if (value == '?') {
+      std::string written = optopt >= kLongValueBase || optopt == 0
+                                ? std::string(args[optind - 1])
+                                : std::string("-") + static_cast<char>(optopt);
+      if (entry && optopt >= kLongValueBase) {
+        report_fault("option '" + spelled(*entry, optopt) + "' takes no argument");
+      } else {
+        report_fault("unknown option '" + written + "'");
+      }
+      return false;
+    }
+    entry->apply(*options, optarg);
+  }
+}
+
+// tcp:HOST:PORT with a host and a port number of 1 to 65535.
+bool valid_network_port(const char* text) {
+  char host[256];
+  char port[256];
+  if (!parse_tcp_port_name(text, host, port, sizeof host)) return false;
+  if (std::strspn(port, "0123456789") != std::strlen(port) || std::strlen(port) > 5) return false;
+  long number = std::strtol(port, nullptr, 10);
+  return number >= 1 && number <= 65535;
+}
+
+bool names_a_device(const char* text) {
+  return is_tcp_port_name(text) || std::strchr(text, '/') != nullptr;
+}
+
+// A word that is neither a number nor a path names a device as users name it: NAME in
+// this folder (a link to the simulated board), else /dev/NAME. Empty when neither is a
+// character device.
+std::string device_named(const char* word) {
+  for (const char* folder : {"./", "/dev/"}) {
+    std::string path = std::string(folder) + word;
+    if (is_character_device(path.c_str())) return path;
+  }
+  return "";
+}
+
+// A word that names no device leaves COM1 in use, which is said in one line.
+void tell_com1_used(const char* word) {
+  const char* set = std::getenv("VOK_COM1");
+  std::string device = set && *set ? std::string("VOK_COM1's ") + set
+                                   : std::string(default_serial_port_name(1));
+  console_flush();  // standard error itself, past the console, where scripts look
+  write_standard_error(("vok: '" + std::string(word) + "' is no device here or in /dev, so COM1 (" +
+                        device + ") is used; name a device as /dev/ttyUSB0, ./evm or ttyUSB0\n")
+                           .c_str());
+}
+
+}  // namespace
+
+ProgramRequest read_program_options(int argc, char** argv) {
+  ArgumentCopy copy(argc, argv);
+  ProgramOptions options;
+  if (!read_options(copy, &options)) return ProgramRequest::kBadArguments;
+  char** ports = copy.vector() + optind;
+  int port_count = copy.count() - optind;
+  if (options.batch && port_count > 1) {
+    // vok --batch a.vok b.vok PORT: the files, then the port.
+    for (int i = 0; i + 1 < port_count; ++i) options.batch_files.push_back(ports[i]);
+    ports += port_count - 1;
+    port_count = 1;
+  }
+  if (port_count > 1) {
+    report_fault("only one PORT may be given, and '" +
+                 std::string(ArgumentCopy::as_typed(ports[1])) + "' is a second");
+    return ProgramRequest::kBadArguments;
+  }
+  if (options.keep_going && !options.batch) {
+    report_fault("option '--keep-going' goes with --batch");
+    return ProgramRequest::kBadArguments;
+  }
+  if (!options.junit_file.empty() && !options.batch) {
+    report_fault("option '--junit' goes with --batch");
+    return ProgramRequest::kBadArguments;
+  }
+  const char* port = port_count == 1 ? ArgumentCopy::as_typed(ports[0]) : nullptr;
+  if (port && is_tcp_port_name(port) && !valid_network_port(port)) {
+    report_fault("'" + std::string(port) + "' is not tcp:HOST:PORT with a PORT of 1 to 65535");
+    return ProgramRequest::kBadArguments;
+  }
+  options_in_force = options;
+  if (options.show_help) return ProgramRequest::kShowHelp;
+  if (options.show_version) return ProgramRequest::kShowVersion;
+  if (port && names_a_device(port)) {
+    comm_port_number = 1;
+    set_serial_port_name(1, port);
+    return ProgramRequest::kRun;
+  }
+  int value = 0;
+  bool number = port && std::sscanf(port, "%d", &value) == 1;
+  if (port && !number) {
+    std::string device = device_named(port);
+    if (!device.empty()) {
+      comm_port_number = 1;
+      set_serial_port_name(1, device.c_str());
+      return ProgramRequest::kRun;
+    }
+    tell_com1_used(port);
+  }
+  if (number) {
+    if (value != 1 && value != 2) {
+      console_write("\nCom Line must be 1 or 2.");
+      console_flush();
+      return ProgramRequest::kBadPort;
+    }
+    comm_port_number = static_cast<int16_t>(value);
+  }
+  return ProgramRequest::kRun;
+}
+
+const ProgramOptions& program_options() { return options_in_force; }
+
+void reset_program_options() { options_in_force = ProgramOptions(); }
+
+void print_usage() {
+  console_write(kUsageLine);
+  for (const char* line : kUsageBeforeOptions) console_write(line);
+  for (const OptionEntry& entry : kOptionTable) print_option_line(entry);
+  for (const char* line : kUsageAfterOptions) console_write(line);
+  console_printf("           from %s\n", installed_documentation_folder());
+  console_write("\nSee vok(1).\n");
+}
