@@ -4,7 +4,7 @@
 # completions/evmsim, where bash-completion loads it when either name is first completed;
 # it needs nothing of bash-completion itself, so `source` works as well.
 
-_vok_options=(--help -h --version --batch --keep-going --log --junit)
+_vok_options=(--help -h --version --batch --keep-going --log --junit --sym)
 _evmsim_options=(--link --tcp --baud --clock --load --trace --stimulus --irq-level
   --port-b-irq --sci --sci-tcp --help -h --version)
 

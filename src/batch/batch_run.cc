@@ -130,7 +130,7 @@ StartingNames starting_names() {
 }
 
 // vok's own state as at the start of a run, for each file: the names, the settings and
-// symbols of the folder, symbols shown in the board's answers, the log of the command
+// symbols of the folder, symbols in the board's answers as --sym says, the log of the command
 // line.
 void start_afresh(const ProgramOptions& options, const StartingNames& names) {
   session_log_stop();
@@ -141,7 +141,7 @@ void start_afresh(const ProgramOptions& options, const StartingNames& names) {
   reset_breakpoint_table();
   settings_load();
   symbols_reload();
-  show_symbols_in_answers(true);
+  show_symbols_in_answers(options.sym);
   start_log(options.log_file);
 }
 

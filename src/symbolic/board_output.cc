@@ -26,7 +26,7 @@ constexpr size_t kWordSize = 16;
 constexpr size_t kStartSize = 8;  // "PC=hhhh" or "hhhh HH" and the character after it
 
 struct BoardOutputState {
-  bool on = true;
+  bool on = false;  // sym starts off: the board's bytes as they come
   Place place = Place::kLineStart;
   char start[kStartSize + 1] = "";  // the line so far, while at its start
   size_t start_length = 0;

@@ -1,5 +1,5 @@
 // How symbolic mode shows what the board sends. Every '>' (the monitor's prompt) is
-// shown as '$'. While symbols are shown (sym on, the default) and some are loaded, the
+// shown as '$'. While symbols are shown (sym on or --sym; off at start) and some are loaded, the
 // nearest symbol at or below each address that an answer names is added beside it, as
 // <name+DDDD> (<name> at the symbol itself):
 //   - after PC=hhhh at the start of a line (the register line of rd, t, p, g and a
@@ -38,5 +38,5 @@ const BoardDisplay& symbolic_display();
 // sym on / sym off.
 void show_symbols_in_answers(bool on);
 bool symbols_in_answers();
-// Symbols shown, nothing held, a new line (start of a run, and tests).
+// Symbols not shown, nothing held, a new line (start of a run, and tests).
 void reset_board_output();

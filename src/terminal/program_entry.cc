@@ -13,6 +13,7 @@
 #include "platform/terminal_mode.h"
 #include "platform/wait.h"
 #include "settings/settings_file.h"
+#include "symbolic/board_output.h"
 #include "symbolic/command_history.h"
 #include "symbolic/nearest_symbol.h"
 #include "symbolic/symbolic_mode.h"
@@ -119,6 +120,7 @@ int run_vok(int argc, char** argv) {
   start_session_log();
   settings_load();
   history_load();
+  show_symbols_in_answers(program_options().sym);
   enter_symbolic_mode();
   if (native_requested != 0) native_loop();
   shut_down();

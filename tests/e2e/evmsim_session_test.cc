@@ -19,6 +19,11 @@ struct DemoFixture {
     for (const char* name : {"t.mot", "t.sym"}) folder.write(name, example_file(name));
   }
   VokOptions options() { return options_on_port(folder.path(), board.link()); }
+  VokOptions options_with_symbols() {
+    VokOptions o = options();
+    o.arguments = {"--sym"};
+    return o;
+  }
   TempFolder folder;
   EvmsimRunner board;
 };
@@ -146,7 +151,7 @@ TEST(EvmsimSession, HelpScreenStaysWholeAfterStartEscAndTheShell) {
 TEST(EvmsimSession, DownloadThenMdShowsTheProgramsBytes) {
   DemoFixture f;
   ASSERT_TRUE(f.board.ready());
-  VokSession vok(f.options());
+  VokSession vok(f.options_with_symbols());
   ASSERT_TRUE(vok.wait_for_text("$"));
   ASSERT_TRUE(run_demo_program_steps(vok));
   vok.type("\x18");

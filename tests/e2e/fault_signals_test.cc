@@ -47,6 +47,8 @@ const Place kPlaces[] = {
      }},
     {"mm dialogue",
      [](MonitorSession& s) {
+       s.vok->type("sym on\r");
+       wait_for(s, " = on");
        s.vok->type("mm start\r");
        wait_for(s, "0100 <start> 00 $");  // the mm prompt, its symbol beside it
      }},

@@ -45,6 +45,7 @@ struct ExampleFolder {
     o.working_directory = folder.path();
     o.evm_port = false;
     o.environment["VOK_COM1"] = port;
+    o.arguments = {"--sym"};  // the demo's steps look for the symbols
     return o;
   }
   TempFolder folder;

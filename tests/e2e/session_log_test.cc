@@ -27,6 +27,7 @@ struct LogFixture {
   VokOptions options(std::vector<std::string> arguments) {
     VokOptions o = options_on_port(folder.path(), board.link());
     o.arguments = std::move(arguments);
+    o.arguments.push_back("--sym");
     return o;
   }
   TempFolder folder;

@@ -65,10 +65,11 @@ struct ListingBoard {
     return folder.path();
   }
   // vok on a port of the test's, every byte to and from the board kept.
-  ::testing::AssertionResult start() {
+  ::testing::AssertionResult start(std::vector<std::string> arguments = {"--sym"}) {
     if (!board.ready()) return ::testing::AssertionFailure() << "no board";
     VokOptions o;
     o.working_directory = folder.path();
+    o.arguments = std::move(arguments);
     vok = std::make_unique<VokSession>(o);
     tap = std::make_unique<BoardTap>(*vok, board.link());
     if (!tap->ready()) return ::testing::AssertionFailure() << "no tap";
@@ -106,6 +107,41 @@ struct ListingBoard {
   std::unique_ptr<VokSession> vok;
   std::unique_ptr<BoardTap> tap;
 };
+
+// vok started without --sym: each answer of the board stands on the screen as it came
+// (the prompt as $), commands typed while the board still answers the one before too;
+// sym on brings the symbols and the source lines.
+TEST(SourceLines, SymIsOffAtStartAndTheBoardsAnswersStandAsTheyCame) {
+  ListingBoard b;
+  ASSERT_TRUE(b.start({}));
+  ASSERT_TRUE(b.at_prompt());
+  size_t board_from = b.tap->from_board().size();
+  size_t shown_from = b.vok->output().size();
+  b.vok->type("md start\rrd\rasm start\r.");
+  auto answered = [&](const std::string& text) {
+    return as_shown(text).find("asm 0100\n0100 9C        RSP $") != std::string::npos;
+  };
+  ASSERT_TRUE(b.vok->wait_until([&] { return answered(b.tap->from_board().substr(board_from)); },
+                                10000));
+  ASSERT_TRUE(b.vok->wait_until([&] { return answered(b.vok->output().substr(shown_from)); },
+                                10000))
+      << b.vok->screen_text();
+  const std::string board = as_shown(b.tap->from_board().substr(board_from));
+  const std::string shown = as_shown(b.vok->output().substr(shown_from));
+  for (const char* command : {"md 0100", "rd", "asm 0100"}) {
+    std::string answer = board.substr(board.find(command));
+    answer = answer.substr(0, answer.find('$') + 1);
+    EXPECT_NE(shown.find(answer), std::string::npos)
+        << "the answer to " << command << " byte for byte:\n" << answer << "\nshown:\n" << shown;
+  }
+  EXPECT_EQ(shown.find('<'), std::string::npos) << "no symbol";
+  EXPECT_EQ(shown.find("t.asm:"), std::string::npos) << "no source line";
+
+  b.vok->type("\rsym on\rmd start\rrd\r");
+  EXPECT_TRUE(b.wrote("0100 <start> 9C AE 04")) << b.vok->screen_text();
+  EXPECT_TRUE(b.wrote("PC=0100 <start> A=")) << b.vok->screen_text();
+  EXPECT_EQ(b.end(), 0);
+}
 
 TEST(SourceLines, BreakpointStepsListAndSymOffAgainstTheBoard) {
   ListingBoard b;
@@ -255,7 +291,7 @@ TEST(SourceLines, BatchOutputCarriesTheSourceLine) {
   ListingBoard b;
   ASSERT_TRUE(b.board.ready());
   b.folder.write("s.vok",
-                 "br\n!expect BR 010F\ng start\n!expect /^  t.asm:29  LOOP:/\n"
+                 "sym on\nbr\n!expect BR 010F\ng start\n!expect /^  t.asm:29  LOOP:/\n"
                  "sym off\ng start\n!expect-not t.asm:29\n");
   DetachedOptions o;
   o.arguments = {"--batch", "s.vok", b.board.link()};

@@ -71,7 +71,9 @@ struct DemoBoard {
   // vok on the board's link, at its prompt.
   ::testing::AssertionResult start() {
     if (!board.ready()) return ::testing::AssertionFailure() << "no board";
-    vok = std::make_unique<VokSession>(options_on_port(folder.path(), board.link()));
+    VokOptions o = options_on_port(folder.path(), board.link());
+    o.arguments = {"--sym"};
+    vok = std::make_unique<VokSession>(o);
     return at_prompt();
   }
   // vok on a port of the test's, every byte passed on to and from the board and kept.
@@ -79,6 +81,7 @@ struct DemoBoard {
     if (!board.ready()) return ::testing::AssertionFailure() << "no board";
     VokOptions o;
     o.working_directory = folder.path();
+    o.arguments = {"--sym"};
     vok = std::make_unique<VokSession>(o);
     tap = std::make_unique<BoardTap>(*vok, board.link());
     if (!tap->ready()) return ::testing::AssertionFailure() << "no tap";

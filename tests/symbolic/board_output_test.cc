@@ -75,6 +75,7 @@ TEST(BoardOutput, SymbolsGoBesideTheAddressesOfTheAnswers) {
     for (bool byte_by_byte : {false, true}) {
       FakeSeams fakes;
       TestSymbols symbols(kDemoSymbols);
+      show_symbols_in_answers(true);
       if (byte_by_byte) {
         show_byte_by_byte(c.board);
       } else {
@@ -99,7 +100,11 @@ TEST(BoardOutput, WithoutSymbolsOrWithSymOffTheScreenIsTheBoardsOwn) {
   {
     FakeSeams fakes;
     TestSymbols symbols(kDemoSymbols);
+    show_byte_by_byte(board);
+    EXPECT_EQ(fakes.console.text(), expected) << "sym is off at start";
+    show_symbols_in_answers(true);
     show_symbols_in_answers(false);
+    fakes.console.clear();
     show_byte_by_byte(board);
     EXPECT_EQ(fakes.console.text(), expected) << "sym off";
     show_symbols_in_answers(true);
@@ -109,6 +114,7 @@ TEST(BoardOutput, WithoutSymbolsOrWithSymOffTheScreenIsTheBoardsOwn) {
   {
     FakeSeams fakes;
     TestSymbols symbols{{{"bad", "12zz"}}};
+    show_symbols_in_answers(true);
     show(board);
     EXPECT_EQ(fakes.console.text(), expected) << "no symbol with a hexadecimal value";
   }
@@ -117,6 +123,7 @@ TEST(BoardOutput, WithoutSymbolsOrWithSymOffTheScreenIsTheBoardsOwn) {
 TEST(BoardOutput, HeldTextGoesOutBeforeAnythingElseIsWritten) {
   FakeSeams fakes;
   TestSymbols symbols(kDemoSymbols);
+  show_symbols_in_answers(true);
   show("0100 9");
   EXPECT_EQ(fakes.console.text(), "0100") << "the blank and the half byte wait";
   EXPECT_EQ(board_text_due_ms(), kBoardTextHoldMs);
@@ -131,6 +138,7 @@ TEST(BoardOutput, HeldTextGoesOutBeforeAnythingElseIsWritten) {
 TEST(BoardOutput, HeldTextIsDueAfterItsBound) {
   FakeSeams fakes;
   TestSymbols symbols(kDemoSymbols);
+  show_symbols_in_answers(true);
   show("0100 ");
   fakes.clock.advance(kBoardTextHoldMs - 1);
   EXPECT_EQ(board_text_due_ms(), 1);
@@ -144,6 +152,7 @@ TEST(BoardOutput, HeldTextIsDueAfterItsBound) {
 TEST(BoardOutput, ANameIsShownWithoutItsControlCharacters) {
   FakeSeams fakes;
   TestSymbols symbols{{{"evil\x1b[2J", "0100"}, {"a", "0200"}, {"b", "0200"}}};
+  show_symbols_in_answers(true);
   show("PC=0100 A\r\nPC=0200 A\r\n");
   EXPECT_EQ(fakes.console.text(), "PC=0100 <evil^[[2J> A\r\nPC=0200 <b> A\r\n")
       << "equal values: the later name, as whr finds it";
@@ -154,6 +163,7 @@ TEST(BoardOutput, ANameIsShownWithoutItsControlCharacters) {
 TEST(BoardOutput, TheSymbolicLoopWritesHeldTextWhenItIsDue) {
   FakeSeams fakes;
   TestSymbols symbols(kDemoSymbols);
+  show_symbols_in_answers(true);
   fakes.responder = [](FakeSerialDevice& evm, uint8_t byte) {
     if (byte == '\n') evm.deliver("\r\n0100 9");
   };
@@ -164,6 +174,7 @@ TEST(BoardOutput, TheSymbolicLoopWritesHeldTextWhenItIsDue) {
 TEST(BoardOutput, TheMonitorDialogueShowsSymbolsAndWritesHeldTextWhenItIsDue) {
   FakeSeams fakes;
   TestSymbols symbols(kDemoSymbols);
+  show_symbols_in_answers(true);
   link_open();
   evm_port->flush_transmit();  // the CR of the opening
   fakes.device()->deliver("asm 0100\r\n0100 9C        RSP >");

@@ -38,6 +38,7 @@ struct SourceBesideAnswers : ::testing::Test {
     ASSERT_TRUE(load_source_listing(
         folder.write("t_motorola.sym", example_file("t_motorola.sym")).c_str(), &said))
         << said;
+    show_symbols_in_answers(true);
   }
   // What the display shows of the board's text, whole and a byte at a time alike.
   std::string shown(const std::string& board) {

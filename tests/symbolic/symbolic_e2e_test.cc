@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
@@ -29,11 +30,13 @@ struct SymbolicSession {
   explicit SymbolicSession(const std::string& symbols = "START 0100\nData 80\n") {
     folder.write("t.sym", symbols);
   }
+  std::vector<std::string> arguments;  // vok's command line
   // Starts vok in the folder with these additions to its environment.
   void start(std::map<std::string, std::string> environment = {}) {
     VokOptions options;
     options.working_directory = folder.path();
     options.environment = std::move(environment);
+    options.arguments = arguments;
     vok = std::make_unique<VokSession>(options);
   }
   // Starts vok and waits for the symbolic help screen and the link's opening bytes.
@@ -57,6 +60,7 @@ struct SymbolicSession {
 
 TEST(SymbolicEndToEnd, AsmResolvesTheSymbolAndRunsTheDialogue) {
   SymbolicSession s;
+  s.arguments = {"--sym"};
   ASSERT_TRUE(s.ready());
   s.vok->type("asm start+10\r");
   ASSERT_TRUE(s.vok->wait_for_evm("asm 0110\r\n"));

@@ -45,6 +45,8 @@ constexpr OptionEntry kOptionTable[] = {
      [](ProgramOptions& options, const char* argument) { options.junit_file = argument; }},
     {"log", 0, "FILE", "add the session, as plain text, to FILE",
      [](ProgramOptions& options, const char* argument) { options.log_file = argument; }},
+    {"sym", 0, nullptr, "show symbols in the board's answers from the start (sym on)",
+     [](ProgramOptions& options, const char*) { options.sym = true; }},
 };
 
 constexpr char kUsageLine[] = "Usage: vok [OPTIONS] [PORT]\n";

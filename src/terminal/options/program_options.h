@@ -28,6 +28,7 @@ struct ProgramOptions {
   bool keep_going = false;  // --keep-going
   std::string junit_file;  // --junit: the JUnit report's file; empty: none
   std::string log_file;    // --log: the session log's file; empty: none
+  bool sym = false;         // --sym: symbols in the board's answers from the start
 };
 
 // Reads the options and the one PORT argument (with --batch, the arguments before the
