@@ -1,13 +1,17 @@
 // Emulated instructions per second: the CPU05 core stepping a loop of common instructions,
 // and the same loop run by the monitor's run control with five breakpoints set (never hit),
-// as g runs a program. The goal is at least 50 million a second.
+// as g runs a program. The goal is at least 50 million a second. The core recording its
+// coverage (evmsim --coverage) must keep at least 0.7 of the speed without.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 #include "core/bus.h"
 #include "core/cpu05.h"
+#include "core/execution_record.h"
 #include "monitor/run_control.h"
 
 namespace {
@@ -45,6 +49,40 @@ void BM_CoreStep(benchmark::State& state) {
       static_cast<double>(cpu.cycles()) / static_cast<double>(steps);
 }
 BENCHMARK(BM_CoreStep)->Unit(benchmark::kMillisecond);
+
+// Seconds that kStepsPerIteration steps of cpu take.
+double seconds_stepping(evm::Cpu05& cpu, benchmark::State& state) {
+  const auto began = std::chrono::steady_clock::now();
+  for (int64_t i = 0; i < kStepsPerIteration; ++i) {
+    if (cpu.step() != evm::StepResult::kOk) state.SkipWithError("the loop stopped");
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+// The same loop with a record attached, and in each iteration without it too, so that
+// the two speeds are measured side by side and their ratio printed.
+void BM_CoreStepRecorded(benchmark::State& state) {
+  evm::Bus bus;
+  evm::Cpu05 cpu(bus);
+  cpu.power_up();
+  load_loop(bus);
+  auto record = std::make_unique<evm::ExecutionRecord>();
+  double with = 0;
+  double without = 0;
+  int64_t steps = 0;
+  for (auto _ : state) {
+    cpu.record_into(nullptr);
+    without += seconds_stepping(cpu, state);
+    cpu.record_into(record.get());
+    with += seconds_stepping(cpu, state);
+    steps += kStepsPerIteration;
+  }
+  if (record->instruction(0x0100).count == 0) state.SkipWithError("nothing was recorded");
+  state.counters["instructions/s"] = static_cast<double>(steps) / with;
+  state.counters["unrecorded instructions/s"] = static_cast<double>(steps) / without;
+  state.counters["speed ratio"] = without / with;
+}
+BENCHMARK(BM_CoreStepRecorded)->Unit(benchmark::kMillisecond);
 
 void BM_MonitorRun(benchmark::State& state) {
   evm::Bus bus;

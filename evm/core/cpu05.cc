@@ -123,6 +123,7 @@ void Cpu05::pull_interrupt_frame() {
 }
 
 void Cpu05::take_interrupt(uint16_t vector) {
+  const uint64_t began = cycles_;
   push_word(regs_.pc);
   push(regs_.x);
   push(regs_.a);
@@ -131,11 +132,28 @@ void Cpu05::take_interrupt(uint16_t vector) {
   const uint8_t high = bus_.read(vector);
   regs_.pc = static_cast<uint16_t>(high << 8 | bus_.read(static_cast<uint16_t>(vector + 1)));
   cycles_ += kInterruptEntryCycles;
+  if (record_ != nullptr) record_->interrupt_taken(vector, regs_.pc, began, cycles_);
 }
 
-StepResult Cpu05::step() {
-  const OpcodeRow& row = kOpcodeTable[bus_.read(regs_.pc)];
+// Made twice, with and without the record, so that the step without one pays for nothing
+// but the test of the pointer.
+template <bool kRecorded>
+[[gnu::always_inline]] inline StepResult Cpu05::execute() {
+  const uint16_t at = regs_.pc;
+  const uint8_t opcode = bus_.read(at);
+  const OpcodeRow& row = kOpcodeTable[opcode];
   if (row.op == Op::kIllegal) return StepResult::kIllegal;
+  if constexpr (kRecorded) {
+    if (!record_->counted(at, opcode)) [[likely]]
+      return run(row);
+    const StepResult result = run(row);
+    record_->flowed(at, opcode, regs_.pc, cycles_);
+    return result;
+  }
+  return run(row);
+}
+
+[[gnu::always_inline]] inline StepResult Cpu05::run(const OpcodeRow& row) {
   ++regs_.pc;
   cycles_ += row.cycles;
   uint8_t& a = regs_.a;
@@ -344,6 +362,15 @@ StepResult Cpu05::step() {
       break;
   }
   return StepResult::kOk;
+}
+
+// Out of line, and not marked unlikely: the compiler would make a cold path small rather
+// than fast.
+[[gnu::noinline]] StepResult Cpu05::recorded_step() { return execute<true>(); }
+
+StepResult Cpu05::step() {
+  if (record_ != nullptr) return recorded_step();
+  return execute<false>();
 }
 
 }  // namespace evm

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/bus.h"
+#include "core/execution_record.h"
 #include "core/opcode_table.h"
 
 namespace evm {
@@ -40,8 +41,13 @@ class Cpu05 {
   // Puts the registers in their power-up state: PC $0100, A and X $00, SP $FF, CC $E8.
   void power_up() { regs_ = Registers{}; }
 
-  // Executes the instruction at PC and adds its cycles, or reports why it did not run.
+  // Executes the instruction at PC and adds its cycles, or reports why it did not run;
+  // with a record attached, it counts the instruction there too.
   StepResult step();
+
+  // From now on every instruction and interrupt entry is counted in record; nullptr stops
+  // the counting.
+  void record_into(ExecutionRecord* record) { record_ = record; }
 
   const Registers& registers() const { return regs_; }
   // Loads the registers; SP is kept inside the stack page and CC bits 7-5 read as 1.
@@ -71,6 +77,11 @@ class Cpu05 {
   void pull_interrupt_frame();
 
  private:
+  template <bool kRecorded>
+  StepResult execute();
+  StepResult recorded_step();
+  // The instruction of row, its opcode fetched.
+  StepResult run(const OpcodeRow& row);
   [[gnu::always_inline]] uint8_t fetch() { return bus_.read(regs_.pc++); }
   uint16_t fetch_word();
   uint16_t address_of(Mode mode);
@@ -88,6 +99,7 @@ class Cpu05 {
   uint64_t cycles_ = 0;
   bool irq_pin_low_ = false;
   const bool* irq_pin_ = &irq_pin_low_;
+  ExecutionRecord* record_ = nullptr;
 };
 
 }  // namespace evm
