@@ -5,7 +5,7 @@
 # it needs nothing of bash-completion itself, so `source` works as well.
 
 _vok_options=(--help -h --version --batch --keep-going --log --junit --sym)
-_evmsim_options=(--link --tcp --baud --clock --load --trace --stimulus --irq-level
+_evmsim_options=(--link --tcp --baud --clock --load --trace --stimulus --coverage --irq-level
   --port-b-irq --sci --sci-tcp --help -h --version)
 
 # Adds each line that a command prints to the array named $1 (a file name is taken as
@@ -133,7 +133,7 @@ _evmsim() {
   typed=$(_vok_typed_word)
   option=$(_vok_value_of)
   case $option in
-    --link | --sci | --load | --trace | --stimulus)
+    --link | --sci | --load | --trace | --stimulus | --coverage)
       _vok_files "$(_vok_value_typed)"
       return
       ;;

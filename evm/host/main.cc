@@ -9,6 +9,7 @@
 
 #include "core/bus.h"
 #include "core/cpu05.h"
+#include "host/coverage_file.h"
 #include "host/line_server.h"
 #include "host/load_file.h"
 #include "host/options.h"
@@ -33,6 +34,9 @@ struct Board {
   evm::Mcu mcu;
   evm::Monitor monitor{bus, mcu};
   evm::VcdTrace trace;
+  // With --coverage: what the program ran, and the image it was loaded as.
+  std::unique_ptr<evm::ExecutionRecord> record;
+  std::unique_ptr<evm::LoadedImage> image;
 };
 
 int fail(const std::string& message) {
@@ -85,6 +89,20 @@ bool load_stimulus(const evm::Options& options, Board& board, std::string* error
   return true;
 }
 
+// Counting starts before anything is loaded, so that the image holds the --load file too.
+void start_coverage(Board& board) {
+  board.record = std::make_unique<evm::ExecutionRecord>();
+  board.image = std::make_unique<evm::LoadedImage>();
+  board.cpu.record_into(board.record.get());
+  board.monitor.keep_loads_in(board.image.get());
+}
+
+bool save_coverage(const evm::Options& options, const Board& board, std::string* error) {
+  const unsigned hz = options.line.clock_hz != 0 ? options.line.clock_hz : kDefaultClock;
+  return evm::save_coverage(options.coverage_file, {board.image->hash(), hz, 1}, *board.record,
+                            error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,11 +123,15 @@ int main(int argc, char** argv) {
   auto board =
       std::make_unique<Board>(evm::IoOptions{options.irq_level, options.port_b_interrupts});
   board->cpu.power_up();
+  if (!options.coverage_file.empty()) {
+    if (!evm::coverage_file_usable(options.coverage_file, &error)) return fail(error);
+    start_coverage(*board);
+  }
   if (!options.load_file.empty()) {
     std::string text;
     std::optional<uint16_t> start;
     if (!evm::read_load_file(options.load_file, &text, &error)) return fail(error);
-    if (!evm::load_srecord_text(text, board->bus, &start, &error)) {
+    if (!evm::load_srecord_text(text, board->bus, &start, &error, board->image.get())) {
       return fail(options.load_file + ": " + error);
     }
     if (start) {
@@ -139,6 +161,10 @@ int main(int argc, char** argv) {
   // However the serving ended, the trace runs to the board's time now.
   board->mcu.settle();
   if (!board->trace.finish(board->cpu.cycles(), &error)) {
+    fail(error);
+    status = 1;
+  }
+  if (board->record && !save_coverage(options, *board, &error)) {
     fail(error);
     status = 1;
   }

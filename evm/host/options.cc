@@ -62,6 +62,7 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
     }
     if (option != "--link" && option != "--tcp" && option != "--baud" && option != "--load" &&
         option != "--clock" && option != "--stimulus" && option != "--trace" &&
+        option != "--coverage" &&
         option != "--port-b-irq" && option != "--sci" && option != "--sci-tcp") {
       *error = "unknown option "s + std::string(option);
       return false;
@@ -87,6 +88,8 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
       options->stimulus_file = std::string(value);
     } else if (option == "--trace") {
       options->trace_file = std::string(value);
+    } else if (option == "--coverage") {
+      options->coverage_file = std::string(value);
     } else if (option == "--port-b-irq") {
       if (!parse_hex_byte(value, &options->port_b_interrupts)) {
         *error = "bad pin mask "s + std::string(value) + " (hexadecimal 00 to FF, bit n for PBn)";
@@ -123,6 +126,7 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
 const char* usage_text() {
   return "usage: evmsim (--link PATH | --tcp HOST:PORT) [--baud N] [--clock HZ]\n"
          "              [--load FILE] [--stimulus FILE] [--trace FILE.vcd]\n"
+         "              [--coverage FILE]\n"
          "              [--irq-level] [--port-b-irq HEX]\n"
          "              [--sci PATH | --sci-tcp HOST:PORT]\n"
          "  --link PATH      serve the monitor on a pseudo-terminal; PATH links to it\n"
@@ -132,6 +136,7 @@ const char* usage_text() {
          "  --load FILE      load an S-record file before the monitor starts\n"
          "  --stimulus FILE  put pin levels on the inputs at their board times\n"
          "  --trace FILE     write every change of the pins to FILE as a VCD\n"
+         "  --coverage FILE  record what the program runs; merged into FILE at the end\n"
          "  --irq-level      IRQ is edge-and-level sensitive (default: edge only)\n"
          "  --port-b-irq HEX port B pins that interrupt with IRQ (default 00)\n"
          "  --sci PATH       the SCI's line on a pseudo-terminal; PATH links to it\n"

@@ -18,6 +18,7 @@ struct Options {
   std::string load_file;      // --load FILE: S-records loaded before the monitor starts
   std::string stimulus_file;  // --stimulus FILE: pin levels played at their board times
   std::string trace_file;     // --trace FILE: the pins' changes as a Value Change Dump
+  std::string coverage_file;  // --coverage FILE: what the program ran, merged in at the end
   std::string sci_path;       // --sci PATH: the SCI's line on a pseudo-terminal linked from PATH
   std::string sci_host;       // --sci-tcp HOST:PORT: the SCI's line on a TCP port
   uint16_t sci_port = 0;

@@ -29,6 +29,9 @@ class Monitor {
 
   Monitor(Bus& bus, Mcu& mcu) : bus_(bus), cpu_(mcu.cpu()), run_(mcu, bus, breakpoints_) {}
 
+  // Every byte that a load stores is kept in image from now on.
+  void keep_loads_in(LoadedImage* image) { loaded_image_ = image; }
+
   // Takes one byte that arrived from the line at time now.
   void receive(uint8_t byte, Clock::time_point now);
 
@@ -116,6 +119,7 @@ class Monitor {
   std::string line_;
   std::optional<SubMode> sub_mode_;
   std::optional<SrecordLoader> loader_;
+  LoadedImage* loaded_image_ = nullptr;
   std::string load_line_;
   Clock::time_point last_byte_time_{};
   std::string out_;

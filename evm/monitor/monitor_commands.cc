@@ -194,7 +194,7 @@ void Monitor::command_asm(const Args& args) { begin_sub_mode_at(args, SubModeKin
 
 void Monitor::command_load(const Args& args) {
   if (args.size() != 1 || (args[0] != "t" && args[0] != "T")) return send_line(kIllegalOperand);
-  loader_.emplace(bus_);
+  loader_.emplace(bus_, loaded_image_);
   load_line_.clear();
   state_ = State::kLoading;
 }

@@ -46,7 +46,10 @@ SrecordLoader::Status SrecordLoader::take_line(std::string_view line) {
       // The address does not wrap: a record that would go on at $0000 is refused whole.
       if (record->address + record->data.size() > Bus::kSize) return Status::kPastTop;
       uint16_t address = record->address;
-      for (uint8_t value : record->data) bus_.write(address++, value);
+      for (uint8_t value : record->data) {
+        if (image_ != nullptr) image_->store(address, value);
+        bus_.write(address++, value);
+      }
       return Status::kMore;
     }
     case '9':
@@ -58,8 +61,8 @@ SrecordLoader::Status SrecordLoader::take_line(std::string_view line) {
 }
 
 bool load_srecord_text(std::string_view text, Bus& bus, std::optional<uint16_t>* start,
-                       std::string* error) {
-  SrecordLoader loader(bus);
+                       std::string* error, LoadedImage* image) {
+  SrecordLoader loader(bus, image);
   size_t line_number = 0;
   size_t begin = 0;
   const std::string_view contents = text.substr(0, text.find('\x1A'));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/bus.h"
+#include "monitor/loaded_image.h"
 
 namespace evm {
 
@@ -31,7 +32,8 @@ class SrecordLoader {
     kPastTop,    // an S1 record whose data would run past $FFFF
   };
 
-  explicit SrecordLoader(Bus& bus) : bus_(bus) {}
+  // image, when given, keeps every byte stored.
+  explicit SrecordLoader(Bus& bus, LoadedImage* image = nullptr) : bus_(bus), image_(image) {}
 
   // Takes one record line: S1 data is written to memory, S0 and S5 are skipped, S9 ends the
   // load (kDone). kBadRecord or kPastTop, with nothing written, for a record the board
@@ -43,6 +45,7 @@ class SrecordLoader {
 
  private:
   Bus& bus_;
+  LoadedImage* image_;
   std::optional<uint16_t> start_;
 };
 
@@ -53,8 +56,8 @@ constexpr bool load_refused(SrecordLoader::Status status) {
 
 // Loads the text of an S-record file (lines ending in LF or CR LF; Ctrl-Z ends it) into
 // memory and sets start from its S9 record. False with error filled ("line N: ...") at the
-// first record the board cannot take.
+// first record the board cannot take. image, when given, keeps every byte stored.
 bool load_srecord_text(std::string_view text, Bus& bus, std::optional<uint16_t>* start,
-                       std::string* error);
+                       std::string* error, LoadedImage* image = nullptr);
 
 }  // namespace evm
