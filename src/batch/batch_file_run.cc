@@ -12,6 +12,7 @@
 #include "batch/batch_expectation.h"
 #include "terminal/download/download.h"
 #include "terminal/download/download_ending.h"
+#include "terminal/link/board_run.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/serial_link.h"
 
@@ -28,9 +29,6 @@ constexpr int kRunEndSettleMs = 30;
 // vok's line end (a board just reset, a line just opened): they have all come once the
 // line has been quiet this long after the first.
 constexpr int kStartSettleMs = 30;
-// The byte that stops a program left running before the next line is sent: the
-// monitor drops the byte that aborts a run.
-constexpr int kAbortByte = ' ';
 
 // g, p and t end with the reason and the register line, then the prompt; the line end
 // the dispatcher sends after them may be dropped by the running board.

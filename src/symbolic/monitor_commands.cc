@@ -11,15 +11,21 @@
 #include "symbolic/parsing/monitor_command.h"
 #include "symbolic/monitor_dialogue.h"
 #include "symbolic/parsing/split_field.h"
+#include "terminal/link/board_run.h"
 #include "terminal/link/serial_link.h"
 
 namespace {
+
+bool starts_program(const char* word) {
+  return std::strcmp(word, "g") == 0 || std::strcmp(word, "p") == 0 || std::strcmp(word, "t") == 0;
+}
 
 // The command word, a blank and an argument (an address text or a word of the line).
 constexpr size_t kCommandTextSize = 2 * kWordSize;
 
 // Prints eight blanks and sends word, and when argument is not empty a blank and
-// argument, as one piece.
+// argument, as one piece. g, p and t start the user's program: the board runs it until
+// it stops, and says so with its prompt.
 void send_command_text(const char* word, const char* argument) {
   char text[kCommandTextSize];
   size_t length = 0;
@@ -34,6 +40,7 @@ void send_command_text(const char* word, const char* argument) {
     append(argument);
   }
   text[length] = '\0';
+  if (starts_program(word)) board_run_begin(text);
   send_monitor_text(text);
 }
 

@@ -61,7 +61,11 @@ int next_key(bool prompt_seen) {
 
 void act_on_key(int key) {
   if (key == kBackspace || key == kDelete) {
-    erase_left();
+    // The monitor takes no erase inside its sub-modes (anything but what it expects
+    // ends them with ILLEGAL OPERAND), and an erase on the screen alone would show an
+    // entry the board did not get: the key is refused.
+    console_put_char(kBell);
+    console_flush();
   } else if (key != CNTL_X) {
     link_send_char(evm_port, key);
   }

@@ -8,8 +8,9 @@ constexpr int kReplyWindowSize = 1024;
 
 // Keys go to the EVM and its replies are shown ('>' as '$') until a '.' is typed or
 // received, a reply holding "ILLEGAL" (any case) ends with the prompt, the link is
-// gone, or the program is asked to end. Backspace (8 or 0x7F) erases on the screen only;
-// CNTL_X is dropped. With a DialogueKeys in place the keys come from it instead of the
+// gone, or the program is asked to end. Backspace (8 or 0x7F) is refused with the bell:
+// the monitor erases nothing in its sub-modes, so nothing is sent and the screen keeps
+// what the board got. CNTL_X is dropped. With a DialogueKeys in place the keys come from it instead of the
 // keyboard, and with nobody at the console the prompt is shown as the EVM sent it.
 void monitor_dialogue();
 

@@ -8,11 +8,13 @@
 #include "symbolic/command_dispatch.h"
 #include "symbolic/command_history.h"
 #include "symbolic/line_editor.h"
+#include "symbolic/run_notice.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
 #include "terminal/loop/mode_loop.h"
 #include "terminal/loop/program_runs.h"
 #include "terminal/loop/screens.h"
+#include "terminal/link/board_run.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/received_bytes.h"
 #include "terminal/link/serial_link.h"
@@ -22,6 +24,7 @@ namespace {
 // The board's answers, and after a prompt the line typed while a command or a download
 // ran, so that the screen shows the line that Enter will send.
 void show_board_text_and_line(const uint8_t* bytes, size_t count) {
+  take_run_notice_away(bytes, count);
   show_board_text(bytes, count);
   if (count > 0 && bytes[count - 1] == kPrompt) show_line_again();
 }
@@ -35,12 +38,29 @@ const BoardDisplay kLineKeepingDisplay = {show_board_text_and_line, board_text_d
 constexpr int kPromptQuietMs = 100;
 constexpr int kPromptLimitMs = 1000;
 
+// How long a line typed while the user's program runs waits for the board's stop; the
+// stop is a few dozen bytes, behind at most what the board still had to send.
+constexpr int kStopLimitMs = 3000;
+
+// The program the board runs is stopped before anything else goes to it, so that no
+// byte of what follows is taken as the abort; false when the wait was left (ESC).
+bool stop_program_first() {
+  return stop_program_and_show(kLineKeepingDisplay, kStopLimitMs) != ProgramStop::kLeft;
+}
+
+// Ctrl-C: stops the user's program; at the board's prompt, the line end as always.
+void on_break() {
+  if (!link_stop_program()) link_send_line_end();
+}
+
 void download_then_prompt() {
+  if (!stop_program_first()) return;
   run_side_function(CNTL_T);
   show_until_quiet(kLineKeepingDisplay, kPromptQuietMs, kPromptLimitMs);
 }
 
 void end_line() {
+  if (board_running() && !stop_program_first()) return;
   if (finish_line() == 0) {
     link_send_line_end();
     return;
@@ -94,5 +114,9 @@ void enter_symbolic_mode() {
 // Every '>' of the EVM, its prompt, is shown as '$', and symbols go beside the addresses
 // of its answers.
 void symbolic_loop() {
-  run_mode_loop(console_unattended() ? symbolic_display() : kLineKeepingDisplay, act_on_key);
+  if (console_unattended()) {
+    run_mode_loop(symbolic_display(), act_on_key, on_break);
+    return;
+  }
+  run_mode_loop(kLineKeepingDisplay, act_on_key, on_break, show_run_notice_when_quiet);
 }

@@ -20,6 +20,7 @@
 #include "symbolic/nearest_symbol.h"
 #include "symbolic/source_beside_answers.h"
 #include "symbolic/line_editor.h"
+#include "symbolic/run_notice.h"
 #include "console/cursor_column.h"
 #include "console/screen_size.h"
 #include "symbolic/monitor_dialogue.h"
@@ -29,6 +30,7 @@
 #include "terminal/download/download.h"
 #include "terminal/download/download_screen.h"
 #include "terminal/options/program_options.h"
+#include "terminal/link/board_run.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/serial_link.h"
 
@@ -42,6 +44,8 @@ void reset_program_state() {
   reset_cursor_column();
   set_exit_step(nullptr);
   reset_link_state();
+  reset_board_run();
+  reset_run_notice();
   reset_keyboard();
   symbols_discard();
   reset_listing_file();

@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::string kErase = "\x1b[1D \x1b[1D";
+const std::string kBellShown = "\a";
 
 struct DialogueCase {
   std::string from_evm;  // waiting on the line when the dialogue starts
@@ -74,7 +74,9 @@ TEST(MonitorDialogueTest, KeysGoToTheEvmExceptBackspaceAndCntlX) {
       {"",
        "ab\x08\x7f"
        "c.",
-       "abc.", kErase + kErase, 0, "both backspaces erase on the screen only"},
+       "abc.", kBellShown + kBellShown, 0,
+       "both backspaces are refused with the bell: the monitor erases nothing in its "
+       "sub-modes, and the screen shows only its echo"},
       {"",
        "1\x18"
        "2.",

@@ -9,6 +9,7 @@
 #include "platform/break_signal.h"
 #include "platform/seams.h"
 #include "platform/wait.h"
+#include "terminal/link/board_run.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/serial_link.h"
 
@@ -73,4 +74,26 @@ QuietLine show_until_quiet(const BoardDisplay& display, int quiet_ms, int limit_
     if (due >= 0) wait = std::min<int64_t>(wait, due);
     wait_for_activity(evm_port, static_cast<int>(wait));
   }
+}
+
+ProgramStop stop_program_and_show(const BoardDisplay& display, int limit_ms) {
+  if (!link_stop_program()) return ProgramStop::kStopped;
+  Clock* clock = seams().clock;
+  const int64_t start = clock->now_ms();
+  int last_taken = 0;
+  while (board_running()) {
+    bool found = show_received_run(display, &last_taken) > 0;
+    if (!found && (evm_port == nullptr || evm_port->device_lost())) return ProgramStop::kLeft;
+    if (termination_requested() || hold_typed_keys(true)) return ProgramStop::kLeft;
+    int due = write_due_text(display);
+    if (!board_running() || found) continue;
+    int64_t left = limit_ms - (clock->now_ms() - start);
+    if (left <= 0) {
+      board_run_forget();
+      return ProgramStop::kNoStop;
+    }
+    if (due >= 0) left = std::min<int64_t>(left, due);
+    wait_for_activity(evm_port, static_cast<int>(left));
+  }
+  return ProgramStop::kStopped;
 }

@@ -32,3 +32,14 @@ enum class QuietLine {
 // come for quiet_ms, at most for limit_ms. Keys struck meanwhile are kept, in order,
 // for the loop (hold_typed_keys); only an ESC is taken, and leaves the wait.
 QuietLine show_until_quiet(const BoardDisplay& display, int quiet_ms, int limit_ms);
+
+enum class ProgramStop {
+  kStopped,   // the board's stop has come (or no program was running)
+  kNoStop,    // none came within limit_ms: the run is forgotten
+  kLeft,      // ESC was struck, the program has been asked to end, or the link is gone
+};
+// Stops the program the board is running (link_stop_program: one abort byte) and shows
+// what the board sends, as a pass of the loop shows it, until its stop has come, at most
+// for limit_ms. Keys struck meanwhile are kept, in order, for the loop; only an ESC is
+// taken, and leaves the wait.
+ProgramStop stop_program_and_show(const BoardDisplay& display, int limit_ms);

@@ -14,6 +14,7 @@
 #include "platform/process_exit.h"
 #include "platform/seams.h"
 #include "platform/wait.h"
+#include "terminal/link/board_run.h"
 #include "terminal/link/program_state.h"
 
 namespace {
@@ -273,6 +274,8 @@ LinkHealth link_health() {
 void link_go_down() {
   bool refused = evm_port && evm_port->device() && evm_port->device()->board_in_use();
   state.awaiting_prompt = false;
+  // Whatever the board was running, its stop can no longer be told from the line.
+  board_run_forget();
   // The device is closed at once: a USB adapter plugged in again then gets its old name
   // back instead of the next free one.
   release_device();
@@ -316,10 +319,15 @@ uint16_t link_poll_char(SerialKit* port) {
   if (!port) return SerialKit::kNothingReceived;
   if (state.prompt_held) {
     state.prompt_held = false;
-    return static_cast<uint8_t>(kPrompt);
+    const uint8_t prompt = kPrompt;
+    board_run_take(&prompt, 1);
+    return prompt;
   }
   uint16_t word = port->receive();
+  if (word & SerialKit::kNothingReceived) return word;
   if (state.awaiting_prompt && word == static_cast<uint8_t>(kPrompt)) note_prompt();
+  const uint8_t byte = word & 0xFF;
+  board_run_take(&byte, 1);
   return word;
 }
 
@@ -328,9 +336,14 @@ size_t link_poll_chars(SerialKit* port, uint8_t* out, size_t max) {
   if (state.prompt_held) {
     state.prompt_held = false;
     out[0] = kPrompt;
+    board_run_take(out, 1);
     return 1;
   }
-  if (!state.awaiting_prompt) return port->receive_run(out, max, CNTL_X);
+  if (!state.awaiting_prompt) {
+    size_t taken = port->receive_run(out, max, CNTL_X);
+    board_run_take(out, taken);
+    return taken;
+  }
   // Until the prompt after a reopening the bytes are looked at one by one; the prompt
   // itself waits for the next pass, after the line that says the link is back.
   size_t count = 0;
@@ -346,6 +359,7 @@ size_t link_poll_chars(SerialKit* port, uint8_t* out, size_t max) {
     out[count++] = byte;
     if (byte == CNTL_X) break;
   }
+  board_run_take(out, count);
   return count;
 }
 
@@ -368,6 +382,15 @@ int link_send_text(SerialKit* port, const char* text, size_t length) {
 }
 
 void reset_link_state() { state = LinkState{}; }
+
+bool link_stop_program() {
+  if (!board_running()) return false;
+  if (board_run_abort_sent()) return true;
+  link_send_char(evm_port, kAbortByte);
+  if (evm_port) evm_port->flush_transmit();
+  board_run_note_abort();
+  return true;
+}
 
 void link_send_line_end() {
   link_send_char(evm_port, CR);

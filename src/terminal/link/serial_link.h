@@ -72,6 +72,10 @@ size_t link_poll_chars(SerialKit* port, uint8_t* out, size_t max);
 // Queues all of text or nothing; callers pass the length without the terminator. On a
 // lost device nothing is queued, as for link_send_char, and the result is -1.
 int link_send_text(SerialKit* port, const char* text, size_t length);
+// While the board runs the user's program (board_run.h): sends it the abort byte, once
+// per run, and returns true; the stop is the board's to send. False, and nothing sent,
+// when no program runs.
+bool link_stop_program();
 // Sends the line end, CR and LF, to the EVM on evm_port.
 void link_send_line_end();
 // The transmitter-idle bit.

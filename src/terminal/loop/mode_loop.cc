@@ -53,7 +53,8 @@ bool run_side_function(int key) {
   }
 }
 
-void run_mode_loop(const BoardDisplay& display, bool (*act_on_key)(int key)) {
+void run_mode_loop(const BoardDisplay& display, bool (*act_on_key)(int key), void (*on_break)(),
+                   void (*on_quiet)()) {
   show_help_screen();
   if (!link_is_open) link_open();
   link_send_line_end();
@@ -66,9 +67,10 @@ void run_mode_loop(const BoardDisplay& display, bool (*act_on_key)(int key)) {
     int due = write_due_text(display);
     if (break_pending) {
       break_pending = 0;
-      link_send_line_end();
+      on_break();
     }
     if (!key_available()) {
+      if (!found && on_quiet) on_quiet();
       if (!found) link_idle_wait(due >= 0 && due < kIdleWakeMs ? due : kIdleWakeMs);
       continue;
     }
