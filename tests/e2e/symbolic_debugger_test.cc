@@ -1,11 +1,13 @@
 // The conveniences of symbolic mode against the simulated board at 9600 baud: the
 // command history and its editing keys, the symbols beside the addresses of the board's
 // answers, and that none of it reaches the line.
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "gtest/gtest.h"
+#include "symbolic/run_notice.h"
 #include "support/board_tap.h"
 #include "support/e2e_harness.h"
 #include "support/evmsim_runner.h"
@@ -35,11 +37,16 @@ int count_of(const std::string& text, const std::string& part) {
 
 // The board's bytes as symbolic mode must show them with no symbols added: the prompt
 // as '$'; CRs left out on both sides, since the terminal adds its own before each LF.
+// The line that said a program runs, and the blanks that took it away, are vok's own.
 std::string as_shown(std::string text) {
   std::string out;
   for (char c : text) {
     if (c == '\r') continue;
     out.push_back(c == '>' ? '$' : c);
+  }
+  for (size_t at = out.find(kRunNotice); at != std::string::npos; at = out.find(kRunNotice)) {
+    size_t end = out.find_first_not_of(' ', at + std::strlen(kRunNotice));
+    out.erase(at, (end == std::string::npos ? out.size() : end) - at);
   }
   return out;
 }

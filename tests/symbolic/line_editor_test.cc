@@ -78,19 +78,21 @@ struct DispatchCase {
 };
 
 TEST_F(LineEditorTest, EnterSendsTheWholeLineWhereverTheCursorIs) {
+  // The fake board never stops the program a g starts: each line after a g line goes
+  // after the abort, a blank.
   const DispatchCase cases[] = {
       {"g 1" + kLeft + "2\r", "g 0021\r\n\r\n", "an insert before the last digit"},
       {"x 12" + kHome + kDel + "g" + kEnd + "3\r", "g 0123\r\n\r\n", "Home, Del, End"},
       {"g 123" + kLeft + kLeft + kErase + "\r", "g 0023\r\n\r\n", "0x7F in the middle"},
-      {"g 1\r" + kUp + "\r", "g 0001\r\n\r\ng 0001\r\n\r\n", "Up and Enter send it again"},
-      {"g 1\rg 2\r" + kUp + kUp + "\r", "g 0001\r\n\r\ng 0002\r\n\r\ng 0001\r\n\r\n",
+      {"g 1\r" + kUp + "\r", "g 0001\r\n\r\n g 0001\r\n\r\n", "Up and Enter send it again"},
+      {"g 1\rg 2\r" + kUp + kUp + "\r", "g 0001\r\n\r\n g 0002\r\n\r\n g 0001\r\n\r\n",
        "two steps back"},
-      {"g 1\rg 7" + kUp + kDown + "\r", "g 0001\r\n\r\ng 0007\r\n\r\n",
+      {"g 1\rg 7" + kUp + kDown + "\r", "g 0001\r\n\r\n g 0007\r\n\r\n",
        "Down past the newest line brings back the line being typed"},
-      {"g 1\r" + kUp + kUp + kUp + "5\r", "g 0001\r\n\r\ng 0015\r\n\r\n",
+      {"g 1\r" + kUp + kUp + kUp + "5\r", "g 0001\r\n\r\n g 0015\r\n\r\n",
        "Up stops at the oldest line, which can then be edited"},
       {kUp + "\r", "\r\n", "Up enters nothing: no H, no Illegal Command"},
-      {"g 1\r" + kUp + kLeft + "start+\r", "g 0001\r\n\r\ng 0101\r\n\r\n",
+      {"g 1\r" + kUp + kLeft + "start+\r", "g 0001\r\n\r\n g 0101\r\n\r\n",
        "a recalled line edited in the middle"},
   };
   for (const DispatchCase& c : cases) {

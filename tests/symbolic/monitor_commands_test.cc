@@ -64,8 +64,9 @@ TEST(MonitorCommandsTest, EachLineSendsExactlyTheseBytes) {
       {"   \r", "\r\n", "   \nIllegal Command ().", "a line of blanks"},
       {"+5\r", "\r\n", "+5\nIllegal Command ().", "a line that begins with a sign"},
       {"\r", "\r\n", "", "an empty line sends only CR LF"},
-      {"g 1\rg 2\r", "g 0001\r\n\r\ng 0002\r\n\r\n", "g 1" + kBlanks8 + "g 2" + kBlanks8,
-       "the line starts empty after a dispatch"},
+      {"g 1\rg 2\r", "g 0001\r\n\r\n g 0002\r\n\r\n", "g 1" + kBlanks8 + "g 2" + kBlanks8,
+       "the line starts empty after a dispatch; the board (which never stops the first "
+       "program) gets the abort, a blank, before the second line"},
   };
   for (const LineCase& c : cases) {
     SymbolicRun run = run_line(c.keys);
