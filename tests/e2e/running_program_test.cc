@@ -44,6 +44,7 @@ struct BlinkBoard {
     VokOptions o;
     o.working_directory = folder.path();
     o.rows = rows;
+    o.arguments = {"--sym"};  // the stop is looked for with its symbols and source line
     vok = std::make_unique<VokSession>(o);
     tap = std::make_unique<BoardTap>(*vok, board.link());
     if (!tap->ready()) return ::testing::AssertionFailure() << "no tap";
