@@ -120,13 +120,15 @@ int main(int argc, char** argv) {
     std::puts("evmsim " EVMSIM_VERSION);
     return 0;
   }
-  auto board =
-      std::make_unique<Board>(evm::IoOptions{options.irq_level, options.port_b_interrupts});
+  auto board = std::make_unique<Board>(evm::IoOptions{
+      options.irq_level, options.port_b_interrupts, options.fixed_cop, options.line.clock_hz});
   board->cpu.power_up();
   if (!options.coverage_file.empty()) {
     if (!evm::coverage_file_usable(options.coverage_file, &error)) return fail(error);
     start_coverage(*board);
   }
+  board->mcu.set_map(options.map);
+  board->mcu.set_reset_runs(options.reset_runs);
   if (!options.load_file.empty()) {
     std::string text;
     std::optional<uint16_t> start;
@@ -146,7 +148,8 @@ int main(int argc, char** argv) {
   const int stop_fd = evm::open_stop_signal_fd();
   if (stop_fd < 0) return fail("cannot set up the stop signals");
   if (!options.trace_file.empty() &&
-      !board->trace.open(options.trace_file, board->mcu.io().pins(), &error)) {
+      !board->trace.open(options.trace_file, board->mcu.io().pins(), options.line.clock_hz,
+                          &error)) {
     return fail(error);
   }
   board->mcu.io().watch(&board->trace);

@@ -56,14 +56,18 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
       options->version = true;
       return true;
     }
-    if (option == "--irq-level") {
-      options->irq_level = true;
+    if (option == "--irq-level" || option == "--cop" || option == "--reset-runs") {
+      bool& flag = option == "--irq-level" ? options->irq_level
+                   : option == "--cop"     ? options->fixed_cop
+                                           : options->reset_runs;
+      flag = true;
       continue;
     }
     if (option != "--link" && option != "--tcp" && option != "--baud" && option != "--load" &&
         option != "--clock" && option != "--stimulus" && option != "--trace" &&
         option != "--coverage" &&
-        option != "--port-b-irq" && option != "--sci" && option != "--sci-tcp") {
+        option != "--port-b-irq" && option != "--sci" && option != "--sci-tcp" &&
+        option != "--map") {
       *error = "unknown option "s + std::string(option);
       return false;
     }
@@ -84,6 +88,12 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
         return false;
       }
       options->sci_tcp = true;
+    } else if (option == "--map") {
+      options->map = map_part_named(value);
+      if (!options->map) {
+        *error = "no memory map "s + std::string(value) + " (c8, c8a or 705c8a)";
+        return false;
+      }
     } else if (option == "--stimulus") {
       options->stimulus_file = std::string(value);
     } else if (option == "--trace") {
@@ -129,6 +139,7 @@ const char* usage_text() {
          "              [--coverage FILE]\n"
          "              [--irq-level] [--port-b-irq HEX]\n"
          "              [--sci PATH | --sci-tcp HOST:PORT]\n"
+         "              [--map c8|c8a|705c8a] [--cop] [--reset-runs]\n"
          "  --link PATH      serve the monitor on a pseudo-terminal; PATH links to it\n"
          "  --tcp HOST:PORT  serve the monitor on a TCP port, one connection at a time\n"
          "  --baud N         pace the line at N baud, 8N1 (default 9600; 0 does not pace)\n"
@@ -141,6 +152,9 @@ const char* usage_text() {
          "  --port-b-irq HEX port B pins that interrupt with IRQ (default 00)\n"
          "  --sci PATH       the SCI's line on a pseudo-terminal; PATH links to it\n"
          "  --sci-tcp HOST:PORT  the SCI's line on a TCP port, one connection at a time\n"
+         "  --map PART       hold programs to the part's memory map (c8, c8a, 705c8a)\n"
+         "  --cop            the non-programmable COP watchdog is on (the mask option)\n"
+         "  --reset-runs     a reset runs the reset vector instead of stopping the run\n"
          "  -h, --help       print this text and exit\n"
          "  --version        print the version and exit\n";
 }

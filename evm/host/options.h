@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "core/memory_map.h"
 
 #include "host/line_server.h"
 
@@ -25,6 +28,9 @@ struct Options {
   bool sci_tcp = false;
   bool irq_level = false;         // --irq-level: the IRQ line is edge-and-level sensitive
   uint8_t port_b_interrupts = 0;  // --port-b-irq HEX: port B pins that interrupt with IRQ
+  std::optional<MapPart> map;     // --map PART: the part's memory map holds programs
+  bool fixed_cop = false;         // --cop: the non-programmable COP is on
+  bool reset_runs = false;        // --reset-runs: a reset runs the reset vector
   bool help = false;
   bool version = false;  // --version: print the version and exit
 };

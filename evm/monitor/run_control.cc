@@ -24,6 +24,23 @@ void Breakpoints::clear() {
   set_.reset();
 }
 
+std::string reset_reason(ResetCause cause) {
+  switch (cause) {
+    case ResetCause::kCop:
+      return "COP RESET";
+    case ResetCause::kClockMonitor:
+      return "CLOCK MONITOR RESET";
+    default:
+      return "RESET";
+  }
+}
+
+std::string map_fault_reason(const MapFault& fault) {
+  static constexpr const char* kWhat[] = {"ILLEGAL ROM WRITE ", "ILLEGAL UNUSED WRITE ",
+                                          "ILLEGAL FETCH ", "ILLEGAL STACK WRAP "};
+  return kWhat[static_cast<unsigned>(fault.kind)] + hex4(fault.address) + " AT " + hex4(fault.pc);
+}
+
 void RunControl::start_run(uint32_t hits) {
   kind_ = Kind::kRun;
   remaining_ = hits;
@@ -47,6 +64,8 @@ std::string RunControl::stop_reason(BoardStep step) {
     cpu_.pull_interrupt_frame();
     return "SWI";
   }
+  if (step == BoardStep::kReset) return reset_reason(mcu_.reset_cause());
+  if (step == BoardStep::kMapFault) return map_fault_reason(mcu_.map_fault());
   // An illegal opcode leaves PC on it, so the byte there is the one to report.
   return "ILLEGAL OPCODE "s + hex2(bus_.peek(cpu_.registers().pc));
 }
@@ -54,7 +73,8 @@ std::string RunControl::stop_reason(BoardStep step) {
 // A step that is not an instruction run to its end: true when it ends the slice (the run
 // ended, or the part sleeps with nothing to wake it).
 bool RunControl::ends_slice(BoardStep step, std::string& out) {
-  if (step == BoardStep::kSwi || step == BoardStep::kIllegal) {
+  if (step == BoardStep::kSwi || step == BoardStep::kIllegal || step == BoardStep::kReset ||
+      step == BoardStep::kMapFault) {
     finish(stop_reason(step), out);
     return true;
   }

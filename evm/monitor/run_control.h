@@ -15,6 +15,14 @@ namespace evm {
 // The register line: "PC=0100 A=00 X=00 SP=00FF CC=E8".
 std::string register_line(const Registers& regs);
 
+// The line naming a reset's cause: "COP RESET", "CLOCK MONITOR RESET", "RESET" (the pin).
+std::string reset_reason(ResetCause cause);
+// The line naming a broken memory map, with the address and the instruction's PC:
+// "ILLEGAL ROM WRITE 0120 AT 0105", "ILLEGAL UNUSED WRITE 2000 AT 0105",
+// "ILLEGAL FETCH 2000 AT 0105" (the instruction that went there), "ILLEGAL STACK WRAP 00C0
+// AT 0105".
+std::string map_fault_reason(const MapFault& fault);
+
 class Breakpoints {
  public:
   static constexpr size_t kMax = 5;

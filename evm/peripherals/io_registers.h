@@ -1,7 +1,8 @@
 // The C8's registers at $0000-$001F: ports A-C with their direction registers, input-only
-// port D, the SCI (which takes PD0 and PD1), the timer, the IRQ line, and the SPI and COP
-// registers as plain bytes with their reset values; the unused addresses ($07-$09, $1C,
-// $1F) read 0 and ignore writes.
+// port D, the SCI (which takes PD0 and PD1), the timer, the IRQ line, the COP watchdogs
+// and clock monitor, and the SPI registers as plain bytes with their reset values; the
+// unused addresses ($07-$09, $1C, $1F) read 0 and ignore writes. A reset (the RESET pin of
+// the stimulus, a COP time-out, the clock monitor) is asked for until reset() is called.
 // It also keeps the board's inputs moving: the stimulus, and the watcher told of each
 // change of the pins.
 //
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/bus.h"
+#include "peripherals/cop.h"
 #include "peripherals/irq_line.h"
 #include "peripherals/parallel_port.h"
 #include "peripherals/pins.h"
@@ -26,6 +28,8 @@ namespace evm {
 struct IoOptions {
   bool irq_level = false;         // the IRQ line is edge-and-level sensitive, not edge only
   uint8_t port_b_interrupts = 0;  // port B pins that interrupt with IRQ (bit n for PBn)
+  bool fixed_cop = false;         // the non-programmable COP's mask option is on
+  unsigned clock_hz = 0;          // the bus clock, for the clock monitor (0: never too slow)
 };
 
 class IoRegisters : public IoSpace {
@@ -55,7 +59,12 @@ class IoRegisters : public IoSpace {
   // The part sleeps (held) or is awake: a sleeping part looks after every step.
   void hold_attention(bool held) {
     held_ = held;
-    attention_ = (requested_ || held_) ? 0 : next_event_;
+    update_attention();
+  }
+  // The part looks after every step from now on (it checks its memory map).
+  void always_attend(bool always) {
+    always_ = always;
+    update_attention();
   }
   // Runs every event up to now.
   void sync(uint64_t now);
@@ -76,15 +85,25 @@ class IoRegisters : public IoSpace {
   // Every pin's level now.
   PinLevels pins() const;
 
+  // The reset asked for (kNone for none).
+  ResetCause reset_cause() const { return reset_; }
+  // The part resets at now: every register as after a reset (COPF from the cause).
+  void reset(uint64_t now);
+
  private:
   void run_stimulus(const StimulusEvent& event);
   // After anything that may change the pins, the request or the next event, at time now.
   void changed(uint64_t now);
+  void update_attention() {
+    const bool now = requested_ || held_ || always_ || reset_ != ResetCause::kNone;
+    attention_ = now ? 0 : next_event_;
+  }
 
   const uint64_t& clock_;
   std::array<ParallelPort, 4> ports_{};
   Timer timer_;
   Sci sci_;
+  Cop cop_;
   IrqLine irq_;
   bool irq_pin_high_ = true;
   bool tcap_high_ = true;
@@ -97,6 +116,8 @@ class IoRegisters : public IoSpace {
   uint64_t attention_ = kNever;
   bool requested_ = false;
   bool held_ = false;
+  bool always_ = false;
+  ResetCause reset_ = ResetCause::kNone;
 };
 
 }  // namespace evm

@@ -44,7 +44,8 @@ bool Mcu::wakes() const {
 }
 
 bool Mcu::sleeps_forever() const {
-  return asleep() && !wakes() && io_.next_event() == IoRegisters::kNever;
+  return asleep() && !wakes() && io_.next_event() == IoRegisters::kNever &&
+         io_.reset_cause() == ResetCause::kNone;
 }
 
 void Mcu::wake() {
@@ -63,8 +64,76 @@ void Mcu::wake_for_monitor() {
   io_.hold_attention(false);
 }
 
+void Mcu::set_map(std::optional<MapPart> part) {
+  if (part) {
+    map_.emplace(*part);
+  } else {
+    map_.reset();
+  }
+  bus_.set_map(map_ ? &*map_ : nullptr);
+  io_.always_attend(map_.has_value());
+}
+
+BoardStep Mcu::reset_step() {
+  last_reset_ = io_.reset_cause();
+  if (sleep_ == Sleep::kStop) cpu_.idle(kStopRecoveryCycles);  // the oscillator starts again
+  sleep_ = Sleep::kAwake;
+  io_.reset(cpu_.cycles());
+  io_.hold_attention(false);
+  if (!reset_runs_) return BoardStep::kReset;
+  Registers regs = cpu_.registers();
+  regs.sp = 0xFF;
+  regs.cc |= kFlagI;
+  regs.pc = static_cast<uint16_t>(bus_.peek(kResetVector) << 8 | bus_.peek(kResetVector + 1));
+  cpu_.set_registers(regs);
+  last_pc_ = next_pc_ = regs.pc;
+  return BoardStep::kInterrupt;
+}
+
+bool Mcu::broke_map(const Registers& before) {
+  bool wrote_stack_bottom = false;
+  const WriteFault write = bus_.end_checks(&wrote_stack_bottom);
+  if (write.region != Region::kRam) {
+    fault_ = {write.region == Region::kRom ? MapFault::Kind::kRomWrite
+                                           : MapFault::Kind::kUnusedWrite,
+              write.address, before.pc};
+    return true;
+  }
+  // A push moves SP down; one that wrapped from $C0 leaves it above where it was.
+  if (wrote_stack_bottom && cpu_.registers().sp > before.sp) {
+    fault_ = {MapFault::Kind::kStackWrap, 0x00C0, before.pc};
+    return true;
+  }
+  last_pc_ = before.pc;
+  next_pc_ = cpu_.registers().pc;
+  return false;
+}
+
+BoardStep Mcu::run_instruction() {
+  if (!map_) return executed(cpu_.step());
+  const Registers before = cpu_.registers();
+  if (bus_.region(before.pc) == Region::kUnused) {
+    // A PC the monitor set (a run's start) came from no instruction.
+    fault_ = {MapFault::Kind::kFetch, before.pc, before.pc == next_pc_ ? last_pc_ : before.pc};
+    return BoardStep::kMapFault;
+  }
+  bus_.begin_checks();
+  const StepResult result = cpu_.step();
+  if (broke_map(before)) return BoardStep::kMapFault;
+  return executed(result);
+}
+
+BoardStep Mcu::enter_interrupt(uint16_t vector) {
+  const Registers before = cpu_.registers();
+  bus_.begin_checks();
+  cpu_.take_interrupt(vector);
+  if (map_ && broke_map(before)) return BoardStep::kMapFault;
+  return BoardStep::kInterrupt;
+}
+
 BoardStep Mcu::step_with_care(uint64_t cycle_limit) {
   io_.sync(cpu_.cycles());
+  if (io_.reset_cause() != ResetCause::kNone) return reset_step();
   if (sleep_ != Sleep::kAwake) {
     if (!wakes()) {
       const uint64_t until = std::min(io_.next_event(), cycle_limit);
@@ -73,6 +142,7 @@ BoardStep Mcu::step_with_care(uint64_t cycle_limit) {
         cpu_.idle(until - cpu_.cycles());
         io_.sync(cpu_.cycles());
       }
+      if (io_.reset_cause() != ResetCause::kNone) return reset_step();
       if (!wakes()) return BoardStep::kAsleep;
     }
     wake();
@@ -80,10 +150,9 @@ BoardStep Mcu::step_with_care(uint64_t cycle_limit) {
   if (io_.requests_interrupt() && (cpu_.registers().cc & kFlagI) == 0) {
     const bool irq = io_.irq_requested();
     if (irq) io_.irq_taken();
-    cpu_.take_interrupt(irq ? kIrqVector : io_.timer_requested() ? kTimerVector : kSciVector);
-    return BoardStep::kInterrupt;
+    return enter_interrupt(irq ? kIrqVector : io_.timer_requested() ? kTimerVector : kSciVector);
   }
-  return executed(cpu_.step());
+  return run_instruction();
 }
 
 }  // namespace evm

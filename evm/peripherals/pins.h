@@ -20,6 +20,8 @@ inline constexpr unsigned kIrq = 32;
 inline constexpr unsigned kTcap = 33;
 inline constexpr unsigned kTcmp = 34;
 inline constexpr unsigned kCount = 35;
+// Not a pin of the trace: a stimulus event that pulses the part's RESET pin.
+inline constexpr unsigned kReset = 63;
 }  // namespace pin
 
 // The pins that exist: every bit of ports A-C, port D but PD6, IRQ, TCAP and TCMP.

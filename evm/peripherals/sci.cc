@@ -245,4 +245,15 @@ void Sci::write(uint8_t address, uint8_t value, uint64_t now) {
   }
 }
 
+void Sci::reset() {
+  Sci after;
+  after.line_ = line_;
+  after.baud_ = baud_ & 0x07;
+  after.control1_ = control1_;
+  after.r8_ = r8_;
+  after.receive_data_ = receive_data_;
+  after.transmit_data_ = transmit_data_;
+  *this = after;
+}
+
 }  // namespace evm

@@ -60,6 +60,10 @@ class Sci {
   void stop();
   void resume(uint64_t now);
 
+  // The part resets: SCCR2 $00, SCSR $C0, the SCP bits of BAUD cleared, a frame under way
+  // lost; SCR, SCCR1 and the data registers keep their values.
+  void reset();
+
   bool requests_interrupt() const;
   // The levels of TDO and RDI, and whether the transmitter drives PD1.
   bool tdo() const { return tx_level_; }

@@ -15,6 +15,14 @@ constexpr uint64_t kMaxTime = uint64_t{1} << 54;
 
 bool can_drive(unsigned index) { return index != pin::kTcmp; }
 
+bool is_reset(std::string_view word) {
+  if (word.size() != 5) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if ((word[i] | 0x20) != "reset"[i]) return false;
+  }
+  return true;
+}
+
 std::optional<uint64_t> number(std::string_view text) {
   uint64_t value = 0;
   const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -43,8 +51,9 @@ bool parse_line(const std::string& line, unsigned clock_hz, uint64_t previous, S
   std::istringstream words(line);
   std::string time_word, pin_word, level_word, extra;
   words >> time_word >> pin_word >> level_word;
-  if (level_word.empty() || (words >> extra)) {
-    *error = "expected TIME PIN LEVEL";
+  const bool reset = is_reset(pin_word);
+  if (reset ? !level_word.empty() : (level_word.empty() || (words >> extra))) {
+    *error = reset ? "expected TIME reset" : "expected TIME PIN LEVEL";
     return false;
   }
   const bool relative = time_word[0] == '+';
@@ -55,6 +64,10 @@ bool parse_line(const std::string& line, unsigned clock_hz, uint64_t previous, S
   if (cycle < previous) {
     *error = "time " + time_word + " is before the line above";
     return false;
+  }
+  if (reset) {
+    *event = {cycle, pin::kReset, false};
+    return true;
   }
   const std::optional<unsigned> index = pin_named(pin_word);
   if (!index || !can_drive(*index)) {

@@ -1,7 +1,8 @@
 // The stimulus file: levels put on the part's input pins at given board times. One change
 // a line, "TIME PIN LEVEL": TIME in bus cycles ("4000") or microseconds of board time
 // ("2000us"), either absolute or, after "+", after the line before; PIN an input pin
-// (PA0-PD7, IRQ, TCAP); LEVEL 0 or 1. Blank lines and those starting with '#' are skipped.
+// (PA0-PD7, IRQ, TCAP); LEVEL 0 or 1. "TIME reset" pulses the RESET pin (pin::kReset).
+// Blank lines and those starting with '#' are skipped.
 // Times never go back.
 #pragma once
 

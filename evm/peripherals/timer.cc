@@ -74,6 +74,22 @@ void Timer::resume(uint64_t now) {
   stop_edge_ = false;
 }
 
+void Timer::clear_armed(uint8_t flag) {
+  if (armed_ & flag) status_ &= static_cast<uint8_t>(~flag);
+  armed_ &= static_cast<uint8_t>(~flag);
+}
+
+void Timer::reset(uint64_t now) {
+  Timer after;
+  after.origin_ = now;
+  after.control_ = control_ & kIedg;
+  after.status_ = status_;
+  after.capture_ = capture_;
+  after.compare_ = compare_;
+  after.tcap_ = tcap_;
+  *this = after;
+}
+
 uint8_t Timer::counter_low(uint64_t now, bool take_buffer) {
   const uint8_t value = low_buffered_ ? low_buffer_ : low_byte(count(now));
   if (take_buffer) low_buffered_ = false;
@@ -107,6 +123,9 @@ uint8_t Timer::read(uint8_t address, uint64_t now) {
       break;
     case kAtrl:
       counter_low(now, true);  // the alternate counter never clears TOF
+      break;
+    case kOcrl:
+      clear_armed(kOcf);  // any access to OCRL ends OCF's sequence, a read as a write
       break;
     default:
       break;
@@ -155,8 +174,7 @@ void Timer::write(uint8_t address, uint8_t value, uint64_t now) {
     case kOcrl:
       compare_ = static_cast<uint16_t>((compare_ & 0xFF00) | value);
       compare_held_ = false;
-      if (armed_ & kOcf) status_ &= ~kOcf;
-      armed_ &= ~kOcf;
+      clear_armed(kOcf);
       break;
     default:
       break;  // ICR and the counters are read-only

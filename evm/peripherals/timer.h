@@ -27,7 +27,8 @@ class Timer {
   static constexpr uint8_t kIcf = 0x80, kOcf = 0x40, kTof = 0x20;
 
   // A CPU read or write of the register at address ($12-$1B), with the part's side effects:
-  // the TSR access that arms a flag's clearing, the LSB buffered by an MSB read, ICR held
+  // the TSR access that arms a flag's clearing (ended by a read of ICRL or TRL, or any access
+  // to OCRL), the LSB buffered by an MSB read, ICR held
   // from an ICRH read to the ICRL read, compares held off from an OCRH write to the OCRL
   // write. Writes to the read-only registers are ignored.
   uint8_t read(uint8_t address, uint64_t now);
@@ -51,6 +52,10 @@ class Timer {
   void stop(uint64_t now);
   void resume(uint64_t now);
 
+  // The part resets at now: the counter starts again from $FFFC, TCR's enables and OLVL
+  // are cleared (IEDG kept), TCMP goes low; TSR's flags, ICR and OCR keep their values.
+  void reset(uint64_t now);
+
   // (ICF and ICIE) or (OCF and OCIE) or (TOF and TOIE).
   bool requests_interrupt() const { return (status_ & control_ & (kIcf | kOcf | kTof)) != 0; }
   bool tcmp() const { return tcmp_; }
@@ -65,6 +70,8 @@ class Timer {
   // Every event up to now has run: a compare written now looks only at later steps.
   void seen(uint64_t now) { steps_done_ = steps(now); }
   uint8_t counter_low(uint64_t now, bool take_buffer);
+  // Ends the clearing sequence of flag: cleared if a TSR access armed it.
+  void clear_armed(uint8_t flag);
   void capture(uint16_t value);
 
   uint64_t origin_ = 0;      // the board cycle the counter would have started at, unstopped

@@ -76,6 +76,30 @@ TEST(BlinkExample, AtClockZeroTheTraceShowsPb0ToggleEvery2000BusCyclesThroughSig
       static_cast<unsigned long long>(pb0.last_stamp));
 }
 
+// At the board's clock the trace is in true time: PB0 toggles every 1.000 ms.
+TEST(BlinkExample, AtTheDefaultClockTheTraceShowsPb0ToggleEveryMillisecondThroughSigrok) {
+  if (!have_sigrok()) {
+    FAIL() << "sigrok-cli is not installed (scripts/install-deps test installs it)";
+  }
+  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--load", kBlink, "--trace",
+                       "FOLDER/blink.vcd"});
+  const std::string trace = board.folder() + "/blink.vcd";
+  ASSERT_TRUE(board.wait_for_link());
+  LineClient line;
+  ASSERT_TRUE(line.open_terminal(board.link_path()));
+  ASSERT_EQ(line.exchange("br "s + kTimerRoutine + "\r", kPrompt), "br 129\r\nBR 0129\r\n>");
+  EXPECT_NE(line.exchange("g\r", kPrompt).find("BREAKPOINT\r\nPC=0129 "), std::string::npos);
+  EXPECT_NE(line.exchange("p A\r", kPrompt).find("BREAKPOINT\r\nPC=0129 "), std::string::npos);
+  ASSERT_EQ(board.stop(SIGTERM), 0);
+
+  const Wave pb0 = wave_through_sigrok(trace, "PB0");
+  ASSERT_GE(pb0.changes.size(), 11u) << "PB0 low as an output, then 10 toggles";
+  for (size_t i = 2; i < pb0.changes.size(); ++i) {
+    EXPECT_DOUBLE_EQ(pb0.microseconds(pb0.changes[i] - pb0.changes[i - 1]), 1000.0)
+        << "toggle " << i;
+  }
+}
+
 TEST(BlinkExample, AtTheDefaultClockTheBoardKeepsPaceWithTheHostAtASmallShareOfACore) {
   EvmsimProcess board(
       {"--link", "LINK", "--baud", "0", "--load", kBlink, "--trace", "FOLDER/blink.vcd"});
@@ -93,7 +117,8 @@ TEST(BlinkExample, AtTheDefaultClockTheBoardKeepsPaceWithTheHostAtASmallShareOfA
   const std::string dump = read_file(board.folder() + "/blink.vcd");
   const size_t last = dump.rfind('#');
   ASSERT_NE(last, std::string::npos);
-  const double board_time = std::stod(dump.substr(last + 1)) / 2e6;
+  ASSERT_NE(dump.find("$timescale 100 ns $end"), std::string::npos);
+  const double board_time = std::stod(dump.substr(last + 1)) / 1e7;  // stamps of 100 ns
   std::printf(
       "blink at 2 MHz: %.4f s of board time in %.4f s of the host's (goal within 2 %%); "
       "evmsim used %.1f %% of a core (goal under %.0f %%)\n",

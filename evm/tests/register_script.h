@@ -4,7 +4,9 @@
 // "TCMP=1" (any pin name) expects the pin's level; "REQ=1" expects an interrupt request,
 // "LINE=1" the IRQ line low (what BIL sees); "TAKE=1" takes the IRQ vector; "IN=41"
 // puts a byte on the SCI's line from the far end, "OUT=4142" expects the bytes the SCI
-// has sent so far ("OUT=-" none). The pins' inputs come from a stimulus
+// has sent so far ("OUT=-" none); "RESET=COP" (CM, PIN, or - for none) expects the reset
+// asked for, "DO=RESET" resets the registers, "DO=STOP" and "DO=START" stop and start the
+// clocks as STOP and its end do. The pins' inputs come from a stimulus
 // text that the row gives beside its script.
 #pragma once
 
@@ -68,6 +70,17 @@ struct RegisterBoard {
       const size_t equals = word.find('=');
       ASSERT_NE(equals, std::string::npos);
       const std::string text = word.substr(equals + 1);
+      if (word.rfind("RESET=", 0) == 0) {
+        static constexpr const char* kCauses[] = {"-", "PIN", "COP", "CM"};
+        EXPECT_EQ(kCauses[static_cast<unsigned>(io.reset_cause())], text);
+        continue;
+      }
+      if (word.rfind("DO=", 0) == 0) {
+        if (text == "RESET") io.reset(clock);
+        if (text == "STOP") io.stop_clocks(clock);
+        if (text == "START") io.start_clocks(clock);
+        continue;
+      }
       const auto value =
           text == "-" ? 0u : static_cast<unsigned>(std::stoul(text.substr(0, 2), nullptr, 16));
       if (word[0] == 'r' || word[0] == 'p' || word[0] == 'w') {
@@ -117,10 +130,10 @@ struct RegisterRule {
   const char* why;
 };
 
-inline void run_rules(std::initializer_list<RegisterRule> rules) {
+inline void run_rules(std::initializer_list<RegisterRule> rules, const IoOptions& options = {}) {
   for (const RegisterRule& rule : rules) {
     SCOPED_TRACE(rule.why);
-    RegisterBoard board(rule.stimulus);
+    RegisterBoard board(rule.stimulus, options);
     board.run(rule.script);
   }
 }

@@ -358,12 +358,15 @@ TEST(SciEcho, TheTraceShowsAnEchoedBytesFramesBitByBitThroughSigrok) {
     const Wave wave = wave_through_sigrok(trace, pin);
     ASSERT_EQ(wave.changes.size(), 10u) << pin << ": start bit, 8 data bits, stop bit";
     for (size_t i = 1; i < wave.changes.size(); ++i) {
-      EXPECT_EQ(wave.changes[i] - wave.changes[i - 1], 208u) << pin << " bit " << i;
+      // 208 bus cycles at 2 MHz: the trace is in true time, so sigrok shows 104 us.
+      EXPECT_DOUBLE_EQ(wave.microseconds(wave.changes[i] - wave.changes[i - 1]), 104.0)
+          << pin << " bit " << i;
     }
   }
   const Wave received = wave_through_sigrok(trace, "PD0");
   const Wave sent = wave_through_sigrok(trace, "PD1");
-  EXPECT_GE(sent.changes.front(), received.changes.back() + 208)
+  EXPECT_GE(sent.microseconds(sent.changes.front()),
+            received.microseconds(received.changes.back()) + 104.0)
       << "the echo starts after the received stop bit";
 }
 

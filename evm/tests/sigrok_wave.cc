@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 namespace evm::testing {
 namespace {
@@ -18,6 +19,19 @@ std::string output_of(const std::string& command) {
   return out;
 }
 
+// "$timescale 100 ns $end" as microseconds.
+double unit_in_us(std::istringstream& words) {
+  double count = 0;
+  std::string unit;
+  words >> count >> unit;
+  static constexpr std::pair<const char*, double> kUnits[] = {
+      {"s", 1e6}, {"ms", 1e3}, {"us", 1}, {"ns", 1e-3}, {"ps", 1e-6}, {"fs", 1e-9}};
+  for (const auto& [name, scale] : kUnits) {
+    if (unit == name) return count * scale;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Wave wave_through_sigrok(const std::string& path, const std::string& signal) {
@@ -30,7 +44,9 @@ Wave wave_through_sigrok(const std::string& path, const std::string& signal) {
     std::istringstream words(line);
     std::string word;
     words >> word;
-    if (word == "$var") {
+    if (word == "$timescale") {
+      wave.unit_us = unit_in_us(words);
+    } else if (word == "$var") {
       std::string type, width, code, name;
       words >> type >> width >> code >> name;
       if (name == signal) id = code;

@@ -11,6 +11,10 @@ namespace evm::testing {
 struct Wave {
   std::vector<uint64_t> changes;  // the stamps at which the signal changed
   uint64_t last_stamp = 0;
+  double unit_us = 0;  // the time of one stamp unit, from the dump's $timescale
+
+  // A span of stamps in microseconds.
+  double microseconds(uint64_t stamps) const { return static_cast<double>(stamps) * unit_us; }
 };
 
 // The changes of one signal in the dump at path, as sigrok-cli reads it and writes it

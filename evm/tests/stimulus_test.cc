@@ -22,6 +22,9 @@ TEST(Stimulus, ReadsTimesInCyclesAndMicrosecondsAbsoluteOrAfterTheLineBefore) {
       {"250us PB3 1\r\n", 2000000, {{500, pin::kPortB + 3, true}}, "microseconds at 2 MHz, CR LF"},
       {"3us TCAP 0", 1000000, {{3, pin::kTcap, false}}, "microseconds at another clock"},
       {"1us pa0 0", 3, {{0, pin::kPortA, false}}, "a part of a cycle rounds down"},
+      {"100 IRQ 0\n+50 reset\n200 RESET", 2000000,
+       {{100, pin::kIrq, false}, {150, pin::kReset, false}, {200, pin::kReset, false}},
+       "a reset pulse, in either case"},
       {"# a pulse\n\n  100 IRQ 0\n+40 IRQ 1\n+2us IRQ 0\n",
        2000000,
        {{100, pin::kIrq, false}, {140, pin::kIrq, true}, {144, pin::kIrq, false}},
@@ -55,6 +58,7 @@ TEST(Stimulus, NamesTheFirstBadLineAndKeepsNothing) {
       {"-5 IRQ 0", "line 1: bad time -5 (bus cycles, or microseconds ending in us)"},
       {"100 IRQ", "line 1: expected TIME PIN LEVEL"},
       {"100 IRQ 0 1", "line 1: expected TIME PIN LEVEL"},
+      {"100 reset 0", "line 1: expected TIME reset"},
       {"100000000000000000000 IRQ 0",
        "line 1: bad time 100000000000000000000 (bus cycles, or microseconds ending in us)"},
   };
