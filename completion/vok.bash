@@ -6,7 +6,7 @@
 
 _vok_options=(--help -h --version --batch --keep-going --log --junit --sym)
 _evmsim_options=(--link --tcp --baud --clock --load --trace --stimulus --coverage --irq-level
-  --port-b-irq --sci --sci-tcp --help -h --version)
+  --port-b-irq --sci --sci-tcp --map --cop --reset-runs --help -h --version)
 
 # Adds each line that a command prints to the array named $1 (a file name is taken as
 # it is: neither split at blanks nor expanded as a pattern).
@@ -143,6 +143,10 @@ _evmsim() {
       ;;
     --clock)
       _vok_reply_matching "$(_vok_value_typed)" 0 2000000
+      return
+      ;;
+    --map)
+      _vok_reply_matching "$(_vok_value_typed)" c8 c8a 705c8a
       return
       ;;
     --tcp | --sci-tcp | --port-b-irq)

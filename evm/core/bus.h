@@ -46,7 +46,7 @@ class Bus {
   }
   // A CPU write of value at address.
   void write(uint16_t address, uint8_t value) {
-    if (address < IoSpace::kSize || checking_) [[unlikely]]
+    if (address < write_checks_below_) [[unlikely]]
       return write_checked(address, value);
     memory_[address] = value;
   }
@@ -62,11 +62,13 @@ class Bus {
   // them and gives the first write refused meanwhile, and whether $00C0 was written.
   void begin_checks() {
     checking_ = map_ != nullptr;
+    write_checks_below_ = checking_ ? kSize : IoSpace::kSize;
     fault_ = WriteFault{};
     wrote_stack_bottom_ = false;
   }
   WriteFault end_checks(bool* wrote_stack_bottom) {
     checking_ = false;
+    write_checks_below_ = IoSpace::kSize;
     *wrote_stack_bottom = wrote_stack_bottom_;
     return fault_;
   }
@@ -82,13 +84,14 @@ class Bus {
   // $0000-$001F, kept out of line so that the CPU's every access stays small.
   uint8_t read_low(uint16_t address);
   void write_low(uint16_t address, uint8_t value);
-  void write_checked(uint16_t address, uint8_t value);
+  [[gnu::cold, gnu::noinline]] void write_checked(uint16_t address, uint8_t value);
   uint8_t peek_low(uint16_t address) const;
 
   std::array<uint8_t, kSize> memory_{};
   IoSpace* io_ = nullptr;
   const MemoryMap* map_ = nullptr;
   bool checking_ = false;
+  uint32_t write_checks_below_ = IoSpace::kSize;  // writes below go the checked way
   bool wrote_stack_bottom_ = false;
   WriteFault fault_;
 };

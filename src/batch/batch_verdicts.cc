@@ -1,5 +1,7 @@
 #include "batch/batch_verdicts.h"
 
+#include <string_view>
+
 #include "console/fault_messages.h"
 #include "platform/process_exit.h"
 #include "batch/batch_expectation.h"
@@ -50,13 +52,26 @@ std::string written(const BatchLine& line) {
   return line.text;
 }
 
-// The lines of output the board began with ILLEGAL: its errors.
+// How the board's faults begin: the monitor's errors ("ILLEGAL ...", among them the
+// memory-map stops of evmsim --map) and the watchdog resets that stop a run on evmsim
+// (the real EVM never sends those).
+constexpr std::string_view kBoardFaults[] = {"ILLEGAL", "COP RESET", "CLOCK MONITOR RESET"};
+
+bool is_board_fault(std::string_view line) {
+  for (std::string_view fault : kBoardFaults) {
+    if (line.substr(0, fault.size()) == fault) return true;
+  }
+  return false;
+}
+
+// The lines of output that are the board's faults.
 std::vector<std::string> board_errors(const std::string& output) {
   std::vector<std::string> errors;
   for (size_t start = 0; start < output.size();) {
     size_t end = output.find('\n', start);
     if (end == std::string::npos) end = output.size();
-    if (output.compare(start, 7, "ILLEGAL") == 0) errors.push_back(output.substr(start, end - start));
+    const std::string_view line = std::string_view(output).substr(start, end - start);
+    if (is_board_fault(line)) errors.emplace_back(line);
     start = end + 1;
   }
   return errors;

@@ -89,6 +89,40 @@ TEST(BatchVerdicts, ErrorMessagesOfVokAndTheBoardFailTheirLine) {
   }
 }
 
+// The stops of evmsim's part that are faults of the program, a COP reset and a broken
+// memory map, fail the line that meets them unless an expectation names them; a reset of
+// the stimulus's own is no fault.
+TEST(BatchVerdicts, TheSimulatedPartsWatchdogAndMemoryMapStopsFailTheirLine) {
+  struct Case {
+    std::vector<std::string> board;
+    const char* file;
+    int status;
+    const char* said;
+  };
+  // BRA * at $0100, which never services the COP; STA $0120, a write to ROM.
+  const std::string hangs = "!native bf 100 100 20\\r\n!native bf 101 101 FE\\r\n";
+  const std::string writes_rom =
+      "!native bf 100 100 C7\\r\n!native bf 101 101 01\\r\n!native bf 102 102 20\\r\n";
+  const std::string hangs_then_go = hangs + "g 100\n";
+  const std::string hangs_then_expected = hangs + "g 100\n!expect COP RESET\n";
+  const std::string writes_rom_then_go = writes_rom + "g 100\n";
+  const Case cases[] = {
+      {{"--cop"}, hangs_then_go.c_str(), 1,
+       "f.vok:3: the output holds the error \"COP RESET\""},
+      {{"--cop"}, hangs_then_expected.c_str(), 0, ""},
+      {{"--map", "c8"}, writes_rom_then_go.c_str(), 1,
+       "f.vok:4: the output holds the error \"ILLEGAL ROM WRITE 0120 AT 0100\""},
+  };
+  for (const Case& c : cases) {
+    BatchBoard b(c.board);
+    ASSERT_TRUE(b.board.ready());
+    b.folder.write("f.vok", c.file);
+    DetachedProcess vok(b.run({"f.vok"}));
+    EXPECT_EQ(vok.wait_exit(), c.status) << c.file << vok.err();
+    EXPECT_NE(vok.err().find(c.said), std::string::npos) << c.file << vok.err();
+  }
+}
+
 // A line of the board's, made by a scripted EVM on a pseudo-terminal: the prompt at once,
 // and for each line end the line's own output ("aa...ab" or a line of 200,000 a's).
 class ScriptedEvm {
