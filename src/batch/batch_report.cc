@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_target.h"
 #include "platform/replacing_file.h"
 
 namespace {
@@ -90,6 +91,6 @@ bool write_junit_report(const std::string& path, const std::vector<BatchSuite>& 
   const std::string xml = junit_report(suites);
   ReplacingFile file;
   if (file.begin(path.c_str()) && file.write(xml.data(), xml.size()) && file.commit()) return true;
-  *reason = std::strerror(file.error() ? file.error() : EIO);
+  *reason = file_error_text(file.error() ? file.error() : EIO);
   return false;
 }

@@ -14,6 +14,7 @@ class AppendFile {
 
   // Opens path for adding to its end, creating it (mode 0666 less the umask) when it is
   // missing. Only a regular file is taken: a FIFO or a device could hold the program up.
+  // Links are followed as file_target follows them.
   // False with the reason ("Permission denied", "not a regular file") when it cannot be
   // opened.
   bool open(const char* path, std::string* reason);

@@ -6,13 +6,23 @@
 #include <cstring>
 
 #include "platform/append_file.h"
+#include "platform/file_target.h"
 
 bool AppendFile::open(const char* path, std::string* reason) {
   close();
+  std::string target;
+  int refused = file_target(path, &target);
+  if (refused != 0) {
+    *reason = file_error_text(refused);
+    return false;
+  }
   // O_NONBLOCK: a FIFO without a reader must not hold the open up; it is refused below.
-  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+  // O_NOFOLLOW: a link put in place of the target meanwhile is not followed.
+  int fd = ::open(target.c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
   if (fd < 0) {
-    *reason = errno == ENXIO ? "not a regular file" : std::strerror(errno);
+    *reason = errno == ENXIO ? "not a regular file" : errno == ELOOP ? "a link" : std::strerror(errno);
     return false;
   }
   struct stat info;

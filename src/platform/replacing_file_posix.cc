@@ -9,12 +9,28 @@
 
 #include "platform/replacing_file.h"
 
+#include <poll.h>
+
+#include "platform/file_target.h"
+
 namespace {
+
+// A FIFO or a device written in place may take its bytes slowly; one that takes none
+// for this long fails the write (ETIMEDOUT) rather than hold the program up.
+constexpr int kStalledWriteMs = 5000;
 
 bool write_all(int fd, const char* data, size_t length) {
   while (length > 0) {
     ssize_t n = ::write(fd, data, length);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      struct pollfd p = {fd, POLLOUT, 0};
+      int ready = ::poll(&p, 1, kStalledWriteMs);
+      if (ready > 0 || (ready < 0 && errno == EINTR)) continue;
+      errno = ready == 0 ? ETIMEDOUT : errno;
+      return false;
+    }
+    if (n == 0) errno = EIO;  // a short write that says nothing
     if (n <= 0) return false;
     data += n;
     length -= static_cast<size_t>(n);
@@ -41,32 +57,6 @@ void sync_folder_of(const std::string& path) {
   ::close(fd);
 }
 
-// The file that path stands for: a symbolic link is followed to its target (which may
-// not exist yet), so the link stays and the target gets the new contents. 0 and *target,
-// or the errno why not (ELOOP: too many links).
-int link_target(const char* path, std::string* target) {
-  constexpr int kMostLinks = 40;
-  std::string at = path;
-  for (int links = 0; links <= kMostLinks; ++links) {
-    struct stat entry;
-    if (::lstat(at.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) {
-      *target = at;
-      return 0;
-    }
-    char text[4096];
-    ssize_t n = ::readlink(at.c_str(), text, sizeof text - 1);
-    if (n < 0) return errno;
-    text[n] = '\0';
-    size_t slash = at.rfind('/');
-    if (text[0] == '/' || slash == std::string::npos) {
-      at = text;
-    } else {
-      at = at.substr(0, slash + 1) + text;
-    }
-  }
-  return ELOOP;
-}
-
 // A file the user has made read-only, or may not write, is left as it is: renaming over
 // it would replace it anyway. 0, or EACCES.
 int refuses_writing(const std::string& path) {
@@ -83,8 +73,29 @@ ReplacingFile::~ReplacingFile() { abandon(); }
 void ReplacingFile::abandon() {
   if (fd_ < 0) return;
   ::close(fd_);
-  ::unlink(temporary_);
+  if (!in_place_) ::unlink(temporary_);
   fd_ = -1;
+  in_place_ = false;
+}
+
+// What is not a regular file is never replaced: a device stays the device, a FIFO the
+// FIFO. It is opened as it is, without waiting and without becoming the controlling
+// terminal.
+bool ReplacingFile::begin_in_place() {
+  fd_ = ::open(path_, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0) {
+    fail(errno);
+    return false;
+  }
+  struct stat opened;
+  if (::fstat(fd_, &opened) != 0 || S_ISREG(opened.st_mode)) {
+    fail(EAGAIN);  // the name changed meanwhile: nothing is written
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  in_place_ = true;
+  return true;
 }
 
 void ReplacingFile::fail(int error) {
@@ -98,7 +109,15 @@ bool ReplacingFile::begin(const char* path) {
   failed_ = false;
   error_ = 0;
   std::string target;
-  int refused = link_target(path, &target);
+  int refused = file_target(path, &target);
+  struct stat entry;
+  bool exists = refused == 0 && ::lstat(target.c_str(), &entry) == 0;
+  if (exists && S_ISDIR(entry.st_mode)) refused = EISDIR;
+  if (refused == 0 && target.size() >= sizeof path_) refused = ENAMETOOLONG;
+  if (refused == 0 && exists && !S_ISREG(entry.st_mode)) {
+    std::snprintf(path_, sizeof path_, "%s", target.c_str());
+    return begin_in_place();
+  }
   if (refused == 0) refused = refuses_writing(target);
   if (refused != 0) {
     fail(refused);
@@ -131,6 +150,12 @@ bool ReplacingFile::write(const char* data, size_t length) {
 
 bool ReplacingFile::commit() {
   if (fd_ < 0) return false;
+  if (in_place_) {
+    if (::close(fd_) != 0) fail(errno);
+    fd_ = -1;
+    in_place_ = false;
+    return !failed_;
+  }
   if (!failed_ && ::fsync(fd_) != 0) fail(errno);
   if (::close(fd_) != 0) fail(errno);
   fd_ = -1;

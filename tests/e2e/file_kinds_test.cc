@@ -73,7 +73,13 @@ TEST(FileKinds, AFifoOrADeviceNeverHoldsUpTheStartOrAReload) {
   ASSERT_TRUE(vok->wait_for_text(kSymbolicModeHelpLine));
   vok->type("\x18");
   ASSERT_EQ(vok->wait_exit(), 0);
-  EXPECT_NE(vok->screen_text().find("have been kept"), std::string::npos) << vok->screen_text();
+  // Nothing reads the FIFO: the save is refused at once, and the FIFO stays.
+  EXPECT_NE(vok->screen_text().find("could not be written (no reader: a FIFO or a device)"),
+            std::string::npos)
+      << vok->screen_text();
+  struct stat prf;
+  ASSERT_EQ(lstat(folder.file("vok.prf").c_str(), &prf), 0);
+  EXPECT_TRUE(S_ISFIFO(prf.st_mode));
 }
 
 TEST(FileKinds, AHugeSparseSymbolFileIsCutAndTheProgramGoesOn) {

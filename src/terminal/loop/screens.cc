@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "console/screen_size.h"
 #include "console/visible_text.h"
+#include "platform/file_target.h"
 #include "platform/serial_device.h"
 #include "terminal/link/program_state.h"
 
@@ -68,7 +69,7 @@ void show_port_line() {
 // A file left as it was gets its reason in words a user acts on.
 const char* why_not_written(int error) {
   if (error == EACCES || error == EPERM || error == EROFS) return "read-only file or folder";
-  return std::strerror(error);
+  return file_error_text(error);
 }
 
 }  // namespace
