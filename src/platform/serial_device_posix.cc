@@ -138,6 +138,11 @@ int fail_open_errno(const char* path, int error) {
 int take_uucp_lock(const char* path, UucpLock* lock) {
   UucpLockAttempt attempt = lock->take(path);
   if (attempt.result == UucpLockResult::kTaken) return kSerialOpened;
+  if (attempt.result == UucpLockResult::kRefused) {
+    note_failure(kSerialInUse, "refused: its lock file " + attempt.file + " is " + attempt.kind +
+                                   ", not a lock file (remove it if nobody uses the port)");
+    return kSerialInUse;
+  }
   note_failure(kSerialInUse, "in use by another program (process " +
                                  std::to_string(attempt.holder) + ", lock file " + attempt.file +
                                  ")");

@@ -17,12 +17,15 @@ enum class UucpLockResult {
   kTaken,  // the lock file is ours, or none is needed: the lock folder cannot be used, or
            // a stale lock there may not be removed
   kHeld,   // a live process holds the device; its PID is given
+  kRefused,  // what stands where the lock file goes is no regular file (a FIFO, a
+             // folder, a device, a link): nobody can tell who holds the device
 };
 
 struct UucpLockAttempt {
   UucpLockResult result = UucpLockResult::kTaken;
   pid_t holder = 0;  // kHeld: the process named in the lock file
-  std::string file;  // kHeld: the lock file that stands in the way
+  std::string file;  // kHeld, kRefused: the lock file that stands in the way
+  const char* kind = "";  // kRefused: what it is ("a FIFO", "a folder", "a device" ...)
 };
 
 // The lock on one device, given up by its destructor.
@@ -41,8 +44,10 @@ class UucpLock {
   // lock was a few seconds old, is stale and taken over.
   // A lock folder that does not exist or cannot be written, and a stale lock that may not
   // be removed, are no failure: the device is then locked by flock and TIOCEXCL alone.
+  // A lock file is only read when it is a regular file, and never waited on; anything
+  // else in its place refuses the device (kRefused).
   UucpLockAttempt take(const char* path);
-  // Removes the lock files, if any were made.
+  // Removes the lock files, if any were made and they still hold this process's PID.
   void release();
 
  private:
@@ -56,7 +61,7 @@ class UucpLock {
   int held_count_ = 0;
 };
 
-// Removes every lock file this process holds. Safe inside a signal handler (a crash)
+// Removes every lock file this process holds (that still holds its PID). Safe inside a signal handler (a crash)
 // and before exit().
 void release_uucp_locks();
 
