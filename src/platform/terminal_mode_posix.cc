@@ -18,12 +18,19 @@ constexpr char kUndoBoardModes[] =
     "\x1b" "7"                                   // save the cursor
     "\x1b[?1049l"                                // main screen
     "\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l"  // mouse reports off
+    "\x1b[?1005l\x1b[?1006l\x1b[?1015l"          // and their encodings
+    "\x1b[?1l"                                   // cursor keys send ESC [ again
+    "\x1b>"                                      // the keypad sends its digits
     "\x1b[?7h"                                   // auto-wrap on
     "\x1b[4l"                                    // insert mode off
     "\x1b[r"                                     // the whole screen scrolls
     "\x1b" "8"                                   // the cursor back
     "\x1b[?25h"                                  // cursor shown
-    "\x0f";                                      // G0 (SI)
+    "\x0f"                                       // G0 (SI)
+    "\x1b[23;0t";                                // the title saved at the start back
+// The terminal's title (and icon name) kept on its own stack while vok has the terminal,
+// taken back by the last of kUndoBoardModes; a terminal without the stack ignores both.
+constexpr char kSaveTitle[] = "\x1b[22;0t";
 
 struct TerminalModeState {
   struct termios saved_mode;
@@ -40,9 +47,7 @@ void make_raw(struct termios* t) {
 }
 
 // Only async-signal-safe calls: this runs in the crash and stop handlers too.
-void write_undo_sequences() {
-  const char* data = kUndoBoardModes;
-  size_t left = sizeof kUndoBoardModes - 1;
+void write_sequences(const char* data, size_t left) {
   while (left > 0) {
     ssize_t n = write(STDOUT_FILENO, data, left);
     if (n < 0 && errno == EINTR) continue;
@@ -51,6 +56,9 @@ void write_undo_sequences() {
     left -= static_cast<size_t>(n);
   }
 }
+
+void write_undo_sequences() { write_sequences(kUndoBoardModes, sizeof kUndoBoardModes - 1); }
+void write_save_title() { write_sequences(kSaveTitle, sizeof kSaveTitle - 1); }
 
 }  // namespace
 
@@ -61,6 +69,7 @@ bool terminal_enter_raw() {
   make_raw(&state.raw_mode);
   state.mode_saved = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, &state.raw_mode);
+  write_save_title();
   return true;
 }
 
@@ -83,7 +92,9 @@ void terminal_hand_back() {
 }
 
 void terminal_reenter_raw() {
-  if (state.mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &state.raw_mode);
+  if (!state.mode_saved) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &state.raw_mode);
+  write_save_title();  // taken back again by the next hand-back
 }
 
 bool terminal_in_foreground() {

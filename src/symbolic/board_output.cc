@@ -4,6 +4,7 @@
 #include <string>
 #include <strings.h>
 
+#include "console/board_controls.h"
 #include "console/console_output.h"
 #include "console/unattended.h"
 #include "console/visible_text.h"
@@ -44,6 +45,8 @@ struct BoardOutputState {
   uint16_t source_pc = 0;
   // A hold has begun in the call under way: its time is taken when the call ends.
   bool hold_begun = false;
+  // What of the board's control sequences reaches the screen.
+  BoardControlFilter controls{BoardControls::kSymbolic};
 };
 
 BoardOutputState state;
@@ -336,9 +339,7 @@ void show_plainly(const uint8_t* bytes, size_t count, Output& out) {
   }
 }
 
-}  // namespace
-
-void show_board_text(const uint8_t* bytes, size_t count) {
+void show_passed_board_text(const uint8_t* bytes, size_t count) {
   if (count == 0) return;
   console_hold_text(nullptr);  // this call writes what is held itself, in its place
   Output out;
@@ -366,6 +367,19 @@ void show_board_text(const uint8_t* bytes, size_t count) {
   // The clock is read once for the call, and only for a hold that outlives it.
   if (state.hold_begun) state.held_since_ms = seams().clock->now_ms();
   console_hold_text(release_board_text);
+}
+
+}  // namespace
+
+void show_board_text(const uint8_t* bytes, size_t count) {
+  constexpr size_t kPiece = 1024;
+  uint8_t passed[kPiece + BoardControlFilter::kLongestSequence];
+  for (size_t from = 0; from < count; from += kPiece) {
+    size_t n = count - from < kPiece ? count - from : kPiece;
+    size_t shown = 0;
+    const uint8_t* text = state.controls.filter(bytes + from, n, passed, &shown);
+    show_passed_board_text(text, shown);
+  }
 }
 
 int board_text_due_ms() {

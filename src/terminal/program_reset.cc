@@ -32,6 +32,7 @@
 #include "terminal/options/program_options.h"
 #include "terminal/link/board_run.h"
 #include "terminal/link/program_state.h"
+#include "terminal/link/received_bytes.h"
 #include "terminal/link/serial_link.h"
 
 void reset_program_state() {
@@ -56,6 +57,7 @@ void reset_program_state() {
   reset_fault_messages();
   reset_session_log();
   reset_board_output();
+  reset_received_bytes();
   reset_source_beside_answers();
   reset_nearest_symbol();
   reset_screen_stream();

@@ -320,15 +320,18 @@ TEST(TerminalSignals, AKilledShellLeavesTheTerminalToVok) {
   }
 }
 
-// What the board switches on is switched off at exit: only that, no full reset that
-// would clear the user's scroll-back, and the cursor stays where the sign-off left it.
+// What the board may switch on in native mode (a hidden cursor, a scroll region, the
+// line-drawing set) is switched off at exit, and what it may not (the alternate screen,
+// mouse reports, no auto-wrap, insert mode) never reaches the terminal: only that, no
+// full reset that would clear the user's scroll-back, and the cursor stays where the
+// sign-off left it.
 TEST(TerminalSignals, WhatTheBoardSetOnTheTerminalIsUndoneAtExit) {
   MonitorSession s;
-  ASSERT_TRUE(reach_symbolic_mode(*s.vok));
+  ASSERT_TRUE(reach_native_mode(*s.vok));
   s.vok->evm_send("\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?7l\x1b[4h\x1b[5;10r\x1b)0\x0e");
-  ASSERT_TRUE(s.vok->wait_until([&] {
-    return s.vok->alternate_screen() && !s.vok->cursor_visible() && s.vok->mouse_mode() != 0;
-  }));
+  ASSERT_TRUE(s.vok->wait_until([&] { return !s.vok->cursor_visible(); }));
+  EXPECT_FALSE(s.vok->alternate_screen());
+  EXPECT_EQ(s.vok->mouse_mode(), 0);
   s.vok->type("\x18");
   ASSERT_EQ(s.vok->wait_exit(), 0);
   EXPECT_TRUE(s.vok->read_all_written());

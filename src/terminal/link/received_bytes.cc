@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "console/board_controls.h"
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/keys.h"
@@ -20,14 +21,29 @@ constexpr size_t kRunLength = 256;
 
 namespace {
 
-// Native mode's display: every byte as it came.
+struct ReceivedBytesState {
+  // What of the board's control sequences reaches the screen in native mode.
+  BoardControlFilter native_controls{BoardControls::kNative};
+};
+ReceivedBytesState state;
+
+// Native mode's display: every byte as it came, but for the control sequences that
+// reach past the screen (console/board_controls).
 void show_bytes_unchanged(const uint8_t* bytes, size_t count) {
-  console_write(reinterpret_cast<const char*>(bytes), count);
+  uint8_t passed[kRunLength + BoardControlFilter::kLongestSequence];
+  for (size_t from = 0; from < count; from += kRunLength) {
+    size_t n = std::min(count - from, kRunLength);
+    size_t shown = 0;
+    const uint8_t* text = state.native_controls.filter(bytes + from, n, passed, &shown);
+    console_write(reinterpret_cast<const char*>(text), shown);
+  }
 }
 
 }  // namespace
 
 const BoardDisplay kUnchangedDisplay = {show_bytes_unchanged, nullptr, nullptr};
+
+void reset_received_bytes() { state = ReceivedBytesState{}; }
 
 size_t show_received_run(const BoardDisplay& display, int* last_taken) {
   // A pass shows what waits, up to a run of bytes; a 0x18 ends the run, so it is the

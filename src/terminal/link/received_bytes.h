@@ -14,7 +14,11 @@ struct BoardDisplay {
   int (*held_ms)();
   void (*release)();
 };
+// Native mode's: the board's bytes as they came, less the control sequences that reach
+// past the screen (console/board_controls).
 extern const BoardDisplay kUnchangedDisplay;
+// Forgets a control sequence begun (start of a run, and tests).
+void reset_received_bytes();
 
 // Shows the run of bytes that waits on the link through display and puts the last one
 // into *last_taken; returns how many there were.
