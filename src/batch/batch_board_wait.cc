@@ -90,7 +90,7 @@ BatchBoardWait::Answer BatchBoardWait::for_quiet(int quiet_ms, size_t enough_pro
 // every kExpectLookMs while it streams in; each look is linear in the output.
 BatchBoardWait::Answer BatchBoardWait::for_text(const std::string& text, bool pattern,
                                                 bool* holds) {
-  *holds = output_holds(output_.since_mark(), text, pattern);
+  *holds = output_.holds(text, pattern);
   int64_t looked = batch_now_ms();
   size_t looked_at = output_.bytes();
   while (!*holds) {
@@ -99,7 +99,7 @@ BatchBoardWait::Answer BatchBoardWait::for_text(const std::string& text, bool pa
     int64_t now = batch_now_ms();
     if (output_.bytes() != looked_at && (!came || now - looked >= kExpectLookMs)) {
       output_.flush();
-      *holds = output_holds(output_.since_mark(), text, pattern);
+      *holds = output_.holds(text, pattern);
       looked = batch_now_ms();
       looked_at = output_.bytes();
       continue;

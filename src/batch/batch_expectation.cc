@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #ifdef VOK_HAVE_RE2
 #include <re2/re2.h>
@@ -62,3 +63,31 @@ bool output_holds(const std::string& output, const std::string& wanted, bool pat
 }
 
 #endif
+
+namespace {
+
+// How the board's faults begin: the monitor's errors ("ILLEGAL ...", among them the
+// memory-map stops of evmsim --map) and the watchdog resets that stop a run on evmsim
+// (the real EVM never sends those).
+constexpr std::string_view kBoardFaults[] = {"ILLEGAL", "COP RESET", "CLOCK MONITOR RESET"};
+
+bool is_board_fault(std::string_view line) {
+  for (std::string_view fault : kBoardFaults) {
+    if (line.substr(0, fault.size()) == fault) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> board_error_lines(const std::string& output) {
+  std::vector<std::string> errors;
+  for (size_t start = 0; start < output.size();) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    const std::string_view line = std::string_view(output).substr(start, end - start);
+    if (is_board_fault(line)) errors.emplace_back(line);
+    start = end + 1;
+  }
+  return errors;
+}

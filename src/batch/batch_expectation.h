@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // A line of output is matched by a pattern on its first this many characters (the
 // session's plain text ends a longer line there, so its pieces are lines of their own).
@@ -17,3 +18,7 @@ bool check_pattern(const std::string& pattern, std::string* reason);
 // Whether output holds what is looked for: a text anywhere in it, a pattern on one of its
 // lines, as grep matches. The pattern has passed check_pattern.
 bool output_holds(const std::string& output, const std::string& wanted, bool pattern);
+
+// The lines of output that are the board's faults: its errors ("ILLEGAL ...") and
+// evmsim's watchdog resets ("COP RESET", "CLOCK MONITOR RESET").
+std::vector<std::string> board_error_lines(const std::string& output);

@@ -212,7 +212,7 @@ void BatchFileRun::expect_not(const BatchLine& line) {
   wait_.restart_deadline();
   Answer answer = wait_.for_quiet(answered_ ? 0 : kQuietMs);
   if (answer == Answer::kLinkLost || answer == Answer::kStopped) return end_run(&line, answer);
-  if (!output_holds(output_.since_mark(), line.text, line.pattern)) return pass(line);
+  if (!output_.holds(line.text, line.pattern)) return pass(line);
   std::string what = line.pattern ? "a line matching /" + line.text + "/" : "\"" + line.text + "\"";
   fail(&line, "did not expect " + what + " in " + output_name(), true);
 }
@@ -245,9 +245,22 @@ void BatchFileRun::finish_file() {
   if (answer == Answer::kLinkLost || answer == Answer::kStopped) end_run(nullptr, answer);
 }
 
+// The texts of the !expect and !expect-not lines right after the line that runs: they
+// look at its output.
+std::vector<BatchOutput::Wanted> BatchFileRun::expectations_after() const {
+  std::vector<BatchOutput::Wanted> wanted;
+  for (size_t i = next_; i < file_.lines.size(); ++i) {
+    const BatchLine& after = file_.lines[i];
+    if (after.action != BatchAction::kExpect && after.action != BatchAction::kExpectNot) break;
+    wanted.push_back({after.text, after.pattern});
+  }
+  return wanted;
+}
+
 void BatchFileRun::begin(const BatchLine* line, bool new_output) {
   if (new_output) {
     output_.mark();
+    output_.watch(expectations_after());
     take_fault_messages();  // what came before belongs to no line of this one
   }
   sender_ = line;

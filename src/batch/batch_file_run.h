@@ -52,6 +52,7 @@ class BatchFileRun {
   bool await_quiet(const BatchLine& line);
   bool timed_out(const BatchLine& line, Answer answer, const std::string& what);
   void check_faults(const BatchLine& line);
+  std::vector<BatchOutput::Wanted> expectations_after() const;
 
   void pass(const BatchLine& line);
   void fail(const BatchLine* line, const std::string& what, bool quote = false);

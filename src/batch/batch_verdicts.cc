@@ -52,31 +52,6 @@ std::string written(const BatchLine& line) {
   return line.text;
 }
 
-// How the board's faults begin: the monitor's errors ("ILLEGAL ...", among them the
-// memory-map stops of evmsim --map) and the watchdog resets that stop a run on evmsim
-// (the real EVM never sends those).
-constexpr std::string_view kBoardFaults[] = {"ILLEGAL", "COP RESET", "CLOCK MONITOR RESET"};
-
-bool is_board_fault(std::string_view line) {
-  for (std::string_view fault : kBoardFaults) {
-    if (line.substr(0, fault.size()) == fault) return true;
-  }
-  return false;
-}
-
-// The lines of output that are the board's faults.
-std::vector<std::string> board_errors(const std::string& output) {
-  std::vector<std::string> errors;
-  for (size_t start = 0; start < output.size();) {
-    size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    const std::string_view line = std::string_view(output).substr(start, end - start);
-    if (is_board_fault(line)) errors.emplace_back(line);
-    start = end + 1;
-  }
-  return errors;
-}
-
 }  // namespace
 
 void BatchVerdicts::set_current(const BatchLine* line) {
@@ -120,7 +95,7 @@ bool BatchVerdicts::fail(const BatchLine* line, const std::string& what, bool qu
 
 bool BatchVerdicts::check_faults(const BatchLine& line, size_t next, double seconds) {
   std::vector<std::string> messages = take_fault_messages();
-  for (std::string& error : board_errors(output_.since_mark())) messages.push_back(error);
+  for (std::string& error : output_.board_errors()) messages.push_back(error);
   for (const std::string& message : messages) {
     if (excused(message, next)) continue;
     if (fail(&line, "the output holds the error \"" + message + "\"", false, seconds)) return true;
