@@ -9,6 +9,7 @@
 
 #include "core/bus.h"
 #include "core/cpu05.h"
+#include "core/shown_word.h"
 #include "host/coverage_file.h"
 #include "host/line_server.h"
 #include "host/load_file.h"
@@ -79,10 +80,12 @@ bool open_sci(const evm::Options& options, evm::SciLink& sci, std::string* error
 bool load_stimulus(const evm::Options& options, Board& board, std::string* error) {
   std::string text;
   std::vector<evm::StimulusEvent> events;
-  if (!evm::read_load_file(options.stimulus_file, &text, error)) return false;
+  if (!evm::read_load_file(options.stimulus_file, &text, error, evm::LoadFileKind::kStimulus)) {
+    return false;
+  }
   const unsigned hz = options.line.clock_hz != 0 ? options.line.clock_hz : kDefaultClock;
   if (!evm::parse_stimulus(text, hz, &events, error)) {
-    *error = options.stimulus_file + ": " + *error;
+    *error = evm::shown_word(options.stimulus_file, evm::kShownNameLength) + ": " + *error;
     return false;
   }
   board.mcu.io().set_stimulus(std::move(events));
@@ -134,7 +137,7 @@ int main(int argc, char** argv) {
     std::optional<uint16_t> start;
     if (!evm::read_load_file(options.load_file, &text, &error)) return fail(error);
     if (!evm::load_srecord_text(text, board->bus, &start, &error, board->image.get())) {
-      return fail(options.load_file + ": " + error);
+      return fail(evm::shown_word(options.load_file, evm::kShownNameLength) + ": " + error);
     }
     if (start) {
       evm::Registers regs = board->cpu.registers();

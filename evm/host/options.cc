@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "core/shown_word.h"
+
 namespace evm {
 
 using namespace std::string_literals;
@@ -68,11 +70,11 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
         option != "--coverage" &&
         option != "--port-b-irq" && option != "--sci" && option != "--sci-tcp" &&
         option != "--map") {
-      *error = "unknown option "s + std::string(option);
+      *error = "unknown option "s + shown_word(option);
       return false;
     }
     if (i + 1 >= argc) {
-      *error = std::string(option) + " needs a value";
+      *error = shown_word(option) + " needs a value";
       return false;
     }
     const std::string_view value = argv[++i];
@@ -84,7 +86,7 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
       options->sci_path = std::string(value);
     } else if (option == "--sci-tcp") {
       if (!parse_host_port(value, &options->sci_host, &options->sci_port)) {
-        *error = "bad address "s + std::string(value) + " (HOST:PORT)";
+        *error = "bad address "s + shown_word(value) + " (HOST:PORT)";
         return false;
       }
       options->sci_tcp = true;
@@ -102,21 +104,21 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
       options->coverage_file = std::string(value);
     } else if (option == "--port-b-irq") {
       if (!parse_hex_byte(value, &options->port_b_interrupts)) {
-        *error = "bad pin mask "s + std::string(value) + " (hexadecimal 00 to FF, bit n for PBn)";
+        *error = "bad pin mask "s + shown_word(value) + " (hexadecimal 00 to FF, bit n for PBn)";
         return false;
       }
     } else if (option == "--baud") {
       if (!parse_unsigned(value, 10000000, &options->line.baud)) {
-        *error = "bad baud rate "s + std::string(value);
+        *error = "bad baud rate "s + shown_word(value);
         return false;
       }
     } else if (option == "--clock") {
       if (!parse_unsigned(value, 1000000000, &options->line.clock_hz)) {
-        *error = "bad clock "s + std::string(value) + " (0 to 1000000000 Hz)";
+        *error = "bad clock "s + shown_word(value) + " (0 to 1000000000 Hz)";
         return false;
       }
     } else if (!parse_host_port(value, &options->tcp_host, &options->tcp_port)) {
-      *error = "bad address "s + std::string(value) + " (HOST:PORT)";
+      *error = "bad address "s + shown_word(value) + " (HOST:PORT)";
       return false;
     } else {
       options->tcp = true;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 
+#include "core/shown_word.h"
 #include "peripherals/pins.h"
 
 namespace evm {
@@ -38,7 +39,7 @@ std::optional<uint64_t> time_of(std::string_view word, unsigned clock_hz, std::s
   const bool micro = word.size() > 2 && word.substr(word.size() - 2) == "us";
   const std::optional<uint64_t> value = number(micro ? word.substr(0, word.size() - 2) : word);
   if (!value) {
-    *error = "bad time " + std::string(word) + " (bus cycles, or microseconds ending in us)";
+    *error = "bad time " + shown_word(word) + " (bus cycles, or microseconds ending in us)";
     return std::nullopt;
   }
   if (!micro) return *value;
@@ -62,7 +63,7 @@ bool parse_line(const std::string& line, unsigned clock_hz, uint64_t previous, S
   if (!time) return false;
   const uint64_t cycle = relative ? previous + *time : *time;
   if (cycle < previous) {
-    *error = "time " + time_word + " is before the line above";
+    *error = "time " + shown_word(time_word) + " is before the line above";
     return false;
   }
   if (reset) {
@@ -71,11 +72,11 @@ bool parse_line(const std::string& line, unsigned clock_hz, uint64_t previous, S
   }
   const std::optional<unsigned> index = pin_named(pin_word);
   if (!index || !can_drive(*index)) {
-    *error = "no input pin " + pin_word + " (PA0-PA7, PB0-PB7, PC0-PC7, PD0-PD5, PD7, IRQ, TCAP)";
+    *error = "no input pin " + shown_word(pin_word) + " (PA0-PA7, PB0-PB7, PC0-PC7, PD0-PD5, PD7, IRQ, TCAP)";
     return false;
   }
   if (level_word != "0" && level_word != "1") {
-    *error = "bad level " + level_word + " (0 or 1)";
+    *error = "bad level " + shown_word(level_word) + " (0 or 1)";
     return false;
   }
   *event = {cycle, *index, level_word == "1"};

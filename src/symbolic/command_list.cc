@@ -3,6 +3,7 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/keys.h"
+#include "console/unattended.h"
 
 namespace {
 
@@ -26,9 +27,11 @@ bool next_page_wanted() {
 }  // namespace
 
 void show_command_list(const CommandEntry* rows, int count) {
+  // Nobody is there to strike a key in batch mode: the list comes whole.
+  const bool pages = !console_unattended();
   bool on_new_line = true;
   for (int i = 0; i < count; ++i) {
-    if (i > 0 && i % kCommandListPage == 0) {
+    if (pages && i > 0 && i % kCommandListPage == 0) {
       if (!next_page_wanted()) return;
       on_new_line = false;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console_output.h"
+#include "console/visible_text.h"
 #include "platform/console_sink.h"
 #include "platform/serial_device.h"
 #include "platform/tcp_serial_device.h"
@@ -232,13 +233,23 @@ std::string device_named(const char* word) {
   return "";
 }
 
+// How much of a word that names no device the warning shows.
+constexpr size_t kShownWordLength = 80;
+
+// The word as the warning shows it: control characters by visible stand-ins, and cut.
+std::string shown_word(const char* word) {
+  std::string shown = visible_text(word);
+  if (shown.size() <= kShownWordLength) return shown;
+  return shown.substr(0, kShownWordLength) + "...";
+}
+
 // A word that names no device leaves COM1 in use, which is said in one line.
 void tell_com1_used(const char* word) {
   const char* set = std::getenv("VOK_COM1");
-  std::string device = set && *set ? std::string("VOK_COM1's ") + set
+  std::string device = set && *set ? std::string("VOK_COM1's ") + shown_word(set)
                                    : std::string(default_serial_port_name(1));
   console_flush();  // standard error itself, past the console, where scripts look
-  write_standard_error(("vok: '" + std::string(word) + "' is no device here or in /dev, so COM1 (" +
+  write_standard_error(("vok: '" + shown_word(word) + "' is no device here or in /dev, so COM1 (" +
                         device + ") is used; name a device as /dev/ttyUSB0, ./evm or ttyUSB0\n")
                            .c_str());
 }
