@@ -44,8 +44,8 @@ TEST(Stimulus, ReadsTimesInCyclesAndMicrosecondsAbsoluteOrAfterTheLineBefore) {
 
 TEST(Stimulus, NamesTheFirstBadLineAndKeepsNothing) {
   struct Case {
-    const char* text;
-    const char* error;
+    std::string text;
+    std::string error;
   };
   const Case cases[] = {
       {"100 IRQ 0\n50 IRQ 1", "line 2: time 50 is before the line above"},
@@ -61,6 +61,17 @@ TEST(Stimulus, NamesTheFirstBadLineAndKeepsNothing) {
       {"100 reset 0", "line 1: expected TIME reset"},
       {"100000000000000000000 IRQ 0",
        "line 1: bad time 100000000000000000000 (bus cycles, or microseconds ending in us)"},
+      // A token is quoted escaped, and cut: the terminal that shows the message acts on
+      // no sequence of the file's, and a token of megabytes makes no such message.
+      {"100 \x1b]0;pwned\x07\\ 0",
+       "line 1: no input pin \\x1B]0;pwned\\x07\\\\ (PA0-PA7, PB0-PB7, PC0-PC7, PD0-PD5, PD7, "
+       "IRQ, TCAP)"},
+      {"100 IRQ " + std::string(10 * 1000 * 1000, '\x9b'),
+       "line 1: bad level " + [] {
+         std::string shown;
+         for (int i = 0; i < 40; ++i) shown += "\\x9B";
+         return shown;
+       }() + "... (0 or 1)"},
   };
   for (const Case& c : cases) {
     std::vector<StimulusEvent> events;

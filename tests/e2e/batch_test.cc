@@ -3,10 +3,12 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "symbolic/command_table.h"
 #include "support/batch_board.h"
 #include "support/detached_process.h"
 #include "support/evmsim_runner.h"
@@ -95,6 +97,22 @@ TEST(Batch, TheViewerIsNotRunAndTheOutputSaysWhy) {
   ASSERT_EQ(vok.wait_exit(), 0) << vok.err();
   EXPECT_NE(vok.out().find("Can't run the viewer ("), std::string::npos) << vok.out();
   EXPECT_NE(vok.out().find("nobody is at the console in batch mode."), std::string::npos);
+  EXPECT_NE(vok.out().find("tod ff = 255"), std::string::npos) << "the run went on";
+}
+
+// Nobody can strike the key for the next page in batch mode: the list comes whole.
+TEST(Batch, CmdsListsEveryCommandWithoutWaitingForAKey) {
+  BatchBoard f;
+  ASSERT_TRUE(f.board.ready());
+  f.folder.write("c.vok", "cmds\ntod ff\n");
+  DetachedProcess vok(f.run({"c.vok"}));
+  ASSERT_EQ(vok.wait_exit(), 0) << vok.err();
+  for (const CommandEntry& row : command_table) {
+    char shown[128];
+    std::snprintf(shown, sizeof shown, "  %-6s %-15s %s", row.name, row.arguments, row.summary);
+    EXPECT_NE(vok.out().find(shown), std::string::npos) << row.name << "\n" << vok.out();
+  }
+  EXPECT_EQ(vok.out().find("-- more"), std::string::npos);
   EXPECT_NE(vok.out().find("tod ff = 255"), std::string::npos) << "the run went on";
 }
 

@@ -146,7 +146,9 @@ class ScriptedEvm {
  private:
   void serve() {
     std::string pending;
+    size_t sent = 0;  // of pending: megabytes of reply are not moved up at each write
     while (!stop_) {
+      if (sent == pending.size()) pending.clear(), sent = 0;
       pollfd entry{master_, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0};
       if (poll(&entry, 1, 10) <= 0) continue;
       if (entry.revents & POLLIN) {
@@ -156,8 +158,8 @@ class ScriptedEvm {
           if (buffer[i] == '\r') pending += (first_ ? "" : reply_) + "\r\n>", first_ = false;
       }
       if ((entry.revents & POLLOUT) && !pending.empty()) {
-        ssize_t n = write(master_, pending.data(), std::min<size_t>(pending.size(), 4096));
-        if (n > 0) pending.erase(0, static_cast<size_t>(n));
+        ssize_t n = write(master_, pending.data() + sent, std::min<size_t>(pending.size() - sent, 4096));
+        if (n > 0) sent += static_cast<size_t>(n);
       }
     }
   }
@@ -169,6 +171,43 @@ class ScriptedEvm {
   bool first_ = true;
   std::thread serving_;
 };
+
+// A fault and what a file looks for are found wherever they stand in a line's output:
+// here before 5.3 MB of a chatty board's text, more than the output vok keeps.
+TEST(BatchVerdicts, AFaultOrAnExpectedTextBeforeMegabytesOfOutputIsFound) {
+  std::string chatter;
+  while (chatter.size() < 5300 * 1000) chatter += "0100 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\r\n";
+  struct Case {
+    std::string reply;
+    std::string expectation;
+    int status;
+    std::vector<std::string> said;  // on standard error
+  };
+  const Case cases[] = {
+      {"\r\nILLEGAL ADDRESS\r\nMARKER\r\n" + chatter, "!expect-not MARKER", 1,
+       {"big.vok:2: the output holds the error \"ILLEGAL ADDRESS\"",
+        "big.vok:3: did not expect \"MARKER\""}},
+      {"\r\nMARKER\r\n" + chatter, "!expect MARKER", 0, {}},
+      {"\r\nMARKER\r\n" + chatter, "!expect /^MARK/", 0, {}},
+      {"a line\r\n" + chatter, "!expect /^MARK/", 1, {"big.vok:3: expected a line matching"}},
+  };
+  for (const Case& c : cases) {
+    ScriptedEvm evm(c.reply);
+    ASSERT_FALSE(evm.path().empty());
+    TempFolder folder;
+    folder.write("big.vok", "!timeout 5000\nmd 100\n" + c.expectation + "\n");
+    DetachedOptions o;
+    o.arguments = {"--keep-going", "--batch", "big.vok", evm.path()};
+    o.working_directory = folder.path();
+    DetachedProcess vok(o);
+    EXPECT_EQ(vok.wait_exit(60000), c.status) << c.expectation << vok.err();
+    for (const std::string& said : c.said) {
+      EXPECT_NE(vok.err().find(said), std::string::npos) << said << "\n" << vok.err();
+    }
+    EXPECT_LT(vok.largest_rss_kb(), 64 * 1024) << "the output is not all kept";
+    EXPECT_GT(vok.out().size(), chatter.size()) << "all of it came";
+  }
+}
 
 TEST(BatchVerdicts, APatternABacktrackingMatcherCouldNotFinishEndsWithinTheTimeOut) {
   struct Case {

@@ -1,6 +1,11 @@
 #include "platform/replacing_file.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -8,6 +13,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/file_target.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -97,3 +103,140 @@ TEST(ReplacingFile, ALinkIsSavedThroughToItsTargetAndAReadOnlyFileIsLeftAsItWas)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Runs save(path) as uid (and its group), in a child process; 0 or the errno of the save.
+int save_as(uid_t uid, const std::string& path) {
+  if (uid == ::geteuid()) return save(path);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+        ::setresuid(uid, uid, uid) != 0)
+      ::_exit(255);
+    int error = save(path);
+    ::_exit(error == kLinkNotFollowed ? 254 : error);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+  return code == 254 ? kLinkNotFollowed : code;
+}
+
+// A node of the memory devices (3: null, 7: full) that everyone may write.
+void make_node(const std::string& path, unsigned minor) {
+  ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor));
+  ::chmod(path.c_str(), 0666);
+}
+
+// The owner of the shared folder: neither the user nor the other, whose links the kernel
+// would follow there.
+constexpr uid_t kFolderOwner = 4242;
+
+// The kind of what stands at path (links not followed).
+mode_t kind_of(const std::string& path) {
+  struct stat entry;
+  return ::lstat(path.c_str(), &entry) == 0 ? entry.st_mode & S_IFMT : 0;
+}
+
+}  // namespace
+
+// As the user running the test (root in CI) and as nobody: what is not a regular file
+// is written where it stands and stays what it was; another user's link in a folder of
+// mode 1777 is not followed, so its target stays as it was.
+TEST(ReplacingFile, ANodeOrAFifoIsWrittenInPlaceAndAnotherUsersLinkInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "device nodes and other users' links need root";
+  for (uid_t user : {uid_t{0}, kNobody}) {
+    const uid_t other = user == 0 ? kNobody : 0;
+    const struct {
+      const char* why;
+      const char* saved;  // the name saved, in the folder "home" (the user's) or "shared"
+      std::function<void(const TempFolder&)> make;
+      int error;
+      const char* unchanged;  // a file that must still hold "old" ("" when none)
+      const char* stays;      // a name that must keep its kind ("" when none)
+      mode_t kind;
+    } cases[] = {
+        {"a null device node", "home/f",
+         [](const TempFolder& t) { make_node(t.file("home/f"), 3); },
+         0, "", "home/f", S_IFCHR},
+        {"a full device node: the failed write is an error", "home/f",
+         [](const TempFolder& t) { make_node(t.file("home/f"), 7); },
+         ENOSPC, "", "home/f", S_IFCHR},
+        {"the user's own link to a null node, as history is turned off", "home/f",
+         [user](const TempFolder& t) {
+           make_node(t.file("null"), 3);
+           fs::create_symlink(t.file("null"), t.file("home/f"));
+           ::lchown(t.file("home/f").c_str(), user, user);
+         },
+         0, "", "null", S_IFCHR},
+        {"a FIFO nobody reads: refused at once", "home/f",
+         [user](const TempFolder& t) {
+           ::mkfifo(t.file("home/f").c_str(), 0666);
+           ::chown(t.file("home/f").c_str(), user, user);
+         },
+         ENXIO, "", "home/f", S_IFIFO},
+        {"another user's link in the shared folder", "shared/f",
+         [other](const TempFolder& t) {
+           t.write("victim", "old");
+           ::chmod(t.file("victim").c_str(), 0666);
+           ::chmod(t.path().c_str(), 0777);  // so that only the link rule stands in the way
+           fs::create_symlink(t.file("victim"), t.file("shared/f"));
+           ::lchown(t.file("shared/f").c_str(), other, other);
+         },
+         kLinkNotFollowed, "victim", "shared/f", S_IFLNK},
+        {"the user's own link in the shared folder", "shared/f",
+         [user](const TempFolder& t) {
+           t.write("home/mine", "old");
+           ::chown(t.file("home/mine").c_str(), user, user);
+           fs::create_symlink(t.file("home/mine"), t.file("shared/f"));
+           ::lchown(t.file("shared/f").c_str(), user, user);
+         },
+         0, "", "shared/f", S_IFLNK},
+        {"a chain: the user's link to another's link in the shared folder", "home/f",
+         [user, other](const TempFolder& t) {
+           t.write("victim", "old");
+           ::chmod(t.file("victim").c_str(), 0666);
+           ::chmod(t.path().c_str(), 0777);
+           fs::create_symlink(t.file("victim"), t.file("shared/g"));
+           ::lchown(t.file("shared/g").c_str(), other, other);
+           fs::create_symlink(t.file("shared/g"), t.file("home/f"));
+           ::lchown(t.file("home/f").c_str(), user, user);
+         },
+         kLinkNotFollowed, "victim", "shared/g", S_IFLNK},
+    };
+    for (const auto& c : cases) {
+      TempFolder folder;
+      ASSERT_TRUE(folder.ready());
+      ::chmod(folder.path().c_str(), 0755);
+      fs::create_directory(folder.file("home"));
+      ::chown(folder.file("home").c_str(), user, user);
+      fs::create_directory(folder.file("shared"));
+      ::chown(folder.file("shared").c_str(), kFolderOwner, kFolderOwner);
+      ::chmod(folder.file("shared").c_str(), 01777);
+      c.make(folder);
+      const std::string why = std::string(c.why) + (user == 0 ? " (root)" : " (nobody)");
+      EXPECT_EQ(save_as(user, folder.file(c.saved)), c.error) << why;
+      if (*c.unchanged) {
+        EXPECT_EQ(folder.read(c.unchanged), "old") << why;
+      }
+      EXPECT_EQ(kind_of(folder.file(c.stays)), c.kind) << why;
+    }
+  }
+}
+
+// A FIFO that something reads gets the bytes, and stays a FIFO.
+TEST(ReplacingFile, AFifoThatIsReadGetsTheBytes) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo(folder.file("f").c_str(), 0600), 0);
+  int reader = ::open(folder.file("f").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(save(folder.file("f")), 0);
+  char text[8] = {};
+  EXPECT_EQ(::read(reader, text, sizeof text), 3);
+  EXPECT_STREQ(text, "new");
+  ::close(reader);
+  EXPECT_EQ(kind_of(folder.file("f")), S_IFIFO);
+}

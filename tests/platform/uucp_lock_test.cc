@@ -1,7 +1,10 @@
 #include "platform/uucp_lock.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -191,3 +195,130 @@ TEST(UucpLock, TheFilesGoWhenTheProgramEndsWithoutItsDestructors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs take() on path in a child process, so that a take that blocked would be seen
+// (and ended) rather than hang the test: the attempt's result and its kind, or "hung".
+std::string bounded_take(const std::string& path) {
+  int answer[2];
+  if (pipe(answer) != 0) return "no pipe";
+  pid_t child = fork();
+  if (child == 0) {
+    UucpLock lock;
+    UucpLockAttempt attempt = lock.take(path.c_str());
+    std::string told = std::to_string(static_cast<int>(attempt.result)) + " " + attempt.kind +
+                       " " + attempt.file;
+    ssize_t n = write(answer[1], told.data(), told.size());
+    (void)n;
+    lock.release();
+    _exit(0);
+  }
+  close(answer[1]);
+  struct pollfd p = {answer[0], POLLIN, 0};
+  std::string told = "hung";
+  if (poll(&p, 1, 5000) == 1) {
+    char text[1024];
+    ssize_t n = read(answer[0], text, sizeof text);
+    told = n > 0 ? std::string(text, static_cast<size_t>(n)) : "nothing";
+  }
+  close(answer[0]);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return told;
+}
+
+}  // namespace
+
+TEST(UucpLock, WhatIsNoRegularFileWhereALockGoesRefusesThePortAtOnce) {
+  const std::string refused = std::to_string(static_cast<int>(UucpLockResult::kRefused));
+  const struct {
+    const char* name;  // the lock file's name: the device's or the link's
+    std::function<void(const std::string&)> make;
+    const char* kind;
+  } cases[] = {
+      {"zero", [](const std::string& f) { mkfifo(f.c_str(), 0666); }, "a FIFO"},
+      {"evm", [](const std::string& f) { mkfifo(f.c_str(), 0666); }, "a FIFO"},
+      {"zero", [](const std::string& f) { mkdir(f.c_str(), 0755); }, "a folder"},
+      {"zero", [](const std::string& f) { mknod(f.c_str(), S_IFCHR | 0666, makedev(1, 3)); },
+       "a device"},
+      {"zero", [](const std::string& f) { symlink("/dev/null", f.c_str()); }, "a symbolic link"},
+  };
+  for (const auto& c : cases) {
+    LockFolder f;
+    c.make(f.lock(c.name));
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(f.lock(c.name))));
+    EXPECT_EQ(bounded_take(f.folder.file("evm")), refused + " " + c.kind + " " + f.lock(c.name))
+        << c.kind << " as LCK.." << c.name;
+    EXPECT_FALSE(std::filesystem::is_regular_file(f.lock("zero"))) << "no lock was made";
+  }
+}
+
+namespace {
+
+// A process that takes the lock on path when told, says whether it got it, and holds it
+// until told to end.
+class Racer {
+ public:
+  explicit Racer(const std::string& path) {
+    EXPECT_EQ(pipe(go_), 0);
+    EXPECT_EQ(pipe(told_), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      char byte;
+      UucpLock lock;
+      if (read(go_[0], &byte, 1) != 1) _exit(1);
+      UucpLockAttempt attempt = lock.take(path.c_str());
+      byte = attempt.result == UucpLockResult::kTaken ? 'T' : 'H';
+      if (write(told_[1], &byte, 1) != 1) _exit(1);
+      if (read(go_[0], &byte, 1) != 1) _exit(1);  // the end
+      lock.release();
+      _exit(0);
+    }
+  }
+  ~Racer() { end(); }
+  void go() { EXPECT_EQ(write(go_[1], "g", 1), 1); }
+  char result() {
+    char byte = '?';
+    EXPECT_EQ(read(told_[0], &byte, 1), 1);
+    return byte;
+  }
+  void end() {
+    if (pid_ <= 0) return;
+    EXPECT_EQ(write(go_[1], "e", 1), 1);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    for (int fd : {go_[0], go_[1], told_[0], told_[1]}) close(fd);
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  int go_[2] = {-1, -1};
+  int told_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+}  // namespace
+
+TEST(UucpLock, TwoProgramsTakingOverAStaleLockAtOnceLeaveItToExactlyOne) {
+  const pid_t gone = gone_process();
+  for (int round = 0; round < 30; ++round) {
+    LockFolder f;
+    f.folder.write("LCK..zero", lock_text(gone));
+    const std::string link = f.folder.file("evm");
+    Racer first(link), second(link);
+    first.go();
+    second.go();
+    const char a = first.result(), b = second.result();
+    ASSERT_TRUE((a == 'T') != (b == 'T')) << "round " << round << ": " << a << b;
+    Racer& winner = a == 'T' ? first : second;
+    Racer& loser = a == 'T' ? second : first;
+    const pid_t winner_pid = winner.pid();
+    EXPECT_EQ(f.folder.read("LCK..zero"), lock_text(winner_pid)) << "round " << round;
+    loser.end();
+    EXPECT_EQ(f.folder.read("LCK..zero"), lock_text(winner_pid))
+        << "the loser leaves the winner's lock, round " << round;
+    winner.end();
+    EXPECT_FALSE(f.exists("zero")) << "round " << round;
+  }
+}

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -61,8 +62,10 @@ int DetachedProcess::wait_exit(int timeout_ms) {
   int64_t deadline = monotonic_ms() + timeout_ms;
   while (status_ < 0) {
     int raw = 0;
-    pid_t done = waitpid(pid_, &raw, WNOHANG);
+    struct rusage usage {};
+    pid_t done = wait4(pid_, &raw, WNOHANG, &usage);
     if (done == pid_) {
+      largest_rss_kb_ = usage.ru_maxrss;
       status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
       break;
     }

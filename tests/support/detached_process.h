@@ -34,11 +34,14 @@ class DetachedProcess {
   std::string out() const { return files_.read("out"); }
   std::string err() const { return files_.read("err"); }
   pid_t pid() const { return pid_; }
+  // After wait_exit: the most memory the program had in use at once.
+  long largest_rss_kb() const { return largest_rss_kb_; }
 
  private:
   TempFolder files_;
   pid_t pid_ = -1;
   int status_ = -1;
+  long largest_rss_kb_ = 0;
 };
 
 // The milliseconds of a monotonic clock, for timing what a test runs.
