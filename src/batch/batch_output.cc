@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "terminal/batch_expectation.h"
+#include "batch/batch_expectation.h"
 
 namespace {
 constexpr int kStandardOutput = 0;
