@@ -93,7 +93,7 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
     } else if (option == "--map") {
       options->map = map_part_named(value);
       if (!options->map) {
-        *error = "no memory map "s + std::string(value) + " (c8, c8a or 705c8a)";
+        *error = "no memory map "s + shown_word(value) + " (c8, c8a or 705c8a)";
         return false;
       }
     } else if (option == "--stimulus") {
