@@ -63,8 +63,21 @@ void act_on_sequence(char command) {
   }
 }
 
-void follow(uint8_t byte) {
-  int width = screen_columns();
+// A run of n characters that take a column each, from the column the cursor stands in:
+// a character in the last column leaves the cursor one past it, and the next one wraps
+// to column 2 of the next row.
+void advance(size_t n, int width) {
+  const int64_t pending = width + 1;  // one past the last column, waiting to wrap
+  // A column past the row (the screen has narrowed since) waits to wrap as well.
+  const int64_t reached = std::min<int64_t>(state.column, pending) + static_cast<int64_t>(n);
+  if (reached <= pending) {
+    state.column = static_cast<int>(reached);
+    return;
+  }
+  state.column = 2 + static_cast<int>((reached - pending - 1) % width);
+}
+
+void follow(uint8_t byte, int width) {
   if (state.escape == CursorColumnState::Escape::kStarted) {
     state.escape =
         byte == '[' ? CursorColumnState::Escape::kSequence : CursorColumnState::Escape::kNone;
@@ -96,16 +109,30 @@ void follow(uint8_t byte) {
           std::min(((std::min(state.column, width) - 1) / kTabWidth + 1) * kTabWidth + 1, width);
       return;
     default:
-      break;
+      break;  // the other controls take no room
   }
-  if (byte < 0x20 || byte == 0x7F || (byte & 0xC0) == 0x80) return;  // no room taken
-  state.column = state.column > width ? 2 : state.column + 1;
 }
+
+bool takes_no_control(uint8_t byte) { return byte >= 0x20 && byte != 0x7F; }
 
 }  // namespace
 
+// Most of what is written is runs of printable text: each run is counted in one tight
+// loop (UTF-8 continuation bytes take no column) and the cursor moved once for it; only
+// controls and sequences go through the byte-wise follower.
 void cursor_column_follow(const char* data, size_t length) {
-  for (size_t i = 0; i < length; ++i) follow(static_cast<uint8_t>(data[i]));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+  const int width = std::max(screen_columns(), 1);
+  size_t i = 0;
+  while (i < length) {
+    if (state.escape == CursorColumnState::Escape::kNone && takes_no_control(bytes[i])) {
+      size_t columns = 0;
+      for (; i < length && takes_no_control(bytes[i]); ++i) columns += (bytes[i] & 0xC0) != 0x80;
+      advance(columns, width);
+      continue;
+    }
+    follow(bytes[i++], width);
+  }
 }
 
 int cursor_column() { return state.column; }
