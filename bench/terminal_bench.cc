@@ -3,9 +3,13 @@
 //   2. a 4 MB burst from the EVM side to the screen, as a rate beside cat's;
 //   3. the same in symbolic mode: 4 MB of the board's md lines with symbols loaded and
 //      shown beside each line's address, beside cat on the same bytes;
-//   4. the time a typed key takes to reach the EVM side, beside cat.
+//   4. the time a typed key takes to reach the EVM side, beside cat;
+//   5. the time vok --version takes from exec to exit, beside picocom --help.
 // The download's figures are in download_bench.
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -183,10 +187,51 @@ void symbolic_burst_figures() {
   // second, and the screen's.
   std::printf("4 MB of md lines in symbolic mode, 1024 symbols shown beside them (median of 5): "
               "vok %.1f MB/s of the board's bytes (%.1f MB/s to the screen), cat %.1f MB/s, "
-              "ratio %.2f (%.2f to the screen) (goal: 0.8)\n",
+              "ratio %.2f (%.2f to the screen) (goal: 0.76 by the board's bytes)\n",
               vok_sent[vok_sent.size() / 2] / 1e6, vok_shown[vok_shown.size() / 2] / 1e6, cat_rate / 1e6, vok_sent[vok_sent.size() / 2] / cat_rate,
               vok_shown[vok_shown.size() / 2] / cat_rate);
   remove_folder(symbols_folder);
+}
+
+// The wall time of one run of the program, from its start to its end, its output
+// thrown away; negative when it could not be run.
+double run_seconds(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  double begin = now_seconds();
+  pid_t pid;
+  int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return -1;
+  int status;
+  waitpid(pid, &status, 0);
+  return now_seconds() - begin;
+}
+
+// vok --version and picocom --help (the least a terminal program does) in turns, so
+// that neither gains from the machine's moments; the medians are compared.
+void startup_figures() {
+  std::vector<double> vok_times, picocom_times;
+  for (int round = 0; round < (bench_brief() ? 10 : 400); ++round) {
+    vok_times.push_back(run_seconds({VOK_BINARY, "--version"}));
+    picocom_times.push_back(run_seconds({"picocom", "--help"}));
+  }
+  std::sort(vok_times.begin(), vok_times.end());
+  std::sort(picocom_times.begin(), picocom_times.end());
+  double vok = vok_times[vok_times.size() / 2] * 1e6;
+  double picocom = picocom_times[picocom_times.size() / 2] * 1e6;
+  if (picocom_times.front() < 0) {
+    std::printf("start-up: vok --version %.0f us (picocom is not installed)\n", vok);
+    return;
+  }
+  std::printf("start-up (median of %zu): vok --version %.0f us, picocom --help %.0f us, ratio %.2f "
+              "(goal: within 1.3)\n",
+              vok_times.size(), vok, picocom, vok / picocom);
 }
 
 std::string burst_data() {
@@ -236,7 +281,7 @@ int main() {
   std::sort(cat_rates.begin(), cat_rates.end());
   double vok_rate = vok_rates[vok_rates.size() / 2], cat_rate = cat_rates[cat_rates.size() / 2];
   std::printf("4 MB burst to the screen (median of 5): vok %.1f MB/s, cat %.1f MB/s, ratio %.2f "
-              "(goal: 0.8)\n",
+              "(goal: 0.97)\n",
               vok_rate / 1e6, cat_rate / 1e6, vok_rate / cat_rate);
   symbolic_burst_figures();
   // Again in turns: six rounds of 50 keys each.
@@ -267,6 +312,7 @@ int main() {
               "ratio %.2f (goal: within 1.10, always under 1000 us)\n",
               median(vok_keys), worst(vok_keys), median(cat_keys), worst(cat_keys),
               median(vok_keys) / median(cat_keys));
+  startup_figures();
   remove_folder(work_folder);
   return 0;
 }
