@@ -1,7 +1,7 @@
 // examples/t.vok run by vok --batch against evmsim at 9600 baud, as a CI job runs it.
 // Between the two sits a relay that counts the bytes the board sends: at 10 bit times a
 // byte they take bytes * 10 / 9600 s on the line, which no driver of the board can beat.
-// The figure is the run's wall time beside that (the goal: within 1.5 times), the median
+// The figure is the run's wall time beside that (the goal: within 1.1 times), the median
 // of five runs.
 #include <fcntl.h>
 #include <poll.h>
@@ -163,7 +163,7 @@ int main() {
   std::printf("examples/t.vok against evmsim at 9600 baud: status %d, %.3f s wall (median of 5)\n",
               median.status, median.wall);
   std::printf("the board sent %zu bytes: %.3f s on the line\n", median.board_bytes, line_time);
-  std::printf("wall time / the board's own output time: %.2fx (goal: at most 1.5x)\n",
+  std::printf("wall time / the board's own output time: %.2fx (goal: at most 1.1x)\n",
               line_time > 0 ? median.wall / line_time : 0.0);
   return median.status == 0 ? 0 : 1;
 }

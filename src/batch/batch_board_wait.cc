@@ -70,6 +70,14 @@ BatchBoardWait::Answer BatchBoardWait::for_prompts(size_t wanted) {
   }
 }
 
+BatchBoardWait::Answer BatchBoardWait::for_every_line_end() {
+  // Every CR has its prompt once as many prompts have been taken as CRs were sent.
+  const uint64_t sent = returns_sent();
+  return for_prompts(sent > prompts_at_begin_ ? static_cast<size_t>(sent - prompts_at_begin_) : 0);
+}
+
+bool BatchBoardWait::prompts_unasked() const { return prompts_taken() > returns_sent(); }
+
 BatchBoardWait::Answer BatchBoardWait::for_quiet(int quiet_ms, size_t enough_prompts) {
   for (;;) {
     if (batch_stop_requested()) return Answer::kStopped;

@@ -30,6 +30,10 @@ class BatchBoardWait {
 
   // Until wanted prompts have come since begin.
   Answer for_prompts(size_t wanted);
+  // Until the board has answered every line end the link has sent since it was opened.
+  Answer for_every_line_end();
+  // More prompts have come than line ends were sent: the board spoke unasked (just reset).
+  bool prompts_unasked() const;
   // Until the line has been quiet for quiet_ms, or enough prompts have come.
   Answer for_quiet(int quiet_ms, size_t enough_prompts = SIZE_MAX);
   // Until the output since the mark holds text (a pattern when pattern is set).

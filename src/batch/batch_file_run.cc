@@ -25,9 +25,10 @@ constexpr int kQuietMs = 200;
 // the board before the program stopped, and then gets a prompt of its own: it has come
 // within this long of quiet, or it will not.
 constexpr int kRunEndSettleMs = 30;
-// At the start the board may have sent prompts of its own before the one that answers
-// vok's line end (a board just reset, a line just opened): they have all come once the
-// line has been quiet this long after the first.
+// At the start the board has answered the line ends of the link's opening and of the
+// run once it has sent a prompt for each. A board that sent more prompts than that has
+// spoken unasked (just reset): its prompts have all come once the line has been quiet
+// this long.
 constexpr int kStartSettleMs = 30;
 
 // g, p and t end with the reason and the register line, then the prompt; the line end
@@ -59,8 +60,10 @@ void BatchFileRun::run(std::vector<std::string>* failed) {
   }
   link_send_line_end();  // as symbolic mode begins: the monitor answers with its prompt
   begin(nullptr);
-  Answer answer = wait_.for_prompts(1);
-  if (answer == Answer::kAnswered) answer = wait_.for_quiet(kStartSettleMs);
+  Answer answer = wait_.for_every_line_end();
+  if (answer == Answer::kAnswered && wait_.prompts_unasked()) {
+    answer = wait_.for_quiet(kStartSettleMs);
+  }
   if (answer == Answer::kTimedOut) {
     fail(nullptr, "no prompt from the board on " + visible_text(link_device_name()) + " within " +
                       std::to_string(wait_.timeout_ms()) + " ms");

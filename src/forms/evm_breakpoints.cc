@@ -1,5 +1,6 @@
 #include "forms/evm_breakpoints.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "console/console_output.h"
@@ -14,16 +15,19 @@ namespace {
 
 void send_text(const char* text) { link_send_text(evm_port, text, std::strlen(text)); }
 
-void send_nobr() {
-  send_text("nobr");
-  link_send_line_end();
+// The monitor needs time to take each piece. It has taken a piece once it has echoed
+// its characters, and "nobr" once it has answered with its prompt; a board that gives
+// no sign gets ms, counted from when the piece has left the transmit ring.
+void pause_for_monitor(int ms, const LinkArrivals& before, uint64_t echoed, uint64_t prompts) {
+  link_tx_idle(evm_port);
+  link_pause_for_answer(ms, before, echoed, prompts);
 }
 
-// The monitor needs time to take each piece; the piece must have left the transmit ring
-// for the pause to give it that time.
-void pause_for_monitor(int ms) {
-  link_tx_idle(evm_port);
-  link_pause(ms);
+void send_nobr(int ms) {
+  const LinkArrivals before = link_arrivals();
+  send_text("nobr");
+  link_send_line_end();
+  pause_for_monitor(ms, before, 0, 1);
 }
 
 }  // namespace
@@ -34,14 +38,17 @@ void send_breakpoints(BreakpointEntry* table) {
   for (BreakpointEntry* entry = table; entry->expression; ++entry)
     if (is_active(entry->expression, entry->on_off)) any_active = true;
   if (!any_active) return;
-  send_nobr();
-  pause_for_monitor(kBreakpointPieceMs);
+  send_nobr(kBreakpointPieceMs);
+  // Each piece waits for the echo of the line so far, "br" and the pieces before it.
+  const LinkArrivals before = link_arrivals();
+  uint64_t line_length = 2;
   send_text("br");
   for (BreakpointEntry* entry = table; entry->expression; ++entry) {
     if (!is_active(entry->expression, entry->on_off)) continue;
     link_send_char(evm_port, ' ');
     send_text(entry->address_text);
-    pause_for_monitor(kBreakpointPieceMs);
+    line_length += 1 + std::strlen(entry->address_text);
+    pause_for_monitor(kBreakpointPieceMs, before, line_length, 0);
   }
   link_send_line_end();
 }
@@ -51,8 +58,7 @@ void clear_breakpoints() {
     if (is_filled(entry->expression)) std::strcpy(entry->on_off, "0");
   console_write(kEightBlanks);
   console_flush();
-  send_nobr();
-  pause_for_monitor(kClearBreakpointsMs);
+  send_nobr(kClearBreakpointsMs);
 }
 
 bool resolve_active_rows(BreakpointEntry* table) {

@@ -47,6 +47,8 @@ void SerialKit::read_device() {
       return;
     }
     rx_count_ += static_cast<size_t>(n);
+    bytes_arrived_ += static_cast<uint64_t>(n);
+    prompts_arrived_ += static_cast<uint64_t>(std::count(rx_ + tail, rx_ + tail + n, kPromptByte));
     if (static_cast<size_t>(n) < room) {
       // The device gave less than there was room for, so it has nothing more now; the
       // next look is left to the wake-up of a wait instead of a read that finds nothing.

@@ -96,6 +96,10 @@ class SerialKit {
   // monitor's prompts ('>') taken from the receive ring, whoever took them.
   uint64_t returns_queued() const { return returns_queued_; }
   uint64_t prompts_taken() const { return prompts_taken_; }
+  // The bytes and the prompts that have come from the device since the kit was made,
+  // counted as they arrive in the receive ring, before anyone takes them.
+  uint64_t bytes_arrived() const { return bytes_arrived_; }
+  uint64_t prompts_arrived() const { return prompts_arrived_; }
   static constexpr uint8_t kPromptByte = '>';
   uint64_t bytes_carried();
   // What a wait on this port should poll for.
@@ -146,6 +150,8 @@ class SerialKit {
   uint64_t bytes_written_ = 0;
   uint64_t returns_queued_ = 0;
   uint64_t prompts_taken_ = 0;
+  uint64_t bytes_arrived_ = 0;
+  uint64_t prompts_arrived_ = 0;
   // After a read that found nothing, this many further calls skip the read: a busy
   // loop then costs no system call per byte. Every wake-up of a wait reads at once.
   int quiet_reads_ = 0;

@@ -26,8 +26,9 @@
 
 namespace {
 
-// The EVM needs a moment after "nobr" before it takes "load t".
-constexpr int kPauseMs = 50;
+// The EVM takes "load t" once it has answered "nobr" with its prompt; a board whose
+// prompt does not come gets this long.
+constexpr int kNobrAnswerMs = 50;
 // A line that takes nothing for this long stops the download.
 constexpr int kStallMs = 5000;
 // How often the status line is rewritten.
@@ -218,6 +219,23 @@ Ending send_file(Download& d) {
   return place.stop_held() ? Ending::kBreak : Ending::kEndOfFile;
 }
 
+// Shows the EVM's bytes until its prompt has come, or limit_ms; a Ctrl-C or a request
+// to end is left for the step after.
+void echo_until_prompt(Download& d, int limit_ms) {
+  const int64_t until = now_ms() + limit_ms;
+  for (;;) {
+    if (echo_one(d)) {
+      if (d.previous == '>') return;
+      continue;
+    }
+    if (break_pending || termination_requested()) return;
+    const int64_t left = until - now_ms();
+    if (left <= 0) return;
+    wait_for_activity(d.port, static_cast<int>(left));
+    look_around(d);
+  }
+}
+
 // "nobr" or "load t", with CR LF; false when the line takes nothing.
 bool send_command(Download& d, const char* command) {
   link_send_text(d.port, command, std::strlen(command));
@@ -251,8 +269,9 @@ Ending run_download(Download& d) {
     Ending waited = wait_for_quiet_line(d);
     if (waited != Ending::kEndOfFile) return waited;
   }
+  d.previous = kNoByte;  // the prompt that answers nobr, not one from before
   if (!send_command(d, "nobr")) return Ending::kNotTakingData;
-  seams().clock->pause_ms(kPauseMs);
+  if (d.previous != '>') echo_until_prompt(d, kNobrAnswerMs);
   if (!send_command(d, "load t")) return Ending::kNotTakingData;
   Ending ending = send_file(d);
   if (ending == Ending::kNotTakingData) return ending;

@@ -399,6 +399,27 @@ void link_send_line_end() {
 
 bool link_tx_idle(SerialKit* port) { return !port || port->transmitter_idle(); }
 
+LinkArrivals link_arrivals() {
+  if (!evm_port) return {};
+  evm_port->pump();
+  return {evm_port->bytes_arrived(), evm_port->prompts_arrived()};
+}
+
+void link_pause_for_answer(int ms, const LinkArrivals& since, uint64_t bytes, uint64_t prompts) {
+  Clock* clock = seams().clock;
+  int64_t deadline = clock->now_ms() + ms;
+  for (;;) {
+    hold_typed_keys(false);
+    LinkArrivals now = link_arrivals();
+    if (now.bytes >= since.bytes + bytes && now.prompts >= since.prompts + prompts) return;
+    int64_t left = deadline - clock->now_ms();
+    if (left <= 0 || termination_requested() || !evm_port || evm_port->device_lost()) return;
+    // A full receive ring takes no more: then only the time is left to wait for.
+    if (evm_port->receive_full()) return link_pause(static_cast<int>(left));
+    wait_for_activity(evm_port, static_cast<int>(left));
+  }
+}
+
 int link_wait_char(SerialKit* port, int timeout_ms, bool esc_leaves) {
   Clock* clock = seams().clock;
   int64_t deadline = clock->now_ms() + timeout_ms;

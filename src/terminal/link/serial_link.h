@@ -98,3 +98,13 @@ int link_wait_char(SerialKit* port, int timeout_ms, bool esc_leaves);
 // out, nothing received is read, and keys struck meanwhile (ESC too) are kept for the
 // loop. Ends early when the program has been asked to end.
 void link_pause(int ms);
+// What the EVM has sent so far, counted as it arrives (the bytes stay for the loop).
+struct LinkArrivals {
+  uint64_t bytes = 0;
+  uint64_t prompts = 0;
+};
+LinkArrivals link_arrivals();
+// As link_pause, but ends as soon as the EVM has sent at least `bytes` more bytes and
+// `prompts` more prompts than it had at `since`: the sign that it has taken what was
+// sent. Nothing received is taken; ms bounds the wait for a board that gives no sign.
+void link_pause_for_answer(int ms, const LinkArrivals& since, uint64_t bytes, uint64_t prompts);
