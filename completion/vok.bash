@@ -4,7 +4,8 @@
 # completions/evmsim, where bash-completion loads it when either name is first completed;
 # it needs nothing of bash-completion itself, so `source` works as well.
 
-_vok_options=(--help -h --version --batch --keep-going --log --junit --sym)
+_vok_options=(--help -h --version --batch --keep-going --log --junit --sym --coverage
+  --listing --lcov --cobertura --profile --test-name)
 _evmsim_options=(--link --tcp --baud --clock --load --trace --stimulus --coverage --irq-level
   --port-b-irq --sci --sci-tcp --map --cop --reset-runs --help -h --version)
 
@@ -112,7 +113,7 @@ _vok() {
       _vok_files "$(_vok_value_typed)" '*.vok'
       return
       ;;
-    --log | --junit)
+    --log | --junit | --coverage | --listing | --lcov | --cobertura)
       _vok_files "$(_vok_value_typed)"
       return
       ;;

@@ -61,7 +61,8 @@ void ExecutionRecord::returned(uint64_t now) {
   const Frame& frame = frames_[--depth_];
   // A routine that called itself is timed by its outermost call alone.
   if (--open_[frame.routine] > 0) return;
-  routines_[frame.routine].cycles += now - frame.since - (interrupt_cycles_ - frame.interrupts_before);
+  routines_[frame.routine].cycles +=
+      now - frame.since - (interrupt_cycles_ - frame.interrupts_before);
 }
 
 // An RTI ends the interrupt on top and every call left open inside it.
@@ -76,7 +77,8 @@ void ExecutionRecord::returned_from_interrupt(uint64_t now) {
   vector.cycles += spent;
   vector.longest = std::max(vector.longest, spent);
   bool outermost = true;
-  for (size_t below = 0; below < depth_; ++below) outermost = outermost && !frames_[below].interrupt;
+  for (size_t below = 0; below < depth_; ++below)
+    outermost = outermost && !frames_[below].interrupt;
   if (outermost) interrupt_cycles_ += spent;
 }
 
@@ -114,7 +116,8 @@ void ExecutionRecord::interrupt_taken(uint16_t vector, uint16_t routine, uint64_
   entry.routine = routine;
   ++entry.entries;
   entry.entry_cycles += now - began;
-  if (depth_ < kMostFrames) frames_[depth_++] = {static_cast<uint16_t>(index), true, began, interrupt_cycles_};
+  if (depth_ < kMostFrames)
+    frames_[depth_++] = {static_cast<uint16_t>(index), true, began, interrupt_cycles_};
 }
 
 }  // namespace evm

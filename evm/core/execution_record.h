@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <vector>
 
-
 namespace evm {
 
 class ExecutionRecord {
@@ -95,7 +94,7 @@ class ExecutionRecord {
   struct Frame {
     uint16_t routine;  // the routine called, or the vector's index
     bool interrupt;
-    uint64_t since;  // the cycle count when it began
+    uint64_t since;              // the cycle count when it began
     uint64_t interrupts_before;  // the cycles spent in interrupts when it began
   };
   // The frames kept at most: deeper calls are counted but not timed.
@@ -114,8 +113,8 @@ class ExecutionRecord {
   std::vector<Routine> routines_;
   std::array<Vector, kVectors> vectors_{};
   std::array<Frame, kMostFrames> frames_{};
-  size_t depth_ = 0;               // frames in use
-  std::vector<uint32_t> open_;     // per routine: its calls not yet returned
+  size_t depth_ = 0;            // frames in use
+  std::vector<uint32_t> open_;  // per routine: its calls not yet returned
   uint64_t interrupt_cycles_ = 0;
 };
 

@@ -142,7 +142,8 @@ std::string coverage_text(const CoverageHeader& header, const ExecutionRecord& r
   for (uint32_t at = 0; at < Bus::kSize; ++at) {
     const auto address = static_cast<uint16_t>(at);
     const ExecutionRecord::Instruction seen = record.instruction(address);
-    if (seen.count != 0 || seen.cycles != 0) append_line(out, 'i', address, {seen.count, seen.cycles});
+    if (seen.count != 0 || seen.cycles != 0)
+      append_line(out, 'i', address, {seen.count, seen.cycles});
     if (seen.taken != 0 || seen.not_taken != 0)
       append_line(out, 'b', address, {seen.taken, seen.not_taken});
     const ExecutionRecord::Routine& routine = record.routine(address);

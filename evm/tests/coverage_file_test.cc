@@ -76,8 +76,9 @@ TEST(CoverageFile, AFileItMustNotMergeIntoIsLeftAsItIs) {
   };
   const std::string other = coverage_text({8, 2000000, 1}, *sample_record(1, 1));
   for (const Case& c : {
-           Case{"another program", other.c_str(), "holds the record of another program (image "
-                                                  "0000000000000008, this one 0000000000000007)"},
+           Case{"another program", other.c_str(),
+                "holds the record of another program (image "
+                "0000000000000008, this one 0000000000000007)"},
            Case{"not a record", "S1130100...\n", "not a coverage record of this evmsim"},
            Case{"a bad line", "evmsim-coverage 1\ni 01 2 3\n", "line 2 is not a line of"},
            Case{"a link", nullptr, "not a regular file"},
@@ -111,8 +112,8 @@ TEST(CoverageFile, AFileItMustNotMergeIntoIsLeftAsItIs) {
 // The demo program run once by g to its SWI: the first lines of its record.
 TEST(CoverageFile, EvmsimWritesTheRecordHoweverItIsStopped) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    EvmsimProcess board({"--link", "LINK", "--baud", "0", "--load", kDemo, "--coverage",
-                         "FOLDER/t.cov"});
+    EvmsimProcess board(
+        {"--link", "LINK", "--baud", "0", "--load", kDemo, "--coverage", "FOLDER/t.cov"});
     ASSERT_TRUE(board.wait_for_link());
     LineClient line;
     ASSERT_TRUE(line.open_terminal(board.link_path()));

@@ -281,6 +281,8 @@ std::string listing_beside() {
 
 }  // namespace
 
+std::string source_listing_beside() { return listing_beside(); }
+
 void reload_source_listing() {
   discard_source_listing();
   std::string path;

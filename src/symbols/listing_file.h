@@ -29,6 +29,9 @@ ListingChoice source_listing_choice();
 // after the symbols; what there is to say about it, and a stale listing, is said in one
 // line on a screen of its own.
 void reload_source_listing();
+// The listing that would be loaded beside the symbol file or the load file, as
+// reload_source_listing finds it (whatever the choice); empty when there is none.
+std::string source_listing_beside();
 // One line when the listing's bytes disagree with those of the S-record file at
 // load_file (a stale listing); empty when they agree or either cannot be read.
 std::string listing_disagreement(const char* load_file);

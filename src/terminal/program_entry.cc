@@ -19,6 +19,7 @@
 #include "symbolic/symbolic_mode.h"
 #include "symbols/symbol_file.h"
 #include "batch/batch_run.h"
+#include "coverage/coverage_command.h"
 #include "terminal/native_loop.h"
 #include "terminal/options/program_options.h"
 #include "terminal/link/program_state.h"
@@ -109,6 +110,7 @@ int answer_without_session(ProgramRequest request) {
 }  // namespace
 
 int run_vok(int argc, char** argv) {
+  if (is_coverage_command(argc, argv)) return run_coverage_command(argc, argv);
   int status = answer_without_session(read_program_options(argc, argv));
   if (status >= 0) return status;
   if (program_options().batch) return run_batch(program_options());

@@ -1,0 +1,205 @@
+#include "coverage/coverage_command.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/console_output.h"
+#include "console/visible_text.h"
+#include "coverage/cobertura_report.h"
+#include "coverage/coverage_map.h"
+#include "coverage/coverage_record.h"
+#include "coverage/cycle_profile.h"
+#include "coverage/lcov_tracefile.h"
+#include "platform/console_sink.h"
+#include "platform/key_source.h"
+#include "platform/replacing_file.h"
+#include "platform/seams.h"
+#include "settings/settings_file.h"
+#include "symbols/listing_file.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFileFault = 1;
+constexpr int kBadArguments = 2;
+
+constexpr const char* kUsage =
+    "usage: vok --coverage RECORD [--listing FILE]... [--lcov FILE] [--cobertura FILE]\n"
+    "                             [--profile] [--test-name NAME]\n";
+
+struct CoverageOptions {
+  std::string record;
+  std::vector<std::string> listings;
+  std::string lcov;
+  std::string cobertura;
+  bool profile = false;
+  std::string test_name;
+};
+
+// No key comes while the listings are read: standard input is not the user's.
+class NoKeys : public KeySource {
+ public:
+  bool key_available() override { return false; }
+  int take_key() override { return 0; }
+};
+
+void say(const std::string& text) { write_standard_error((text + "\n").c_str()); }
+
+int bad_arguments(const std::string& fault) {
+  say("vok: " + fault);
+  write_standard_error(kUsage);
+  return kBadArguments;
+}
+
+// Reads argv[2..] (argv[1] is --coverage); the status to end with, or -1 to go on.
+int read_options(int argc, char** argv, CoverageOptions* options) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string word = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (word == "--profile") {
+      options->profile = true;
+    } else if (word == "--listing" || word == "--lcov" || word == "--cobertura" ||
+               word == "--test-name") {
+      if (!has_value) return bad_arguments("option '" + word + "' needs a value");
+      const std::string value = argv[++i];
+      if (word == "--listing") options->listings.push_back(value);
+      if (word == "--lcov") options->lcov = value;
+      if (word == "--cobertura") options->cobertura = value;
+      if (word == "--test-name") options->test_name = value;
+    } else if (word.starts_with("-") && word != "-") {
+      return bad_arguments("unknown option '" + visible_text(word.c_str()) + "' of --coverage");
+    } else if (options->record.empty()) {
+      options->record = word;
+    } else {
+      return bad_arguments("one record only: '" + visible_text(word.c_str()) + "' is one too many");
+    }
+  }
+  if (options->record.empty())
+    return bad_arguments("--coverage needs the record of evmsim --coverage");
+  if (options->test_name.find_first_of(",\n") != std::string::npos)
+    return bad_arguments("a test name holds neither a comma nor a line end");
+  if (options->lcov.empty() && options->cobertura.empty() && !options->profile) options->lcov = "-";
+  return -1;
+}
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Appends listing to into, its files and lines after those there.
+void append_listing(const SourceListing& listing, SourceListing* into) {
+  const auto files = static_cast<uint32_t>(into->files.size());
+  const auto bytes = static_cast<uint32_t>(into->bytes.size());
+  into->files.insert(into->files.end(), listing.files.begin(), listing.files.end());
+  into->bytes.insert(into->bytes.end(), listing.bytes.begin(), listing.bytes.end());
+  for (SourceLine line : listing.lines) {
+    line.file += files;
+    line.first_byte += bytes;
+    into->lines.push_back(std::move(line));
+  }
+}
+
+// The listings named, or the one found beside the files of vok.prf, read into one.
+bool read_listings(const CoverageOptions& options, SourceListing* listing) {
+  std::vector<std::string> paths = options.listings;
+  if (paths.empty()) {
+    settings_load();
+    const std::string beside = source_listing_beside();
+    if (beside.empty()) {
+      say("vok: no listing beside the symbol file or the load file of vok.prf: name one with "
+          "--listing");
+      return false;
+    }
+    paths.push_back(beside);
+  }
+  for (const std::string& path : paths) {
+    std::string said;
+    const bool loaded = load_source_listing(path.c_str(), &said);
+    if (!said.empty()) say("vok: " + said);
+    if (!loaded) return false;
+    SourceListing one = *source_listing();
+    // File names relative to the listing's folder, as its assembler saw them.
+    for (std::string& file : one.files)
+      if (!file.starts_with("/")) file = folder_of(path) + file;
+    append_listing(one, listing);
+    discard_source_listing();
+  }
+  index_source_lines(*listing);
+  return true;
+}
+
+bool write_output(const std::string& path, const std::string& text, const char* what) {
+  if (path == "-") {
+    console_write(text.data(), text.size());
+    console_flush();
+    return true;
+  }
+  ReplacingFile file;
+  if (file.begin(path.c_str()) && file.write(text.data(), text.size()) && file.commit())
+    return true;
+  say("vok: the " + std::string(what) + " " + visible_text(path.c_str()) +
+      " cannot be written: " + std::strerror(file.error() ? file.error() : EIO));
+  return false;
+}
+
+std::string hex4(uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value);
+  return text;
+}
+
+void tell_unlisted(const CoverageMap& map) {
+  if (map.unlisted_addresses == 0) return;
+  say("vok: code that no listing holds ran: " + std::to_string(map.unlisted_addresses) +
+      " instruction" + (map.unlisted_addresses == 1 ? "" : "s") + ", " +
+      std::to_string(map.unlisted_runs) + " run" + (map.unlisted_runs == 1 ? "" : "s") +
+      ", the first at $" + hex4(map.first_unlisted) + ".");
+}
+
+int produce(const CoverageOptions& options) {
+  CoverageRecord record;
+  std::string reason;
+  if (!read_coverage_record(options.record.c_str(), &record, &reason)) {
+    say("vok: the coverage record " + visible_text(options.record.c_str()) + ": " + reason);
+    return kFileFault;
+  }
+  auto listing = std::make_unique<SourceListing>();
+  if (!read_listings(options, listing.get())) return kFileFault;
+  const CoverageMap map = map_coverage(record, *listing, "");
+  tell_unlisted(map);
+  bool written = true;
+  if (!options.lcov.empty())
+    written =
+        write_output(options.lcov, lcov_tracefile(map, options.test_name), "tracefile") && written;
+  if (!options.cobertura.empty()) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr)) * 1000;
+    written = write_output(options.cobertura, cobertura_report(map, "vok " VOK_VERSION, now),
+                           "Cobertura report") &&
+              written;
+  }
+  if (options.profile) written = write_output("-", cycle_profile(map), "profile") && written;
+  return written ? kDone : kFileFault;
+}
+
+}  // namespace
+
+bool is_coverage_command(int argc, char** argv) {
+  return argc >= 2 && std::strcmp(argv[1], "--coverage") == 0;
+}
+
+int run_coverage_command(int argc, char** argv) {
+  CoverageOptions options;
+  const int status = read_options(argc, argv, &options);
+  if (status >= 0) return status;
+  Seams saved = seams();
+  NoKeys keys;
+  seams().keys = &keys;
+  const int result = produce(options);
+  seams() = saved;
+  return result;
+}
