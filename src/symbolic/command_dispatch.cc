@@ -4,6 +4,7 @@
 
 #include "console/console_output.h"
 #include "console/fault_messages.h"
+#include "console/notice_lines.h"
 #include "console/text_helpers.h"
 #include "symbolic/line_editor.h"
 #include "symbolic/parsing/split_field.h"
@@ -41,5 +42,6 @@ void dispatch_command_line() {
   } else {
     show_fault("Illegal Command (%s).", word);
   }
+  write_notice_lines();  // what reading a file had to say (src, a symbol file read again)
   link_send_line_end();
 }

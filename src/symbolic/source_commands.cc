@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/fault_messages.h"
 #include "console/console_output.h"
 #include "console/screen.h"
 #include "console/visible_text.h"
@@ -99,7 +100,9 @@ bool wanted_address(char* rest, uint16_t* address) {
   char resolved[kAddressTextSize];
   char error[kErrorTextSize];
   if (!resolve_expression(rest, resolved, error)) {
-    message_box(0, "%s", error);
+    // A line, as list's other answers are: no key answers it, so none typed ahead is
+    // taken from the next command line.
+    show_fault("%s", error);
     return false;
   }
   if (!hex4(resolved, address)) {

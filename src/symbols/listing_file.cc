@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "console/notice_lines.h"
 #include "console/dos_text_reader.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -294,15 +295,12 @@ void reload_source_listing() {
   // A listing beside the files that is no listing is not worth a word; one named is.
   if (!loaded && state.choice == ListingChoice::kBeside) said.clear();
   std::string stale = loaded ? listing_disagreement(load_file_name) : std::string();
-  if ((said.empty() && stale.empty()) || termination_requested()) return;
-  clear_screen();
-  int row = 4;
+  if (termination_requested()) return;
+  // Lines below the screen drawn next, which no key has to answer: a key typed ahead
+  // stays the user's.
   for (const std::string* line : {&said, &stale}) {
-    if (line->empty()) continue;
-    print_at(row, 4, "%s", line->c_str());
-    row += 2;
+    if (!line->empty()) post_notice_line(*line);
   }
-  wait_any_key();
 }
 
 std::string listing_disagreement(const char* load_file) {

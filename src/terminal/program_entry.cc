@@ -1,5 +1,6 @@
 #include "terminal/program_entry.h"
 
+#include "console/notice_lines.h"
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -28,13 +29,9 @@
 
 namespace {
 
-// A notice at start stands on a screen of its own until a key, so that the help screen
-// that follows does not draw over it before it has been read.
-void hold_notice(const char* text) {
-  clear_screen();
-  print_at(6, 1, "%s", text);
-  wait_any_key();
-}
+// A notice at start is a line below the help screen that follows: no key answers it,
+// so a key typed ahead stays the user's.
+void hold_notice(const char* text) { post_notice_line(text); }
 
 // A terminal below 80 by 24 is told so at start; the help screen says it again.
 void notice_small_terminal() {

@@ -1,6 +1,7 @@
 #include "terminal/program_reset.h"
 
 #include "console/fault_messages.h"
+#include "console/notice_lines.h"
 #include "console/keyboard.h"
 #include "console/screen_record.h"
 #include "console/session_log.h"
@@ -46,6 +47,7 @@ void reset_program_state() {
   set_exit_step(nullptr);
   reset_link_state();
   reset_board_run();
+  reset_notice_lines();
   reset_run_notice();
   reset_keyboard();
   symbols_discard();

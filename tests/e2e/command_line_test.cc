@@ -209,16 +209,17 @@ TEST(CommandLine, ASmallTerminalIsToldTheSizeWhereItCanBeRead) {
   options.columns = 70;
   VokSession vok(options);
   const std::string notice = "This terminal is 70x20: vok's screens need 80 columns by 24 rows.";
-  ASSERT_TRUE(vok.wait_for_text(notice)) << vok.screen_text();
-  ASSERT_TRUE(vok.wait_for_text("Strike any key when ready")) << vok.screen_text();
-  EXPECT_FALSE(vok.wait_for_text("Symbol", 2500)) << "nothing draws over it before the key";
-  EXPECT_NE(vok.screen_text().find(notice), std::string::npos);
-  vok.type(" ");
   ASSERT_TRUE(vok.wait_for_text("Symbol")) << "the missing symbol file, as always";
   ASSERT_TRUE(vok.wait_for_text(kStrikeAnyKey));
+  EXPECT_EQ(vok.output().find(notice), std::string::npos) << "no screen of its own waits for a key";
   vok.type(" ");
   ASSERT_TRUE(vok.wait_for_text("CNTL_X Exits This Program."));
   EXPECT_EQ(vok.screen_row(2), notice) << vok.screen_text();
+  // And a line below the help screen, which no key has to answer.
+  ASSERT_TRUE(vok.wait_until([&] {
+    size_t help = vok.output().rfind(kHelpScreenLastLine);
+    return help != std::string::npos && vok.output().find("\n" + notice, help) != std::string::npos;
+  })) << vok.screen_text();
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(), 0);
   size_t thanks = vok.output().rfind("Thank you for using VOK.");
@@ -227,21 +228,19 @@ TEST(CommandLine, ASmallTerminalIsToldTheSizeWhereItCanBeRead) {
       << "told again after the sign-off";
 }
 
-// A log in a folder that does not exist is told on a screen of its own that waits for
-// the key, so the help screen does not draw over it unread.
-TEST(CommandLine, ALogThatCannotBeWrittenIsToldUntilAKey) {
+// A log in a folder that does not exist is told in a line below the help screen: no key
+// answers it, so a key typed ahead is not taken by it.
+TEST(CommandLine, ALogThatCannotBeWrittenIsToldInALineBelowTheHelpScreen) {
   VokOptions options;
   options.arguments = {"--log", "no-such-folder/session.log"};
   VokSession vok(options);
   const std::string message = "Log file (no-such-folder/session.log) can't be written: ";
-  ASSERT_TRUE(vok.wait_for_text(message)) << vok.screen_text();
-  ASSERT_TRUE(vok.wait_for_text("Strike any key when ready")) << vok.screen_text();
-  EXPECT_FALSE(vok.wait_for_text("Symbol", 2500)) << "nothing draws over it before the key";
-  EXPECT_NE(vok.screen_text().find(message), std::string::npos);
-  vok.type(" ");
-  ASSERT_TRUE(vok.wait_for_text("Symbol")) << "then the start goes on";
+  ASSERT_TRUE(vok.wait_for_text("Symbol")) << "the start goes on at once";
+  EXPECT_EQ(vok.output().find(message), std::string::npos) << "no screen of its own";
   vok.type(" ");
   ASSERT_TRUE(vok.wait_for_text("CNTL_X Exits This Program."));
+  ASSERT_TRUE(vok.wait_for_text(message)) << vok.screen_text();
+  EXPECT_GT(vok.output().find(message), vok.output().rfind(kHelpScreenLastLine));
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(), 0);
 }

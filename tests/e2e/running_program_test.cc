@@ -120,8 +120,8 @@ TEST(RunningProgram, ACommandTypedWhileItRunsStopsItAndGoesWhole) {
     ASSERT_TRUE(b.run_blinker());
     b.vok->type("md 80 81\r");
     ASSERT_TRUE(b.vok->wait_for_text("0080 <ms> ", 5000)) << b.vok->screen_text();
-    ASSERT_TRUE(b.vok->wait_until(
-        [&] { return b.sent_since(before_go) == std::string(kGoLine) + " md 0080 0081\r\n"; }))
+    const std::string want = kGoLine + std::string(" md 0080 0081\r\n");
+    ASSERT_TRUE(b.vok->wait_until([&] { return b.sent_since(before_go) == want; }))
         << ::testing::PrintToString(b.sent_since(before_go));
     EXPECT_EQ(b.vok->output().find("ILLEGAL"), std::string::npos) << b.vok->screen_text();
     EXPECT_EQ(b.vok->output().find("ABORTED", b.vok->output().find("0080 <ms> ")), std::string::npos)

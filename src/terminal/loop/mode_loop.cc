@@ -5,6 +5,7 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/keys.h"
+#include "console/notice_lines.h"
 #include "platform/break_signal.h"
 #include "forms/file_names_form.h"
 #include "terminal/download/download.h"
@@ -24,6 +25,7 @@ constexpr int kIdleWakeMs = 1000;
 
 void help_and_line_end() {
   show_help_screen();
+  write_notice_lines(true);
   link_send_line_end();
 }
 
@@ -57,6 +59,7 @@ void run_mode_loop(const BoardDisplay& display, bool (*act_on_key)(int key), voi
                    void (*on_quiet)()) {
   show_help_screen();
   if (!link_is_open) link_open();
+  write_notice_lines(true);
   link_send_line_end();
 
   int last_taken = kNothingTaken;
