@@ -33,11 +33,9 @@ namespace {
 // so a key typed ahead stays the user's.
 void hold_notice(const char* text) { post_notice_line(text); }
 
-// A terminal below 80 by 24 is told so at start; the help screen says it again.
-void notice_small_terminal() {
-  refresh_screen_size();
-  if (screen_too_small()) hold_notice(screen_size_notice());
-}
+// A terminal below 80 by 24 is told so on row 2 of the help screen (and of every
+// screen cleared while it is too small): a line that needs no key.
+void notice_small_terminal() { refresh_screen_size(); }
 
 // --log: a log that cannot be written is told once, and the session goes on without it.
 void start_session_log() {

@@ -211,15 +211,11 @@ TEST(CommandLine, ASmallTerminalIsToldTheSizeWhereItCanBeRead) {
   const std::string notice = "This terminal is 70x20: vok's screens need 80 columns by 24 rows.";
   ASSERT_TRUE(vok.wait_for_text("Symbol")) << "the missing symbol file, as always";
   ASSERT_TRUE(vok.wait_for_text(kStrikeAnyKey));
-  EXPECT_EQ(vok.output().find(notice), std::string::npos) << "no screen of its own waits for a key";
+  EXPECT_EQ(vok.output().find("Strike any key when ready"), vok.output().rfind("Strike any key when ready"))
+      << "no screen of its own waits for a key: only the symbol file's";
   vok.type(" ");
   ASSERT_TRUE(vok.wait_for_text("CNTL_X Exits This Program."));
-  EXPECT_EQ(vok.screen_row(2), notice) << vok.screen_text();
-  // And a line below the help screen, which no key has to answer.
-  ASSERT_TRUE(vok.wait_until([&] {
-    size_t help = vok.output().rfind(kHelpScreenLastLine);
-    return help != std::string::npos && vok.output().find("\n" + notice, help) != std::string::npos;
-  })) << vok.screen_text();
+  EXPECT_EQ(vok.screen_row(2), notice) << "a line of the help screen\n" << vok.screen_text();
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(), 0);
   size_t thanks = vok.output().rfind("Thank you for using VOK.");
