@@ -7,7 +7,7 @@
 _vok_options=(--help -h --version --batch --keep-going --log --junit --sym --coverage
   --listing --lcov --cobertura --profile --test-name)
 _evmsim_options=(--link --tcp --baud --clock --load --trace --stimulus --coverage --irq-level
-  --port-b-irq --sci --sci-tcp --map --cop --reset-runs --help -h --version)
+  --port-b-irq --sci --sci-tcp --spi --spi-tcp --map --cop --reset-runs --help -h --version)
 
 # Adds each line that a command prints to the array named $1 (a file name is taken as
 # it is: neither split at blanks nor expanded as a pattern).
@@ -134,7 +134,7 @@ _evmsim() {
   typed=$(_vok_typed_word)
   option=$(_vok_value_of)
   case $option in
-    --link | --sci | --load | --trace | --stimulus | --coverage)
+    --link | --sci | --spi | --load | --trace | --stimulus | --coverage)
       _vok_files "$(_vok_value_typed)"
       return
       ;;
@@ -150,7 +150,7 @@ _evmsim() {
       _vok_reply_matching "$(_vok_value_typed)" c8 c8a 705c8a
       return
       ;;
-    --tcp | --sci-tcp | --port-b-irq)
+    --tcp | --sci-tcp | --spi-tcp | --port-b-irq)
       return
       ;;
   esac

@@ -68,6 +68,7 @@ void LineServer::serve() {
     }
     if (monitor_.wants_to_run()) monitor_.run_slice(clock_.cycle_limit(now, cpu_.cycles()));
     if (sci_ != nullptr) sci_->flush();
+    if (spi_ != nullptr) spi_->flush();
 
     Wait wait;
     plan_line(wait, now);
@@ -76,21 +77,25 @@ void LineServer::serve() {
     if (monitor_.wants_to_run() && (clock_.paced() || !monitor_.sleeps_forever())) {
       wait.by(clock_.next_slice(now));
     }
-    pollfd fds[5] = {{stop_fd_, POLLIN, 0},
+    pollfd fds[7] = {{stop_fd_, POLLIN, 0},
                      {line_usable(now) ? fd_ : -1, wait.events, 0},
                      {listener_ != nullptr ? listener_->fd() : -1, POLLIN, 0},
                      {-1, 0, 0},
+                     {-1, 0, 0},
+                     {-1, 0, 0},
                      {-1, 0, 0}};
     if (sci_ != nullptr) sci_->plan(&fds[3], &fds[4]);
+    if (spi_ != nullptr) spi_->plan(&fds[5], &fds[6]);
     const timespec timeout = time_until(wait.wake, now);
     const bool forever = wait.wake == Clock::time_point::max();
-    if (ppoll(fds, 5, forever ? nullptr : &timeout, nullptr) < 0 && errno != EINTR) return;
+    if (ppoll(fds, 7, forever ? nullptr : &timeout, nullptr) < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) return;
     now = Clock::now();
     if (fds[1].revents & POLLOUT) blocked_ = false;
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) read_input(now);
     if (fds[2].revents & POLLIN) accept_connection();
     if (sci_ != nullptr) sci_->handle(fds[3], fds[4]);
+    if (spi_ != nullptr) spi_->handle(fds[5], fds[6]);
   }
 }
 

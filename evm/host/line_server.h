@@ -33,6 +33,7 @@ class LineServer {
 
   // Serves the part's SCI line too, in the same loop.
   void attach_sci(SciLink* sci) { sci_ = sci; }
+  void attach_spi(SciLink* spi) { spi_ = spi; }
 
   // Serves the monitor on a terminal (non-blocking) until a stop signal. A terminal whose
   // other side has gone is tried again every 100 ms, so nothing spins.
@@ -62,6 +63,7 @@ class LineServer {
   int stop_fd_;
   const TcpListener* listener_ = nullptr;
   SciLink* sci_ = nullptr;
+  SciLink* spi_ = nullptr;
   int fd_ = -1;           // the line, or -1 while no connection is there
   bool terminal_ = false;
   bool blocked_ = false;  // the last write found no room: wait for POLLOUT

@@ -45,36 +45,45 @@ int fail(const std::string& message) {
   return 1;
 }
 
-int serve_link(const evm::Options& options, Board& board, evm::SciLink* sci, int stop_fd) {
+// The lines of the part's SCI and SPI, each nullptr when there is none.
+struct PartLines {
+  evm::SciLink* sci = nullptr;
+  evm::SciLink* spi = nullptr;
+};
+
+int serve_link(const evm::Options& options, Board& board, PartLines lines, int stop_fd) {
   evm::PtyLink link;
   std::string error;
   if (!link.open(options.link_path, &error)) return fail(error);
   evm::LineServer server(board.monitor, board.cpu, options.line, stop_fd);
-  server.attach_sci(sci);
+  server.attach_sci(lines.sci);
+  server.attach_spi(lines.spi);
   server.serve_terminal(link.master_fd());
   return 0;
 }
 
-int serve_tcp(const evm::Options& options, Board& board, evm::SciLink* sci, int stop_fd) {
+int serve_tcp(const evm::Options& options, Board& board, PartLines lines, int stop_fd) {
   evm::TcpListener listener;
   std::string error;
   if (!listener.open(options.tcp_host, options.tcp_port, &error)) return fail(error);
   std::fprintf(stderr, "evmsim: listening on %s\n", listener.local_address().c_str());
   evm::LineServer server(board.monitor, board.cpu, options.line, stop_fd);
-  server.attach_sci(sci);
+  server.attach_sci(lines.sci);
+  server.attach_spi(lines.spi);
   server.serve_connections(listener);
   return 0;
 }
 
-// The SCI's line, if the command line asks for one; false with error filled when it
-// cannot be opened.
-bool open_sci(const evm::Options& options, evm::SciLink& sci, std::string* error) {
-  if (options.sci_tcp) {
-    if (!sci.open_tcp(options.sci_host, options.sci_port, error)) return false;
-    std::fprintf(stderr, "evmsim: SCI listening on %s\n", sci.local_address().c_str());
+// The SCI's or the SPI's line (name), as the command line asks for it; false with error
+// filled when it cannot be opened.
+bool open_part_line(const evm::PartLineOption& option, const char* name, evm::SciLink& line,
+                    std::string* error) {
+  if (option.tcp) {
+    if (!line.open_tcp(option.host, option.port, error)) return false;
+    std::fprintf(stderr, "evmsim: %s listening on %s\n", name, line.local_address().c_str());
     return true;
   }
-  return options.sci_path.empty() || sci.open_terminal(options.sci_path, error);
+  return line.open_terminal(option.path, error);
 }
 
 bool load_stimulus(const evm::Options& options, Board& board, std::string* error) {
@@ -156,13 +165,23 @@ int main(int argc, char** argv) {
     return fail(error);
   }
   board->mcu.io().watch(&board->trace);
-  const bool with_sci = options.sci_tcp || !options.sci_path.empty();
+  const evm::PartLineOption sci_option{options.sci_path, options.sci_host, options.sci_port,
+                                       options.sci_tcp};
   std::optional<evm::SciLink> sci;
-  if (with_sci) sci.emplace(board->mcu.io());
-  if (with_sci && !open_sci(options, *sci, &error)) return fail(error);
-  evm::SciLink* line = with_sci ? &*sci : nullptr;
-  int status = options.tcp ? serve_tcp(options, *board, line, stop_fd)
-                           : serve_link(options, *board, line, stop_fd);
+  std::optional<evm::SciLink> spi;
+  PartLines lines;
+  if (sci_option.given()) {
+    sci.emplace(board->mcu.io());
+    if (!open_part_line(sci_option, "SCI", *sci, &error)) return fail(error);
+    lines.sci = &*sci;
+  }
+  if (options.spi.given()) {
+    spi.emplace(board->mcu.io(), evm::SciLink::Peripheral::kSpi);
+    if (!open_part_line(options.spi, "SPI", *spi, &error)) return fail(error);
+    lines.spi = &*spi;
+  }
+  int status = options.tcp ? serve_tcp(options, *board, lines, stop_fd)
+                           : serve_link(options, *board, lines, stop_fd);
   close(stop_fd);
   // However the serving ended, the trace runs to the board's time now.
   board->mcu.settle();

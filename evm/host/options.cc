@@ -69,7 +69,7 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
         option != "--clock" && option != "--stimulus" && option != "--trace" &&
         option != "--coverage" &&
         option != "--port-b-irq" && option != "--sci" && option != "--sci-tcp" &&
-        option != "--map") {
+        option != "--map" && option != "--spi" && option != "--spi-tcp") {
       *error = "unknown option "s + shown_word(option);
       return false;
     }
@@ -90,6 +90,14 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
         return false;
       }
       options->sci_tcp = true;
+    } else if (option == "--spi") {
+      options->spi.path = std::string(value);
+    } else if (option == "--spi-tcp") {
+      if (!parse_host_port(value, &options->spi.host, &options->spi.port)) {
+        *error = "bad address "s + shown_word(value) + " (HOST:PORT)";
+        return false;
+      }
+      options->spi.tcp = true;
     } else if (option == "--map") {
       options->map = map_part_named(value);
       if (!options->map) {
@@ -132,6 +140,10 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
     *error = "give at most one of --sci PATH and --sci-tcp HOST:PORT";
     return false;
   }
+  if (!options->spi.path.empty() && options->spi.tcp) {
+    *error = "give at most one of --spi PATH and --spi-tcp HOST:PORT";
+    return false;
+  }
   return true;
 }
 
@@ -141,6 +153,7 @@ const char* usage_text() {
          "              [--coverage FILE]\n"
          "              [--irq-level] [--port-b-irq HEX]\n"
          "              [--sci PATH | --sci-tcp HOST:PORT]\n"
+         "              [--spi PATH | --spi-tcp HOST:PORT]\n"
          "              [--map c8|c8a|705c8a] [--cop] [--reset-runs]\n"
          "  --link PATH      serve the monitor on a pseudo-terminal; PATH links to it\n"
          "  --tcp HOST:PORT  serve the monitor on a TCP port, one connection at a time\n"
@@ -154,6 +167,8 @@ const char* usage_text() {
          "  --port-b-irq HEX port B pins that interrupt with IRQ (default 00)\n"
          "  --sci PATH       the SCI's line on a pseudo-terminal; PATH links to it\n"
          "  --sci-tcp HOST:PORT  the SCI's line on a TCP port, one connection at a time\n"
+         "  --spi PATH       the SPI's line on a pseudo-terminal; PATH links to it\n"
+         "  --spi-tcp HOST:PORT  the SPI's line on a TCP port, one connection at a time\n"
          "  --map PART       hold programs to the part's memory map (c8, c8a, 705c8a)\n"
          "  --cop            the non-programmable COP watchdog is on (the mask option)\n"
          "  --reset-runs     a reset runs the reset vector instead of stopping the run\n"

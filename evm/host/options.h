@@ -11,6 +11,16 @@
 
 namespace evm {
 
+// A line of the part's own (--spi PATH or --spi-tcp HOST:PORT).
+struct PartLineOption {
+  std::string path;  // a pseudo-terminal linked from path
+  std::string host;  // or a TCP port
+  uint16_t port = 0;
+  bool tcp = false;
+
+  bool given() const { return tcp || !path.empty(); }
+};
+
 struct Options {
   std::string link_path;  // --link PATH: serve on a pseudo-terminal linked from PATH
   std::string tcp_host;   // --tcp HOST:PORT: serve on a TCP port instead
@@ -26,6 +36,7 @@ struct Options {
   std::string sci_host;       // --sci-tcp HOST:PORT: the SCI's line on a TCP port
   uint16_t sci_port = 0;
   bool sci_tcp = false;
+  PartLineOption spi;  // --spi PATH, --spi-tcp HOST:PORT: the SPI's line
   bool irq_level = false;         // --irq-level: the IRQ line is edge-and-level sensitive
   uint8_t port_b_interrupts = 0;  // --port-b-irq HEX: port B pins that interrupt with IRQ
   std::optional<MapPart> map;     // --map PART: the part's memory map holds programs
@@ -37,7 +48,7 @@ struct Options {
 
 // Reads the arguments into options; --help and --version end the reading. False with
 // error filled for a bad command line (unknown option, missing value, bad number, neither
-// or both of --link and --tcp, both of --sci and --sci-tcp).
+// or both of --link and --tcp, both of --sci and --sci-tcp, or of --spi and --spi-tcp).
 bool parse_options(int argc, const char* const* argv, Options* options, std::string* error);
 
 // The usage text printed for --help and after a bad command line.

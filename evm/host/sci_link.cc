@@ -6,11 +6,29 @@
 
 namespace evm {
 
-SciLink::SciLink(IoRegisters& io) : io_(io) { io_.connect_sci(this); }
+SciLink::SciLink(IoRegisters& io, Peripheral peripheral) : io_(io), peripheral_(peripheral) {
+  connect(this);
+}
 
 SciLink::~SciLink() {
-  io_.connect_sci(nullptr);
+  connect(nullptr);
   if (tcp_ && fd_ >= 0) close(fd_);
+}
+
+void SciLink::connect(SciLine* line) {
+  if (peripheral_ == Peripheral::kSci) {
+    io_.connect_sci(line);
+  } else {
+    io_.connect_spi(line);
+  }
+}
+
+void SciLink::tell_ready() {
+  if (peripheral_ == Peripheral::kSci) {
+    io_.sci_line_ready();
+  } else {
+    io_.spi_line_ready();
+  }
 }
 
 bool SciLink::open_terminal(const std::string& path, std::string* error) {
@@ -53,7 +71,8 @@ void SciLink::handle(const pollfd& line, const pollfd& listener) {
   if (listener.fd >= 0 && (listener.revents & POLLIN)) {
     const int connection = listener_.accept_connection();
     if (connection >= 0 && fd_ >= 0) {
-      TcpListener::turn_away(connection, kInUseLine);
+      TcpListener::turn_away(connection,
+                             peripheral_ == Peripheral::kSci ? kInUseLine : kSpiInUseLine);
     } else if (connection >= 0) {
       fd_ = connection;
     }
@@ -80,7 +99,7 @@ void SciLink::read_line() {
     return;
   }
   input_.append(buffer, static_cast<size_t>(count));
-  io_.sci_line_ready();
+  tell_ready();
 }
 
 void SciLink::flush() {

@@ -1,5 +1,5 @@
-// The far end of the part's SCI: a pseudo-terminal reached through a symbolic link
-// (--sci), or TCP connections one at a time (--sci-tcp). Bytes that arrive wait here,
+// The far end of the part's SCI or SPI: a pseudo-terminal reached through a symbolic link
+// (--sci, --spi), or TCP connections one at a time (--sci-tcp, --spi-tcp). Bytes that arrive wait here,
 // kReadChunk at most, until the receiver takes them one frame at a time; nothing more is
 // read from the line meanwhile, so a flood waits in the line (or the far end), not here.
 // What the transmitter sends waits for the line; when nobody takes it and more than
@@ -23,11 +23,14 @@ class SciLink : public SciLine {
  public:
   static constexpr size_t kReadChunk = 64;
   static constexpr size_t kOutputLimit = 4096;
-  // The line sent to a connection that comes while another holds the SCI's line.
+  // The line sent to a connection that comes while another holds the line.
   static constexpr std::string_view kInUseLine = "SCI LINE IN USE BY ANOTHER CONNECTION\r\n";
+  static constexpr std::string_view kSpiInUseLine = "SPI LINE IN USE BY ANOTHER CONNECTION\r\n";
 
-  // Connects itself to io's SCI.
-  explicit SciLink(IoRegisters& io);
+  enum class Peripheral { kSci, kSpi };
+
+  // Connects itself to io's SCI or SPI.
+  explicit SciLink(IoRegisters& io, Peripheral peripheral = Peripheral::kSci);
   SciLink(const SciLink&) = delete;
   SciLink& operator=(const SciLink&) = delete;
   ~SciLink() override;
@@ -53,7 +56,11 @@ class SciLink : public SciLine {
   void read_line();
   void drop_connection();
 
+  void connect(SciLine* line);
+  void tell_ready();
+
   IoRegisters& io_;
+  Peripheral peripheral_;
   PtyLink terminal_;
   TcpListener listener_;
   bool tcp_ = false;

@@ -15,8 +15,7 @@ constexpr uint8_t kTimerLast = 0x1B;
 constexpr PinLevels kRdi = PinLevels{1} << pin::kPortD;
 constexpr PinLevels kTdo = PinLevels{1} << (pin::kPortD + 1);
 
-// The SPI registers ($0A-$0C), kept as bytes.
-bool plain(uint8_t address) { return address >= 0x0A && address <= 0x0C; }
+bool spi_register(uint8_t address) { return address >= Spi::kSpcr && address <= Spi::kSpdr; }
 
 bool cop_register(uint8_t address) { return address == Cop::kCoprst || address == Cop::kCopcr; }
 
@@ -29,7 +28,6 @@ bool timer_register(uint8_t address) { return address >= kTimerFirst && address 
 IoRegisters::IoRegisters(const uint64_t& clock, const IoOptions& options) : clock_(clock) {
   ports_[kPortD].has_direction = false;
   ports_[kPortD].present = 0xBF;  // PD6 is not bonded
-  plain_[0x0A] = 0x04;            // SPCR: CPHA set
   irq_.configure(options.irq_level, options.port_b_interrupts);
   cop_.configure(options.fixed_cop, options.clock_hz);
   reported_ = pins();
@@ -43,6 +41,8 @@ PinLevels IoRegisters::pins() const {
   }
   // RDI is the line's level and the stimulus's together; TDO the transmitter's while it has
   // the pin.
+  const PinLevels spi_pins = PinLevels{spi_.driven()} << pin::kPortD;
+  levels = (levels & ~spi_pins) | (PinLevels{spi_.levels()} << pin::kPortD & spi_pins);
   if (!sci_.rdi()) levels &= ~kRdi;
   if (sci_.drives_tdo()) levels = sci_.tdo() ? levels | kTdo : levels & ~kTdo;
   levels |= PinLevels{irq_pin_high_} << pin::kIrq;
@@ -53,12 +53,17 @@ PinLevels IoRegisters::pins() const {
 
 void IoRegisters::changed(uint64_t now) {
   irq_.update(irq_pin_high_, ports_[kPortB].pins());
-  requested_ =
-      irq_.requests_interrupt() || timer_.requests_interrupt() || sci_.requests_interrupt();
+  spi_.outside_ss((ports_[kPortD].outside & Spi::kSs) == 0);
+  requested_ = irq_.requests_interrupt() || timer_.requests_interrupt() ||
+               sci_.requests_interrupt() || spi_.requests_interrupt();
   const uint64_t stimulus =
       next_stimulus_ < stimulus_.size() ? stimulus_[next_stimulus_].cycle : kNever;
-  next_event_ = std::min({timer_.next_event(), sci_.next_event(), cop_.next_event(), stimulus});
-  if (reset_ == ResetCause::kNone) reset_ = cop_.cause();
+  next_event_ = std::min(
+      {timer_.next_event(), sci_.next_event(), spi_.next_event(), cop_.next_event(), stimulus});
+  if (reset_ == ResetCause::kNone && cop_.cause() != ResetCause::kNone) {
+    reset_ = cop_.cause();
+    reset_registers(now);
+  }
   update_attention();
   const PinLevels levels = pins();
   if (levels != reported_ && watcher_ != nullptr) watcher_->pins_changed(now, levels);
@@ -74,6 +79,7 @@ void IoRegisters::set_stimulus(std::vector<StimulusEvent> events) {
 void IoRegisters::run_stimulus(const StimulusEvent& event) {
   if (event.pin == pin::kReset) {
     reset_ = ResetCause::kPin;
+    reset_registers(event.cycle);
   } else if (event.pin == pin::kIrq) {
     irq_pin_high_ = event.high;
   } else if (event.pin == pin::kTcap) {
@@ -95,6 +101,8 @@ void IoRegisters::sync(uint64_t now) {
       timer_.run_event();
     } else if (cop_.next_event() == at) {
       cop_.run_event();
+    } else if (spi_.next_event() == at) {
+      spi_.run_event();
     } else {
       sci_.run_event();
     }
@@ -108,6 +116,12 @@ void IoRegisters::sci_line_ready() {
   changed(clock_);
 }
 
+void IoRegisters::spi_line_ready() {
+  sync(clock_);
+  spi_.line_ready(clock_);
+  changed(clock_);
+}
+
 void IoRegisters::irq_taken() {
   irq_.taken();
   changed(clock_);
@@ -116,6 +130,7 @@ void IoRegisters::irq_taken() {
 void IoRegisters::stop_clocks(uint64_t now) {
   timer_.stop(now);
   sci_.stop();
+  spi_.stop(now);
   cop_.stop(now);
   changed(now);
 }
@@ -123,6 +138,7 @@ void IoRegisters::stop_clocks(uint64_t now) {
 void IoRegisters::start_clocks(uint64_t now) {
   timer_.resume(now);
   sci_.resume(now);
+  spi_.resume(now);
   cop_.resume(now);
   changed(now);
 }
@@ -133,23 +149,36 @@ void IoRegisters::start_clocks(uint64_t now) {
 // with SPR kept, SPSR $00, the COP's control cleared, and the IRQ latch cleared.
 void IoRegisters::reset(uint64_t now) {
   sync(now);
+  reset_registers(now);
+  take_reset();
+}
+
+ResetCause IoRegisters::take_reset() {
+  const ResetCause cause = reset_;
+  reset_ = ResetCause::kNone;
+  changed(clock_);
+  return cause;
+}
+
+void IoRegisters::reset_registers(uint64_t now) {
   for (ParallelPort& port : ports_) port.direction = 0;
   timer_.reset(now);
   sci_.reset();
   cop_.reset(reset_, now);
   irq_.taken();
-  plain_[0x0A] = static_cast<uint8_t>(0x04 | (plain_[0x0A] & 0x03));
-  plain_[0x0B] = 0;
-  reset_ = ResetCause::kNone;
-  changed(now);
+  spi_.reset();
 }
 
 uint8_t IoRegisters::read(uint8_t address) {
   sync(clock_);
-  if (cop_register(address)) return cop_.read(address, clock_);
-  if (!timer_register(address) && !sci_register(address)) return peek(address);
-  const uint8_t value =
-      timer_register(address) ? timer_.read(address, clock_) : sci_.read(address, clock_);
+  if (!timer_register(address) && !sci_register(address) && !cop_register(address) &&
+      !spi_register(address)) {
+    return peek(address);
+  }
+  const uint8_t value = timer_register(address) ? timer_.read(address, clock_)
+                        : sci_register(address) ? sci_.read(address, clock_)
+                        : cop_register(address) ? cop_.read(address, clock_)
+                                                : spi_.read(address, clock_);
   changed(clock_);
   return value;
 }
@@ -161,7 +190,7 @@ uint8_t IoRegisters::peek(uint8_t address) const {
   if (timer_register(address)) return timer_.peek(address, clock_);
   if (sci_register(address)) return sci_.peek(address);
   if (cop_register(address)) return cop_.peek(address);
-  if (plain(address)) return plain_[address];
+  if (spi_register(address)) return spi_.peek(address);
   return 0;
 }
 
@@ -177,8 +206,8 @@ void IoRegisters::write(uint8_t address, uint8_t value) {
     sci_.write(address, value, clock_);
   } else if (cop_register(address)) {
     cop_.write(address, value, clock_);
-  } else if (plain(address)) {
-    plain_[address] = value;
+  } else if (spi_register(address)) {
+    spi_.write(address, value, clock_);
   }
   changed(clock_);
 }

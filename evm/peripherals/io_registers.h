@@ -1,7 +1,6 @@
 // The C8's registers at $0000-$001F: ports A-C with their direction registers, input-only
-// port D, the SCI (which takes PD0 and PD1), the timer, the IRQ line, the COP watchdogs
-// and clock monitor, and the SPI registers as plain bytes with their reset values; the
-// unused addresses ($07-$09, $1C, $1F) read 0 and ignore writes. A reset (the RESET pin of
+// port D, the SCI (which takes PD0 and PD1), the SPI (PD2-PD5 while it is on), the timer,
+// the IRQ line, the COP watchdogs and the clock monitor; the unused addresses ($07-$09, $1C, $1F) read 0 and ignore writes. A reset (the RESET pin of
 // the stimulus, a COP time-out, the clock monitor) is asked for until reset() is called.
 // It also keeps the board's inputs moving: the stimulus, and the watcher told of each
 // change of the pins.
@@ -20,6 +19,7 @@
 #include "peripherals/parallel_port.h"
 #include "peripherals/pins.h"
 #include "peripherals/sci.h"
+#include "peripherals/spi.h"
 #include "peripherals/stimulus.h"
 #include "peripherals/timer.h"
 
@@ -48,6 +48,9 @@ class IoRegisters : public IoSpace {
   void connect_sci(SciLine* line) { sci_.connect(line); }
   // The far end of the SCI's line may have a byte for the receiver.
   void sci_line_ready();
+  // The same for the SPI's line: a byte from it is a master's transfer to the slave.
+  void connect_spi(SciLine* line) { spi_.connect(line); }
+  void spi_line_ready();
   // Tells watcher of every change of the pins from now on; nullptr for none.
   void watch(PinWatcher* watcher) { watcher_ = watcher; }
 
@@ -73,6 +76,7 @@ class IoRegisters : public IoSpace {
   bool requests_interrupt() const { return requested_; }
   bool irq_requested() const { return irq_.requests_interrupt(); }
   bool timer_requested() const { return timer_.requests_interrupt(); }
+  bool sci_requested() const { return sci_.requests_interrupt(); }
   // The CPU takes the IRQ vector: the latch is cleared.
   void irq_taken();
   // True while the IRQ line is low (for BIL and BIH).
@@ -85,13 +89,18 @@ class IoRegisters : public IoSpace {
   // Every pin's level now.
   PinLevels pins() const;
 
-  // The reset asked for (kNone for none).
+  // The reset that came (kNone for none). The registers are reset at the moment it comes
+  // (a COP time-out, the stimulus's pulse): the CPU takes it at its next instruction.
   ResetCause reset_cause() const { return reset_; }
+  // The CPU takes the reset: its cause, which is then forgotten.
+  ResetCause take_reset();
   // The part resets at now: every register as after a reset (COPF from the cause).
   void reset(uint64_t now);
 
  private:
   void run_stimulus(const StimulusEvent& event);
+  // Every register as after a reset at now, by reset_.
+  void reset_registers(uint64_t now);
   // After anything that may change the pins, the request or the next event, at time now.
   void changed(uint64_t now);
   void update_attention() {
@@ -104,10 +113,10 @@ class IoRegisters : public IoSpace {
   Timer timer_;
   Sci sci_;
   Cop cop_;
+  Spi spi_;
   IrqLine irq_;
   bool irq_pin_high_ = true;
   bool tcap_high_ = true;
-  std::array<uint8_t, kSize> plain_{};  // the registers kept as plain bytes
   std::vector<StimulusEvent> stimulus_;
   size_t next_stimulus_ = 0;
   PinWatcher* watcher_ = nullptr;

@@ -75,10 +75,8 @@ void Mcu::set_map(std::optional<MapPart> part) {
 }
 
 BoardStep Mcu::reset_step() {
-  last_reset_ = io_.reset_cause();
-  if (sleep_ == Sleep::kStop) cpu_.idle(kStopRecoveryCycles);  // the oscillator starts again
+  last_reset_ = io_.take_reset();
   sleep_ = Sleep::kAwake;
-  io_.reset(cpu_.cycles());
   io_.hold_attention(false);
   if (!reset_runs_) return BoardStep::kReset;
   Registers regs = cpu_.registers();
@@ -150,7 +148,10 @@ BoardStep Mcu::step_with_care(uint64_t cycle_limit) {
   if (io_.requests_interrupt() && (cpu_.registers().cc & kFlagI) == 0) {
     const bool irq = io_.irq_requested();
     if (irq) io_.irq_taken();
-    return enter_interrupt(irq ? kIrqVector : io_.timer_requested() ? kTimerVector : kSciVector);
+    return enter_interrupt(irq                     ? kIrqVector
+                           : io_.timer_requested() ? kTimerVector
+                           : io_.sci_requested()   ? kSciVector
+                                                   : kSpiVector);
   }
   return run_instruction();
 }

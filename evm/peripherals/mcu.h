@@ -1,6 +1,6 @@
 // The part as a whole: the CPU05 core stepped together with its registers at $0000-$001F.
 // Between instructions it runs the peripherals' events that are due and takes a requested
-// interrupt when I is clear (IRQ, then the timer, then the SCI); WAIT sleeps with the
+// interrupt when I is clear (IRQ, then the timer, the SCI, the SPI); WAIT sleeps with the
 // timer running until any interrupt is requested, STOP stops the timer's clock until the
 // IRQ line asks, and the part then needs kStopRecoveryCycles for its oscillator to start.
 // While asleep the board's time moves on to the next event, never past the caller's limit.
@@ -28,6 +28,7 @@ namespace evm {
 inline constexpr uint16_t kIrqVector = 0x1FFA;
 inline constexpr uint16_t kTimerVector = 0x1FF8;
 inline constexpr uint16_t kSciVector = 0x1FF6;
+inline constexpr uint16_t kSpiVector = 0x1FF4;
 inline constexpr uint16_t kResetVector = 0x1FFE;
 
 // What one step of the part did.

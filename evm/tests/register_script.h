@@ -4,7 +4,8 @@
 // "TCMP=1" (any pin name) expects the pin's level; "REQ=1" expects an interrupt request,
 // "LINE=1" the IRQ line low (what BIL sees); "TAKE=1" takes the IRQ vector; "IN=41"
 // puts a byte on the SCI's line from the far end, "OUT=4142" expects the bytes the SCI
-// has sent so far ("OUT=-" none); "RESET=COP" (CM, PIN, or - for none) expects the reset
+// has sent so far ("OUT=-" none), "SIN=41" and "SOUT=41" the same for the SPI's line;
+// "RESET=COP" (CM, PIN, or - for none) expects the reset
 // asked for, "DO=RESET" resets the registers, "DO=STOP" and "DO=START" stop and start the
 // clocks as STOP and its end do. The pins' inputs come from a stimulus
 // text that the row gives beside its script.
@@ -47,9 +48,11 @@ struct RegisterBoard {
   uint64_t clock = 0;
   IoRegisters io;
   FakeSciLine line;
+  FakeSciLine spi_line;
 
   explicit RegisterBoard(const char* stimulus, const IoOptions& options = {}) : io(clock, options) {
     io.connect_sci(&line);
+    io.connect_spi(&spi_line);
     std::vector<StimulusEvent> events;
     std::string error;
     EXPECT_TRUE(parse_stimulus(stimulus, 2000000, &events, &error)) << error;
@@ -110,6 +113,15 @@ struct RegisterBoard {
       if (name == "IN") {
         line.waiting += static_cast<char>(value);
         io.sci_line_ready();
+        continue;
+      }
+      if (name == "SIN") {
+        spi_line.waiting += static_cast<char>(value);
+        io.spi_line_ready();
+        continue;
+      }
+      if (name == "SOUT") {
+        EXPECT_EQ(spi_line.received.empty() ? "-" : spi_line.received, word.substr(equals + 1));
         continue;
       }
       if (name == "OUT") {

@@ -52,5 +52,43 @@ TEST_P(SciOptions, Parse) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, SciOptions, ::testing::ValuesIn(kRows));
 
+
+// The SPI's line and the part's options: --spi PATH or --spi-tcp HOST:PORT, --map PART,
+// --cop, --reset-runs.
+TEST(CommandLine, TheSpiLineAndThePartsOptions) {
+  struct Row {
+    std::vector<const char*> args;
+    const char* error;
+  };
+  const Row rows[] = {
+      {{"--spi", "/tmp/spi", "--map", "C8", "--cop", "--reset-runs"}, ""},
+      {{"--spi-tcp", "127.0.0.1:7002", "--map", "705c8a"}, ""},
+      {{"--spi", "a", "--spi-tcp", "h:1"}, "give at most one of --spi PATH and --spi-tcp HOST:PORT"},
+      {{"--spi-tcp", "7002"}, "bad address 7002 (HOST:PORT)"},
+      {{"--map", "c9"}, "no memory map c9 (c8, c8a or 705c8a)"},
+      {{"--map"}, "--map needs a value"},
+  };
+  for (const Row& row : rows) {
+    std::vector<const char*> argv = {"evmsim", "--link", "L"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    Options options;
+    std::string error;
+    EXPECT_EQ(parse_options(static_cast<int>(argv.size()), argv.data(), &options, &error),
+              std::string(row.error).empty());
+    EXPECT_EQ(error, row.error);
+  }
+  const char* argv[] = {"evmsim", "--link", "L", "--spi", "/tmp/spi", "--map", "C8", "--cop",
+                        "--reset-runs"};
+  Options options;
+  std::string error;
+  ASSERT_TRUE(parse_options(9, argv, &options, &error)) << error;
+  EXPECT_EQ(options.spi.path, "/tmp/spi");
+  EXPECT_FALSE(options.spi.tcp);
+  EXPECT_EQ(options.map, MapPart::kC8);
+  EXPECT_TRUE(options.fixed_cop);
+  EXPECT_TRUE(options.reset_runs);
+  EXPECT_FALSE(options.sci_tcp) << "the SCI's line is apart";
+}
+
 }  // namespace
 }  // namespace evm

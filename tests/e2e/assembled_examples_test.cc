@@ -17,7 +17,7 @@ TEST(AssembledExamples, TheCommittedFilesAreTheAssemblersOutput) {
                                 "/scripts/assemble-examples' scripts/ && cp '" VOK_SOURCE_DIR
                                 "/examples/'*.asm examples/ && scripts/assemble-examples"),
             "");
-  for (const char* program : {"t", "blink", "echo"}) {
+  for (const char* program : {"t", "blink", "echo", "watchdog", "spi"}) {
     for (const char* kind : {".mot", ".sym", ".rst"}) {
       std::string name = std::string(program) + kind;
       EXPECT_EQ(root.read("examples/" + name), example_file(name))

@@ -1,0 +1,118 @@
+// The watchdog and SPI examples on the real evmsim: examples/watchdog.asm reset by the
+// COP at the data sheet's count, read from the trace (PB0 toggles as the COP is serviced,
+// PB1 falls once the reset vector's code has run); examples/spi.asm's EEPROM read, its
+// frames read from the trace by sigrok-cli's SPI decoder with the bytes sent and received.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "evmsim_process.h"
+#include "sigrok_wave.h"
+
+using namespace std::string_literals;
+
+namespace evm::testing {
+namespace {
+
+constexpr std::string_view kPrompt = "\r\n>";
+const std::string kWatchdog = EVM_EXAMPLES_DIR "/watchdog.mot";
+const std::string kSpi = EVM_EXAMPLES_DIR "/spi.mot";
+
+// What a command writes on its standard output.
+std::string output_of(const std::string& command) {
+  std::string out;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
+  pclose(pipe);
+  return out;
+}
+
+TEST(WatchdogExample, TheCopResetsTheHungLoopAtItsTimeOutAsTheTraceShows) {
+  ASSERT_TRUE(have_sigrok()) << "sigrok-cli is not installed (scripts/install-deps test)";
+  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--clock", "0", "--reset-runs",
+                       "--load", kWatchdog, "--trace", "FOLDER/watchdog.vcd"});
+  ASSERT_TRUE(board.wait_for_link());
+  LineClient line;
+  ASSERT_TRUE(line.open_terminal(board.link_path()));
+  // WOKE ($0108) is reached only through the reset vector, after the COP's reset.
+  ASSERT_EQ(line.exchange("br 108\r", kPrompt), "br 108\r\nBR 0108\r\n>");
+  EXPECT_NE(line.exchange("g\r", kPrompt).find("BREAKPOINT\r\nPC=0108 "), std::string::npos);
+  // One more instruction, so that the dump goes on past PB1's change: a reader drops a
+  // change at the dump's very last stamp.
+  EXPECT_NE(line.exchange("t\r", kPrompt).find("PC=0108 "), std::string::npos);
+  ASSERT_EQ(board.stop(SIGTERM), 0);
+
+  const std::string trace = board.folder() + "/watchdog.vcd";
+  const Wave pb0 = wave_through_sigrok(trace, "PB0");
+  const Wave pb1 = wave_through_sigrok(trace, "PB1");
+  // PB0: an output (low), 20 toggles, and high as the reset makes it an input again.
+  ASSERT_EQ(pb0.changes.size(), 1u + 20u + 1u);
+  ASSERT_EQ(pb1.changes.size(), 1u) << "PB1 falls once, after the reset";
+  // The last service ends 9 cycles before PB0's last toggle (LDA, EOR, STA); the COP
+  // resets 2^15 cycles after it (CM 00, [M]). The CPU takes the reset as the instruction
+  // under way ends (BRA, 3 cycles), and the reset vector's code drives PB1 low at most 3 +
+  // 17 cycles on (RSP, BRCLR, BCLR, BSET). At --clock 0 the stamps are bus cycles.
+  const uint64_t service = pb0.changes[20] - 9;
+  const uint64_t reset = pb0.changes[21];
+  EXPECT_EQ(reset - service, 32768u);
+  EXPECT_GE(pb1.changes.front(), reset + 17);
+  EXPECT_LE(pb1.changes.front(), reset + 3 + 17);
+  std::printf("watchdog: the last service at cycle %llu, the COP reset at %llu: %llu cycles "
+              "(%.3f ms at 2 MHz) after it\n",
+              static_cast<unsigned long long>(service), static_cast<unsigned long long>(reset),
+              static_cast<unsigned long long>(reset - service),
+              static_cast<double>(reset - service) / 2000.0);
+}
+
+TEST(WatchdogExample, WithoutResetRunsTheMonitorReportsTheCopResetInTheHungLoop) {
+  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--clock", "0", "--load", kWatchdog});
+  ASSERT_TRUE(board.wait_for_link());
+  LineClient line;
+  ASSERT_TRUE(line.open_terminal(board.link_path()));
+  EXPECT_NE(line.exchange("g\r", kPrompt).find("\r\nCOP RESET\r\nPC=012C "), std::string::npos)
+      << "the PC in HANG";
+  EXPECT_EQ(line.exchange("md 1E 1E\r", kPrompt), "md 1E 1E\r\n001E 10\r\n>") << "COPF";
+}
+
+// sigrok-cli's SPI decoder on the trace, in clock mode 0 with PC0 as chip select: the
+// bytes of one data line (annotation "mosi-data" or "miso-data"), as hexadecimal text.
+std::string spi_bytes(const std::string& trace, const std::string& annotation) {
+  const std::string out = output_of(
+      "sigrok-cli -I vcd -i '" + trace +
+      "' -P spi:clk=PD4:mosi=PD3:miso=PD2:cs=PC0:cpol=0:cpha=0 -A spi=" + annotation +
+      " 2>&1");
+  std::string bytes;
+  std::istringstream text(out);
+  for (std::string one; std::getline(text, one);) {
+    const size_t colon = one.find(": ");
+    bytes += (bytes.empty() ? "" : " ") + (colon == std::string::npos ? one : one.substr(colon + 2));
+  }
+  return bytes;
+}
+
+TEST(SpiExample, TheEepromReadsFramesAreReadBySigroksSpiDecoder) {
+  ASSERT_TRUE(have_sigrok()) << "sigrok-cli is not installed (scripts/install-deps test)";
+  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--clock", "0", "--load", kSpi,
+                       "--spi", "FOLDER/spi", "--trace", "FOLDER/spi.vcd"});
+  ASSERT_TRUE(board.wait_for_link());
+  LineClient eeprom;
+  ASSERT_TRUE(eeprom.open_terminal(board.folder() + "/spi"));
+  // The EEPROM's side: nothing while the command goes out, then the data at $0010.
+  eeprom.send("\xFF\xFF\xFF\x12\x34\x56\x78"s);
+  LineClient line;
+  ASSERT_TRUE(line.open_terminal(board.link_path()));
+  EXPECT_NE(line.exchange("g\r", kPrompt).find("SWI\r\n"), std::string::npos);
+  EXPECT_EQ(line.exchange("md 80 83\r", kPrompt), "md 80 83\r\n0080 12 34 56 78\r\n>");
+  EXPECT_EQ(eeprom.read_count(7), "\x03\x00\x10\x00\x00\x00\x00"s) << "the bytes sent";
+  ASSERT_EQ(board.stop(SIGTERM), 0);
+  const std::string trace = board.folder() + "/spi.vcd";
+  EXPECT_EQ(spi_bytes(trace, "mosi-data"), "03 00 10 00 00 00 00") << "READ $0010, 4 clocks";
+  EXPECT_EQ(spi_bytes(trace, "miso-data"), "FF FF FF 12 34 56 78") << "the EEPROM's answer";
+}
+
+}  // namespace
+}  // namespace evm::testing
