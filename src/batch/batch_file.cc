@@ -199,6 +199,11 @@ bool parse_batch_text(const std::string& name, const std::string& bytes, BatchFi
     if (keep) file->lines.push_back(line);
     start = end + 1;
   }
+  if (file->lines.empty()) {
+    // A run of nothing would hold, and a CI job would pass a file that lost its lines.
+    *error = name + ": no command line or directive in the file, so nothing to run";
+    return false;
+  }
   return true;
 }
 

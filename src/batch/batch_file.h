@@ -42,6 +42,6 @@ bool read_batch_file(const std::string& path, BatchFile* file, std::string* erro
 
 // Checks the bytes of a batch file called name, as DOS text, line by line. Blank lines
 // and lines that begin with '#' are left out; blanks at both ends of a line do not
-// count.
+// count. A file with no line left to run is a fault.
 bool parse_batch_text(const std::string& name, const std::string& bytes, BatchFile* file,
                       std::string* error);

@@ -161,7 +161,7 @@ void BatchFileRun::download(const BatchLine& line) {
   copy_text(saved, load_file_name, sizeof saved);
   if (!line.text.empty()) copy_text(load_file_name, line.text.c_str(), sizeof load_file_name);
   begin(&line, !stopped_program);
-  DownloadEnding ending = download_srecords();
+  DownloadEnding ending = download_srecords(wait_.timeout_ms());
   copy_text(load_file_name, saved, sizeof load_file_name);
   if (ending == DownloadEnding::kBreak || ending == DownloadEnding::kProgramEnding) {
     end_run(&line, Answer::kStopped);
@@ -172,7 +172,14 @@ void BatchFileRun::download(const BatchLine& line) {
   wait_.count_prompts_from_here();
   link_send_line_end();
   wait_.restart_deadline();
-  if (const char* failure = download_failure(ending)) fail(&line, failure, true);
+  if (const char* failure = download_failure(ending)) {
+    std::string what = failure;
+    if (!download_refusal().empty()) what += ": it answered \"" + download_refusal() + "\"";
+    if (ending == DownloadEnding::kNoPrompt) {
+      what += " within " + std::to_string(wait_.timeout_ms()) + " ms";
+    }
+    fail(&line, what, true);
+  }
   if (await_prompts(line, false)) check_faults(line);
 }
 

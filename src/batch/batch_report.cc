@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/file_target.h"
@@ -9,28 +10,76 @@
 
 namespace {
 
-// Text as XML character data or an attribute's value: the five special characters as
-// entities; bytes XML 1.0 cannot hold (control characters, bytes that are not ASCII, for
-// the board's output need not be UTF-8) as \xHH.
-std::string escaped(const std::string& text) {
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD, for bytes that are not UTF-8
+
+// The length of the UTF-8 character at text[at] and its code point, or 0 when the bytes
+// there are no well-formed UTF-8 (an overlong form, a surrogate, past U+10FFFF, cut short).
+size_t utf8_character(const std::string& text, size_t at, uint32_t* code) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char first = byte(at);
+  if (first < 0x80) {
+    *code = first;
+    return 1;
+  }
+  size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
+  if (length == 0 || first > 0xF4 || at + length > text.size()) return 0;
+  uint32_t value = first & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    value = value << 6 | (byte(at + i) & 0x3F);
+  }
+  constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    return 0;
+  *code = value;
+  return length;
+}
+
+// A control character other than tab, LF and CR: XML 1.0 cannot hold the C0 ones, and
+// none of them means anything in a report.
+bool is_dropped_control(uint32_t code) {
+  if (code == '\t' || code == '\n' || code == '\r') return false;
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+// Text as XML character data (or an attribute's value, in_attribute): UTF-8 as it is,
+// the five special characters as entities, bytes that are not UTF-8 (the board's output
+// need not be) as U+FFFD, the controls XML cannot hold left out. In an attribute tab, LF
+// and CR are written as references, so that a reader keeps them.
+std::string escaped(const std::string& text, bool in_attribute = true) {
   std::string out;
   out.reserve(text.size());
-  for (unsigned char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default:
-        if ((c < 0x20 && c != '\n' && c != '\t') || c >= 0x7F) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02X", c);
-          out += hex;
-        } else {
-          out += static_cast<char>(c);
-        }
+  for (size_t at = 0; at < text.size();) {
+    uint32_t code = 0;
+    const size_t length = utf8_character(text, at, &code);
+    if (length == 0) {
+      out += kReplacement;
+      ++at;
+      continue;
     }
+    at += length;
+    switch (code) {
+      case '&': out += "&amp;"; continue;
+      case '<': out += "&lt;"; continue;
+      case '>': out += "&gt;"; continue;
+      case '"': out += "&quot;"; continue;
+      case '\'': out += "&apos;"; continue;
+      case '\r': out += "&#13;"; continue;
+      case '\t':
+      case '\n':
+        if (in_attribute) {
+          out += code == '\t' ? "&#9;" : "&#10;";
+          continue;
+        }
+        break;
+      case 0xFFFE:
+      case 0xFFFF:
+        out += kReplacement;  // no characters of XML
+        continue;
+      default:
+        if (is_dropped_control(code)) continue;
+    }
+    out.append(text, at - length, length);
   }
   return out;
 }
@@ -56,7 +105,7 @@ void add_case(std::string& xml, const BatchSuite& suite, const BatchCase& c) {
     return;
   }
   xml += ">\n      <failure message=\"" + escaped(c.message) + "\" type=\"failure\">" +
-         escaped(c.message + (c.output.empty() ? "" : "\n" + c.output)) + "</failure>\n";
+         escaped(c.message + (c.output.empty() ? "" : "\n" + c.output), false) + "</failure>\n";
   xml += "    </testcase>\n";
 }
 

@@ -22,7 +22,7 @@ enum SerialOpenCode : int {
 const char* serial_open_reason(int code);
 // The reason the latest opening that failed with code failed, in words: the text of
 // serial_open_reason with what the opening found out (the process that holds the port,
-// the group the user must join for a device it may not open).
+// whom a device it may not open belongs to).
 std::string serial_open_failure_reason(int code);
 
 // What a device's output_pending() tells about the line, which decides how the kit hands
@@ -76,6 +76,13 @@ void set_serial_port_name(int port_number, const char* name);
 // True when path names a character device (a link to one included): a tty, a
 // pseudo-terminal, a USB adapter.
 bool is_character_device(const char* path);
+// Why a device may not be opened, for permission denied: the group to join when a group
+// other than root's may read and write it, else its owner and mode.
+std::string serial_permission_advice(const char* path);
+// The device a word that is neither a number nor a path names, as users name one: NAME
+// in this folder (a link to the simulated board), else /dev/NAME; empty when neither is
+// a character device. A port named by such a word is looked up so at every opening.
+std::string device_of_word(const char* word);
 // Forgets the names set with set_serial_port_name, and what the latest failed opening
 // found out.
 void reset_serial_port_names();

@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -114,23 +115,9 @@ void raise_modem_lines(int fd) {
   ioctl(fd, TIOCMBIS, &lines);  // a pseudo-terminal has no modem lines: that is fine
 }
 
-// The group that owns the device, which the user must join; empty when that is root's
-// (or has no name), which no user joins for a serial port.
-std::string owning_group(const char* path) {
-  struct stat device;
-  if (stat(path, &device) != 0 || device.st_gid == 0) return "";
-  struct group* owner = getgrgid(device.st_gid);
-  return owner && owner->gr_name[0] ? owner->gr_name : "";
-}
-
 int fail_open_errno(const char* path, int error) {
   int code = code_of_errno(error);
-  std::string group = code == kSerialPermissionDenied ? owning_group(path) : "";
-  if (!group.empty()) {
-    note_failure(code, "permission denied (join the group " + group +
-                           " that owns it: sudo usermod -aG " + group +
-                           " $USER, then log in again)");
-  }
+  if (code == kSerialPermissionDenied) note_failure(code, serial_permission_advice(path));
   return code;
 }
 
@@ -151,6 +138,17 @@ int take_uucp_lock(const char* path, UucpLock* lock) {
 
 std::unique_ptr<SerialDevice> open_tty(const char* path, int* code) {
   note_failure(kSerialOpened, "");
+  std::string found;
+  if (std::strchr(path, '/') == nullptr) {
+    found = device_of_word(path);
+    if (found.empty()) {
+      *code = kSerialNoSuchDevice;
+      note_failure(*code, std::string("no such device: neither ./") + path + " nor /dev/" + path +
+                              " is one");
+      return nullptr;
+    }
+    path = found.c_str();
+  }
   auto lock = std::make_unique<UucpLock>();
   *code = take_uucp_lock(path, lock.get());
   if (*code != kSerialOpened) return nullptr;
@@ -204,8 +202,6 @@ const char* serial_open_reason(int code) {
 
 std::string serial_open_failure_reason(int code) {
   if (code == open_failure.code && !open_failure.reason.empty()) return open_failure.reason;
-  if (code == kSerialPermissionDenied)
-    return "permission denied (join the group that owns the device, dialout on Debian)";
   return serial_open_reason(code);
 }
 
@@ -230,6 +226,35 @@ void set_serial_port_name(int port_number, const char* name) { given_name(port_n
 bool is_character_device(const char* path) {
   struct stat device;
   return stat(path, &device) == 0 && S_ISCHR(device.st_mode);
+}
+
+std::string serial_permission_advice(const char* path) {
+  struct stat device;
+  if (stat(path, &device) != 0) return "permission denied";
+  // A group the user can join helps only when it may read and write the device; root's
+  // group is joined by nobody for a serial port.
+  const bool group_reads_and_writes = (device.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+  struct group* group = group_reads_and_writes && device.st_gid != 0 ? getgrgid(device.st_gid) : nullptr;
+  if (group && group->gr_name[0]) {
+    const std::string name = group->gr_name;
+    return "permission denied (join the group " + name + ", which may read and write it: " +
+           "sudo usermod -aG " + name + " $USER, then log in again)";
+  }
+  struct passwd* owner = getpwuid(device.st_uid);
+  const std::string user = owner && owner->pw_name[0] ? owner->pw_name
+                                                      : "user " + std::to_string(device.st_uid);
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(device.st_mode & 07777));
+  return "permission denied (the device belongs to " + user + ", mode " + mode +
+         ", and no group may read and write it: its owner or root must change that)";
+}
+
+std::string device_of_word(const char* word) {
+  for (const char* folder : {"./", "/dev/"}) {
+    std::string path = std::string(folder) + word;
+    if (is_character_device(path.c_str())) return path;
+  }
+  return "";
 }
 
 void reset_serial_port_names() {

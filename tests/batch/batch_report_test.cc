@@ -16,9 +16,16 @@ TEST(BatchReport, TextIsEscapedForXml) {
   const Case cases[] = {
       {"a < b & c > d", "a &lt; b &amp; c &gt; d", "the markup characters"},
       {"say \"hi\" 'there'", "say &quot;hi&quot; &apos;there&apos;", "both quotes, for attributes"},
-      {"bell\x07 escape\x1b[0m", "bell\\x07 escape\\x1B[0m", "control characters XML cannot hold"},
-      {"\xC3\xA9\xFF", "\\xC3\\xA9\\xFF", "bytes that need not be UTF-8"},
-      {"line\nnext\ttab", "line\nnext\ttab", "line ends and tabs stay"},
+      {"bell\x07 escape\x1b[0m\x7f\xC2\x9B", "bell escape[0m",
+       "control characters (C0, DEL, C1) are left out"},
+      {"pr\xC3\xBC" "fung \xE2\x82\xAC \xF0\x9F\x98\x80", "pr\xC3\xBC" "fung \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "UTF-8 of two, three and four bytes stays as it is"},
+      {"a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD", "a byte that is not UTF-8, one cut short"},
+      {"\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xEF\xBF\xBE",
+       "\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD",
+       "an overlong form, a surrogate, past U+10FFFF, U+FFFE"},
+      {"line\nnext\ttab\r", "line&#10;next&#9;tab&#13;", "an attribute keeps line ends and tabs"},
   };
   for (const Case& c : cases) {
     BatchSuite suite{"s.vok", 0, {}};
@@ -31,6 +38,26 @@ TEST(BatchReport, TextIsEscapedForXml) {
     EXPECT_NE(xml.find("<failure message=\"" + c.written + "\""), std::string::npos)
         << c.why << "\n"
         << xml;
+  }
+}
+
+TEST(BatchReport, NamesAreUtf8InEveryAttributeAndTheFailureTextKeepsItsLines) {
+  BatchSuite suite{"pr\xC3\xBC" "fung.vok", 0, {}};
+  BatchCase failed;
+  failed.name = "pr\xC3\xBC" "fung.vok:3: !expect gr\xC3\xB6\xC3\x9F" "e";
+  failed.line = 3;
+  failed.failed = true;
+  failed.message = "expected";
+  failed.output = "    one\n    two\x1b[K\n";
+  suite.cases.push_back(failed);
+  const std::string xml = junit_report({suite});
+  for (const char* wanted : {
+           "<testsuite name=\"pr\xC3\xBC" "fung.vok\"",
+           "<testcase classname=\"pr\xC3\xBC" "fung.vok\" name=\"pr\xC3\xBC" "fung.vok:3: !expect "
+           "gr\xC3\xB6\xC3\x9F" "e\" file=\"pr\xC3\xBC" "fung.vok\"",
+           ">expected\n    one\n    two[K\n</failure>",
+       }) {
+    EXPECT_NE(xml.find(wanted), std::string::npos) << wanted << "\n" << xml;
   }
 }
 

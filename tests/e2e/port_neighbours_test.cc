@@ -197,7 +197,7 @@ TEST(PortLocks, MinicomAndVokKeepOutOfEachOthersPort) {
   EXPECT_EQ(vok.wait_exit(), 0);
 }
 
-TEST(PortNames, AWordNamesALinkHereOrADeviceInDevAndOneThatNamesNoneSaysWhatIsUsed) {
+TEST(PortNames, AWordNamesALinkHereOrADeviceInDevAndOneThatNamesNoneIsAFaultOfTheArguments) {
   TempFolder folder;
   folder.write("t.sym", "START 0100\n");
   EvmsimRunner board(folder.path());
@@ -219,11 +219,10 @@ TEST(PortNames, AWordNamesALinkHereOrADeviceInDevAndOneThatNamesNoneSaysWhatIsUs
   batch.environment["VOK_COM1"] = "/dev/vok-missing";
   batch.working_directory = scratch.path();
   DetachedProcess run(batch);
-  EXPECT_EQ(run.wait_exit(), 3);
+  EXPECT_EQ(run.wait_exit(), 2) << "not COM1's device in its place";
   EXPECT_EQ(run.err(),
-            "vok: 'ttyZZ9' is no device here or in /dev, so COM1 (VOK_COM1's /dev/vok-missing) "
-            "is used; name a device as /dev/ttyUSB0, ./evm or ttyUSB0\n"
-            "vok: /dev/vok-missing: no such device\n");
+            "vok: 'ttyZZ9' is no batch file (no such file) and no device (neither ./ttyZZ9 nor "
+            "/dev/ttyZZ9 is one)\nUsage: vok [OPTIONS] [PORT]\n");
 }
 
 TEST(PortFailures, AMissingDeviceIsToldOnStandardErrorWithTheStatusOfEachMode) {
@@ -247,8 +246,9 @@ TEST(PortFailures, AMissingDeviceIsToldOnStandardErrorWithTheStatusOfEachMode) {
   batch.arguments = {"--batch", "t.vok", "/dev/nonexistent"};
   batch.working_directory = scratch.path();
   DetachedProcess run(batch);
-  EXPECT_EQ(run.wait_exit(), 3) << "a board that cannot be reached";
-  EXPECT_EQ(run.err(), "vok: /dev/nonexistent: no such device\n");
+  EXPECT_EQ(run.wait_exit(), 2) << "a PORT that names no device is a fault of the arguments";
+  EXPECT_EQ(run.err(), "vok: '/dev/nonexistent' is no batch file (no such file) and no device\n"
+                       "Usage: vok [OPTIONS] [PORT]\n");
   EXPECT_EQ(run.out().find("Port didn't open"), std::string::npos)
       << "the session's output holds no failure: " << run.out();
 }

@@ -19,6 +19,7 @@
 #include "platform/seams.h"
 #include "platform/wait.h"
 #include "symbols/listing_file.h"
+#include "terminal/download/download_answer.h"
 #include "terminal/download/download_screen.h"
 #include "terminal/download/download_stop_place.h"
 #include "terminal/link/program_state.h"
@@ -51,6 +52,8 @@ constexpr int kQuietBeforeLoadLimitMs = 5000;
 // What one download leaves for the next.
 struct DownloadState {
   bool earlier_stopped = false;  // the last download ended before the end of its file
+  std::string refusal;           // the line with which the EVM refused the last one
+  DownloadAnswer* watching = nullptr;  // the answer of the download under way
 };
 DownloadState download_state;
 
@@ -67,6 +70,27 @@ struct Download {
   uint64_t carried_at_sending = 0;  // bytes the line had carried then
   uint64_t sent = 0;                // bytes of the file handed to the link
   int64_t status_ms = 0;            // the status line's last rewrite
+  DownloadAnswer answer = DownloadAnswer();  // what the EVM answered to the file
+};
+
+// Bytes link_send_char shows while the file goes are part of the answer too.
+void watch_echo(uint8_t byte) {
+  if (download_state.watching) download_state.watching->take(byte);
+}
+
+// Hands the link's echo to the answer while it exists.
+class AnswerWatch {
+ public:
+  explicit AnswerWatch(DownloadAnswer* answer) {
+    download_state.watching = answer;
+    set_link_echo_watch(watch_echo);
+  }
+  ~AnswerWatch() {
+    set_link_echo_watch(nullptr);
+    download_state.watching = nullptr;
+  }
+  AnswerWatch(const AnswerWatch&) = delete;
+  AnswerWatch& operator=(const AnswerWatch&) = delete;
 };
 
 bool name_is_blank(const char* name) { return name[0] == '\0' || name[0] == ESC || name[0] == ' '; }
@@ -108,6 +132,7 @@ bool echo_one(Download& d) {
   if (word & SerialKit::kNothingReceived) return false;
   d.previous = word & 0xFF;
   console_put_char(d.previous);
+  d.answer.take(static_cast<uint8_t>(d.previous));
   return true;
 }
 
@@ -169,6 +194,20 @@ void show_last_echo(Download& d) {
   echo_until_quiet(d, {kEchoQuietMs, kEchoQuietLimitMs, false, true});
 }
 
+// With nobody at the console, waits within wait_ms for the monitor's prompt after the
+// last record, showing what comes; false when it did not come.
+bool await_prompt_after_file(Download& d, int wait_ms) {
+  const int64_t deadline = now_ms() + wait_ms;
+  while (!d.answer.prompt_after_records()) {
+    if (echo_one(d)) continue;
+    if (termination_requested() || break_pending || d.port->device_lost()) return true;
+    const int64_t left = deadline - now_ms();
+    if (left <= 0) return false;
+    wait_for_activity(d.port, static_cast<int>(left));
+  }
+  return true;
+}
+
 // Sends one file byte as the monitor's terminal input; kEndOfFile while sending goes on.
 Ending send_file_byte(Download& d, char byte) {
   if (byte == '\n') link_send_char(d.port, CR);
@@ -182,6 +221,7 @@ Ending send_file_byte(Download& d, char byte) {
     }
     d.previous = word & 0xFF;
     console_put_char(d.previous);
+    d.answer.take(static_cast<uint8_t>(d.previous));
   }
   // link_send_char waited for room when the ring was full; what came in meanwhile,
   // a Ctrl-C above all, is looked at before the next byte.
@@ -263,7 +303,7 @@ Ending wait_for_quiet_line(Download& d) {
 }
 
 // The commands, the file and the drain; how it ended.
-Ending run_download(Download& d) {
+Ending run_download(Download& d, int prompt_wait_ms) {
   d.port->clear_stalled();
   if (download_state.earlier_stopped) {
     Ending waited = wait_for_quiet_line(d);
@@ -273,21 +313,35 @@ Ending run_download(Download& d) {
   if (!send_command(d, "nobr")) return Ending::kNotTakingData;
   if (d.previous != '>') echo_until_prompt(d, kNobrAnswerMs);
   if (!send_command(d, "load t")) return Ending::kNotTakingData;
+  AnswerWatch watch(&d.answer);
   Ending ending = send_file(d);
   if (ending == Ending::kNotTakingData) return ending;
   // The EVM echoes the last ring of bytes while they drain; shown now, it stands above
   // the summary line instead of scrolling it away once the loop shows it.
   if (!wait_until_idle(d, true)) return Ending::kNotTakingData;
   show_last_echo(d);
-  return ending;
+  if (ending != Ending::kEndOfFile) return ending;
+  // The whole file went: the board took it only if it neither refused it nor failed
+  // to prompt after it.
+  const bool prompted = !console_unattended() || await_prompt_after_file(d, prompt_wait_ms);
+  if (!d.answer.refusal().empty()) return Ending::kRefused;
+  if (break_pending) {
+    break_pending = 0;
+    return Ending::kBreak;
+  }
+  if (termination_requested()) return Ending::kProgramEnding;
+  return prompted ? Ending::kEndOfFile : Ending::kNoPrompt;
 }
 
 void show_summary(Download& d, Ending ending) {
   int64_t elapsed = now_ms() - d.started_ms;
-  char text[128];
+  // The EVM's refusal is quoted: "Download refused by the EVM (LOAD ERROR - RETRY): ...".
+  std::string opening = download_summary(ending);
+  if (!download_state.refusal.empty()) opening += " (" + download_state.refusal + ")";
+  char text[256];
   std::snprintf(text, sizeof text,
                 "%s: %" PRIu64 " of %" PRIu64 " bytes in %" PRId64 ".%" PRId64 " s.",
-                download_summary(ending), d.sent, d.file->size(), elapsed / 1000, elapsed % 1000 / 100);
+                opening.c_str(), d.sent, d.file->size(), elapsed / 1000, elapsed % 1000 / 100);
   if (d.screen) {
     d.screen->finish(text);
     session_log_line(text);
@@ -298,7 +352,8 @@ void show_summary(Download& d, Ending ending) {
 
 }  // namespace
 
-DownloadEnding download_srecords() {
+DownloadEnding download_srecords(int prompt_wait_ms) {
+  download_state.refusal.clear();
   if (name_is_blank(load_file_name)) {
     clear_screen();
     print_at(6, 4, "Load File Name not specified.");
@@ -323,7 +378,9 @@ DownloadEnding download_srecords() {
     Download d{evm_port, screen ? &*screen : nullptr, &file};
     d.started_ms = now_ms();
     show_status(d);
-    ending = run_download(d);
+    ending = run_download(d, prompt_wait_ms);
+    if (ending == Ending::kRefused || ending == Ending::kEvmError)
+      download_state.refusal = visible_text(d.answer.refusal().c_str());
     show_summary(d, ending);
   }
   download_state.earlier_stopped = ending != Ending::kEndOfFile;
@@ -339,5 +396,7 @@ DownloadEnding download_srecords() {
   }
   return ending;
 }
+
+const std::string& download_refusal() { return download_state.refusal; }
 
 void reset_download_state() { download_state = DownloadState(); }

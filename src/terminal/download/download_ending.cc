@@ -25,6 +25,9 @@ constexpr EndingText kEndings[] = {
     {DownloadEnding::kBoardBusy,
      "Download not started: the EVM stayed busy",
      "the download did not start: the board was still answering the one before"},
+    {DownloadEnding::kRefused, "Download refused by the EVM", "the board did not take the file"},
+    {DownloadEnding::kNoPrompt, "Download sent, but the EVM did not prompt after it",
+     "the board did not take the file: no prompt came after it"},
 };
 
 // The table is in the order of the enum, and a row out of place does not compile.
@@ -32,7 +35,7 @@ constexpr bool in_order() {
   int row = 0;
   for (const EndingText& text : kEndings)
     if (static_cast<int>(text.ending) != row++) return false;
-  return row == static_cast<int>(DownloadEnding::kBoardBusy) + 1;
+  return row == static_cast<int>(DownloadEnding::kNoPrompt) + 1;
 }
 static_assert(in_order());
 

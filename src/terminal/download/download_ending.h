@@ -11,6 +11,9 @@ enum class DownloadEnding {
   kNoFileName,     // "Load File Name not specified." was shown
   kCannotOpen,     // "Can't open file (%s)." was shown
   kBoardBusy,      // the EVM was still answering a download stopped before: not started
+  kRefused,        // the whole file was sent, and the EVM refused it (its load error, an
+                   // ILLEGAL line)
+  kNoPrompt,       // the whole file was sent, and no prompt came after it in time
 };
 
 // The summary line's opening ("Download ended at the end of the file").

@@ -83,6 +83,8 @@ struct LinkState {
   int64_t next_try_ms = 0;
   // A dropped send has rung the bell in this pass of the main loop.
   bool bell_rung = false;
+  // Sees what link_send_char shows.
+  LinkEchoWatch echo_watch = nullptr;
   // The try at reopening a link that is down, while it is under way (a network server
   // that has not answered yet).
   std::unique_ptr<PortOpening> opening;
@@ -367,7 +369,9 @@ namespace {
 
 void link_echo_one(SerialKit* port) {
   uint16_t word = link_poll_char(port);
-  if (!(word & SerialKit::kNothingReceived)) console_put_char(word & 0xFF);
+  if (word & SerialKit::kNothingReceived) return;
+  console_put_char(word & 0xFF);
+  if (state.echo_watch) state.echo_watch(static_cast<uint8_t>(word & 0xFF));
 }
 
 }  // namespace
@@ -391,6 +395,8 @@ bool link_stop_program() {
   board_run_note_abort();
   return true;
 }
+
+void set_link_echo_watch(LinkEchoWatch watch) { state.echo_watch = watch; }
 
 void link_send_line_end() {
   link_send_char(evm_port, CR);

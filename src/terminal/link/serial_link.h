@@ -64,6 +64,10 @@ void link_begin_pass();
 // then queues the byte. A byte for a lost device is dropped (the bell rings once the link
 // is down, see link_go_down) and the port is marked stalled.
 void link_send_char(SerialKit* port, int byte);
+// Hands each byte link_send_char shows to watch as well (the download's look at the
+// EVM's answer); null: none.
+using LinkEchoWatch = void (*)(uint8_t byte);
+void set_link_echo_watch(LinkEchoWatch watch);
 // The kit's receive word: bit 0x4000 set when nothing came, else the byte.
 uint16_t link_poll_char(SerialKit* port);
 // Takes up to max bytes that wait, stopping after a 0x18 (CNTL_X from the EVM), so

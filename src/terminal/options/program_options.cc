@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "console/console_output.h"
 #include "console/visible_text.h"
 #include "platform/console_sink.h"
+#include "platform/regular_file.h"
 #include "platform/serial_device.h"
 #include "platform/tcp_serial_device.h"
 #include "terminal/loop/documentation_file.h"
@@ -224,40 +226,103 @@ bool valid_network_port(const char* text) {
   return number >= 1 && number <= 65535;
 }
 
-bool names_a_device(const char* text) {
+bool names_a_path(const char* text) {
   return is_tcp_port_name(text) || std::strchr(text, '/') != nullptr;
 }
 
-// A word that is neither a number nor a path names a device as users name it: NAME in
-// this folder (a link to the simulated board), else /dev/NAME. Empty when neither is a
-// character device.
-std::string device_named(const char* word) {
-  for (const char* folder : {"./", "/dev/"}) {
-    std::string path = std::string(folder) + word;
-    if (is_character_device(path.c_str())) return path;
-  }
-  return "";
+// With --batch every argument that names a regular file (or is "-") is a batch file.
+bool is_batch_file_name(const char* text) {
+  return std::strcmp(text, "-") == 0 || is_regular_file(text);
 }
 
-// How much of a word that names no device the warning shows.
+// How much of a name from the command line a message shows.
 constexpr size_t kShownWordLength = 80;
 
-// The word as the warning shows it: control characters by visible stand-ins, and cut.
+// A name as a message shows it: control characters by visible stand-ins, and cut.
 std::string shown_word(const char* word) {
   std::string shown = visible_text(word);
   if (shown.size() <= kShownWordLength) return shown;
   return shown.substr(0, kShownWordLength) + "...";
 }
 
-// A word that names no device leaves COM1 in use, which is said in one line.
-void tell_com1_used(const char* word) {
-  const char* set = std::getenv("VOK_COM1");
-  std::string device = set && *set ? std::string("VOK_COM1's ") + shown_word(set)
-                                   : std::string(default_serial_port_name(1));
-  console_flush();  // standard error itself, past the console, where scripts look
-  write_standard_error(("vok: '" + shown_word(word) + "' is no device here or in /dev, so COM1 (" +
-                        device + ") is used; name a device as /dev/ttyUSB0, ./evm or ttyUSB0\n")
-                           .c_str());
+std::string quoted(const char* text) { return "'" + shown_word(text) + "'"; }
+
+// Why a name is no batch file: there is no such file, or it is something else.
+std::string no_batch_file(const char* text) {
+  return path_exists(text) ? "not a regular file" : "no such file";
+}
+
+// Where a word or a path was looked for as a device, for a message; empty for a path.
+std::string places_looked(const char* text) {
+  if (std::strchr(text, '/') != nullptr) return "";
+  const std::string word = shown_word(text);
+  return " (neither ./" + word + " nor /dev/" + word + " is one)";
+}
+
+// Takes the arguments of a batch run: every batch file, and the last argument as the
+// PORT when it is none. A PORT must name a device (a number keeps the COM rules, and
+// tcp: is looked up when the run starts). False after the message.
+bool take_batch_arguments(const std::vector<const char*>& words, ProgramOptions* options,
+                          const char** port) {
+  for (size_t i = 0; i < words.size(); ++i) {
+    const char* word = words[i];
+    if (is_batch_file_name(word)) {
+      options->batch_files.push_back(word);
+      continue;
+    }
+    const bool last = i + 1 == words.size();
+    if (!last) {
+      report_fault(quoted(word) + " is no batch file: " + no_batch_file(word));
+      return false;
+    }
+    *port = word;
+  }
+  const char* named = *port;
+  int number = 0;
+  if (!named || is_tcp_port_name(named) || (!names_a_path(named) && std::sscanf(named, "%d", &number) == 1))
+    return true;
+  const bool device = std::strchr(named, '/') ? is_character_device(named)
+                                              : !device_of_word(named).empty();
+  if (device) return true;
+  report_fault(quoted(named) + " is no batch file (" + no_batch_file(named) + ") and no device" +
+               places_looked(named));
+  return false;
+}
+
+// --junit FILE is written after the run: a place it cannot be written is said before.
+bool junit_place_good(const std::string& path) {
+  if (path.empty()) return true;
+  const int error = file_place_error(path.c_str());
+  if (error == 0) return true;
+  report_fault("the JUnit report " + quoted(path.c_str()) + " cannot be written: " +
+               (error == EISDIR ? std::string("it is a folder") : std::strerror(error)));
+  return false;
+}
+
+// The PORT of the command line as the COM port and its device: kRun, or kBadPort.
+ProgramRequest take_port(const char* port) {
+  if (!port) return ProgramRequest::kRun;
+  if (names_a_path(port)) {
+    comm_port_number = 1;
+    set_serial_port_name(1, port);
+    return ProgramRequest::kRun;
+  }
+  int value = 0;
+  if (std::sscanf(port, "%d", &value) != 1) {
+    // A word names a device as users name one; one that names none is still COM1's
+    // device for this run, so that its opening fails saying where it was looked for.
+    std::string device = device_of_word(port);
+    comm_port_number = 1;
+    set_serial_port_name(1, device.empty() ? port : device.c_str());
+    return ProgramRequest::kRun;
+  }
+  if (value != 1 && value != 2) {
+    console_write("\nCom Line must be 1 or 2.");
+    console_flush();
+    return ProgramRequest::kBadPort;
+  }
+  comm_port_number = static_cast<int16_t>(value);
+  return ProgramRequest::kRun;
 }
 
 }  // namespace
@@ -266,18 +331,16 @@ ProgramRequest read_program_options(int argc, char** argv) {
   ArgumentCopy copy(argc, argv);
   ProgramOptions options;
   if (!read_options(copy, &options)) return ProgramRequest::kBadArguments;
-  char** ports = copy.vector() + optind;
-  int port_count = copy.count() - optind;
-  if (options.batch && port_count > 1) {
-    // vok --batch a.vok b.vok PORT: the files, then the port.
-    for (int i = 0; i + 1 < port_count; ++i) options.batch_files.push_back(ports[i]);
-    ports += port_count - 1;
-    port_count = 1;
-  }
-  if (port_count > 1) {
-    report_fault("only one PORT may be given, and '" +
-                 std::string(ArgumentCopy::as_typed(ports[1])) + "' is a second");
+  std::vector<const char*> words;
+  for (int i = optind; i < copy.count(); ++i) words.push_back(ArgumentCopy::as_typed(copy.vector()[i]));
+  const char* port = nullptr;
+  if (options.batch) {
+    if (!take_batch_arguments(words, &options, &port)) return ProgramRequest::kBadArguments;
+  } else if (words.size() > 1) {
+    report_fault("only one PORT may be given, and " + quoted(words[1]) + " is a second");
     return ProgramRequest::kBadArguments;
+  } else if (!words.empty()) {
+    port = words[0];
   }
   if (options.keep_going && !options.batch) {
     report_fault("option '--keep-going' goes with --batch");
@@ -287,39 +350,15 @@ ProgramRequest read_program_options(int argc, char** argv) {
     report_fault("option '--junit' goes with --batch");
     return ProgramRequest::kBadArguments;
   }
-  const char* port = port_count == 1 ? ArgumentCopy::as_typed(ports[0]) : nullptr;
   if (port && is_tcp_port_name(port) && !valid_network_port(port)) {
-    report_fault("'" + std::string(port) + "' is not tcp:HOST:PORT with a PORT of 1 to 65535");
+    report_fault(quoted(port) + " is not tcp:HOST:PORT with a PORT of 1 to 65535");
     return ProgramRequest::kBadArguments;
   }
+  if (!junit_place_good(options.junit_file)) return ProgramRequest::kBadArguments;
   options_in_force = options;
   if (options.show_help) return ProgramRequest::kShowHelp;
   if (options.show_version) return ProgramRequest::kShowVersion;
-  if (port && names_a_device(port)) {
-    comm_port_number = 1;
-    set_serial_port_name(1, port);
-    return ProgramRequest::kRun;
-  }
-  int value = 0;
-  bool number = port && std::sscanf(port, "%d", &value) == 1;
-  if (port && !number) {
-    std::string device = device_named(port);
-    if (!device.empty()) {
-      comm_port_number = 1;
-      set_serial_port_name(1, device.c_str());
-      return ProgramRequest::kRun;
-    }
-    tell_com1_used(port);
-  }
-  if (number) {
-    if (value != 1 && value != 2) {
-      console_write("\nCom Line must be 1 or 2.");
-      console_flush();
-      return ProgramRequest::kBadPort;
-    }
-    comm_port_number = static_cast<int16_t>(value);
-  }
-  return ProgramRequest::kRun;
+  return take_port(port);
 }
 
 const ProgramOptions& program_options() { return options_in_force; }

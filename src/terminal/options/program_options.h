@@ -31,14 +31,16 @@ struct ProgramOptions {
   bool sym = false;         // --sym: symbols in the board's answers from the start
 };
 
-// Reads the options and the one PORT argument (with --batch, the arguments before the
-// last are more batch files, and the last is PORT), printing only the messages of the two
-// faults. PORT is read as "%d" reads it (1 or 2 chooses the COM port) unless it is a
-// device path (it holds a '/') or tcp:HOST:PORT, which then takes the place of COM1's
+// Reads the options and the one PORT argument, printing only the messages of the two
+// faults. With --batch every argument that names a regular file (or is "-") is one more
+// batch file, and the last argument is PORT when it is none; such a PORT must name a
+// device, and a --junit file must have a folder that may be written, or the arguments
+// are at fault. PORT is read as "%d" reads it (1 or 2 chooses the COM port) unless it is
+// a device path (it holds a '/') or tcp:HOST:PORT, which then takes the place of COM1's
 // device for this run. A word that is not a number names the character device NAME in
-// this folder, else /dev/NAME, in COM1's place; when neither is one, COM1 stays and a
-// line on standard error says which device that is. Only for kRun are comm_port_number
-// and COM1's device set; a fault changes nothing.
+// this folder, else /dev/NAME, in COM1's place; when neither is one, the word itself
+// stays COM1's device, whose opening then fails saying where it was looked for. Only
+// for kRun are comm_port_number and COM1's device set; a fault changes nothing.
 ProgramRequest read_program_options(int argc, char** argv);
 
 const ProgramOptions& program_options();

@@ -15,12 +15,6 @@ namespace {
 
 constexpr char kUsageLine[] = "Usage: vok [OPTIONS] [PORT]\n";
 
-// The line that says a word named no device, and which device COM1 then is.
-std::string com1_line(const std::string& word, const std::string& device) {
-  return "vok: '" + word + "' is no device here or in /dev, so COM1 (" + device +
-         ") is used; name a device as /dev/ttyUSB0, ./evm or ttyUSB0\n";
-}
-
 struct Parsed {
   ProgramRequest request;
   int port;
@@ -60,8 +54,8 @@ TEST(ProgramOptions, TheCommandLineIsReadAsOptionsAndOnePort) {
       {{"2"}, {ProgramRequest::kRun, 2, "", "", ""}, "COM2"},
       {{"2x"}, {ProgramRequest::kRun, 2, "", "", ""}, "\"%d\" stops at the first non-digit"},
       {{"+2"}, {ProgramRequest::kRun, 2, "", "", ""}, "\"%d\" takes a sign"},
-      {{"x"}, {ProgramRequest::kRun, 1, "", "", com1_line("x", "/dev/ttyS0")},
-       "not a number and no device: COM1, and a line says so"},
+      {{"x"}, {ProgramRequest::kRun, 1, "x", "", ""},
+       "not a number and no device: the word stays the device, whose opening fails"},
       {{"3"}, {ProgramRequest::kBadPort, 1, "", "\nCom Line must be 1 or 2.", ""}, "no COM3"},
       {{"-1"}, {ProgramRequest::kBadPort, 1, "", "\nCom Line must be 1 or 2.", ""},
        "a negative number is a PORT, not an option"},
@@ -83,7 +77,7 @@ TEST(ProgramOptions, TheCommandLineIsReadAsOptionsAndOnePort) {
        "an option after the PORT; the port is not taken"},
       {{"--ver"}, {ProgramRequest::kShowVersion, 1, "", "", ""}, "a long option's unique start"},
       {{"-h", "--version"}, {ProgramRequest::kShowHelp, 1, "", "", ""}, "help comes first"},
-      {{"--", "--help"}, {ProgramRequest::kRun, 1, "", "", com1_line("--help", "/dev/ttyS0")},
+      {{"--", "--help"}, {ProgramRequest::kRun, 1, "--help", "", ""},
        "after -- a PORT, not a number"},
       {{"--bogus", "--help"},
        {ProgramRequest::kBadArguments, 1, "", "",
@@ -134,10 +128,10 @@ TEST(ProgramOptions, AWordNamesACharacterDeviceInThisFolderElseInDev) {
       {"tty", "", ProgramRequest::kRun, 1, "/dev/tty", "", "a device in /dev"},
       {"2x", "", ProgramRequest::kRun, 2, "", "", "a word that starts with a digit is a COM port"},
       {"3", "", ProgramRequest::kBadPort, 1, "", "", "and 3 is refused as ever"},
-      {"plain", "", ProgramRequest::kRun, 1, "", com1_line("plain", "/dev/ttyS0"),
-       "a regular file is no device"},
-      {"ttyZZ9", "/dev/ttyUSB7", ProgramRequest::kRun, 1, "/dev/ttyUSB7",
-       com1_line("ttyZZ9", "VOK_COM1's /dev/ttyUSB7"), "COM1 named by the environment"},
+      {"plain", "", ProgramRequest::kRun, 1, "plain", "",
+       "a regular file is no device: the word stays, and its opening fails"},
+      {"ttyZZ9", "/dev/ttyUSB7", ProgramRequest::kRun, 1, "ttyZZ9", "",
+       "not COM1's device from the environment either"},
   };
   for (const Case& c : cases) {
     ScopedEnvironment com1("VOK_COM1", c.com1);
@@ -149,9 +143,17 @@ TEST(ProgramOptions, AWordNamesACharacterDeviceInThisFolderElseInDev) {
   }
 }
 
-// With --batch the arguments before the last are more files, the last the PORT.
+// With --batch every argument that names a regular file is a batch file, and the last
+// is the PORT only when it is none; a PORT or a --junit file that cannot serve is a fault
+// of the arguments.
 TEST(ProgramOptions, BatchFilesJunitAndThePort) {
-  ScopedEnvironment no_com1("VOK_COM1", "");
+  TempFolder folder(TempFolder::kWorkInIt);
+  ASSERT_TRUE(folder.ready());
+  for (const char* name : {"a.vok", "b.vok", "c.vok", "2"}) folder.write(name, "rd\n");
+  std::filesystem::create_symlink("/dev/null", "evm");
+  std::filesystem::create_directory("reports");
+  ScopedEnvironment com1("VOK_COM1", "./evm");
+  const std::string usage = kUsageLine;
   struct Case {
     std::vector<std::string> arguments;
     ProgramRequest request;
@@ -164,24 +166,52 @@ TEST(ProgramOptions, BatchFilesJunitAndThePort) {
       {{"--batch", "a.vok", "./evm"}, ProgramRequest::kRun, {"a.vok"}, "", "./evm", ""},
       {{"--batch", "a.vok", "b.vok", "c.vok", "./evm"}, ProgramRequest::kRun,
        {"a.vok", "b.vok", "c.vok"}, "", "./evm", ""},
+      {{"--batch", "a.vok", "b.vok"}, ProgramRequest::kRun, {"a.vok", "b.vok"}, "", "./evm", ""},
+      {{"--batch", "a.vok", "-"}, ProgramRequest::kRun, {"a.vok", "-"}, "", "./evm", ""},
+      {{"--batch", "a.vok", "evm"}, ProgramRequest::kRun, {"a.vok"}, "", "./evm", ""},
+      {{"--batch", "a.vok", "tcp:lab:3001"}, ProgramRequest::kRun, {"a.vok"}, "", "tcp:lab:3001", ""},
       {{"--batch", "a.vok", "--batch", "b.vok"}, ProgramRequest::kRun, {"a.vok", "b.vok"}, "",
-       "", ""},
+       "./evm", ""},
+      {{"--batch", "a.vok", "1"}, ProgramRequest::kRun, {"a.vok"}, "", "./evm", ""},
+      {{"--batch", "a.vok", "2"}, ProgramRequest::kRun, {"a.vok", "2"}, "", "./evm",
+       ""},  // a regular file named 2 is a batch file
       {{"--junit", "r.xml", "--batch", "a.vok", "./evm"}, ProgramRequest::kRun, {"a.vok"},
        "r.xml", "./evm", ""},
+      {{"--junit", "reports/r.xml", "--batch", "a.vok"}, ProgramRequest::kRun, {"a.vok"},
+       "reports/r.xml", "./evm", ""},
+      {{"--batch", "a.vok", "nosuchdev"}, ProgramRequest::kBadArguments, {}, "", "",
+       "vok: 'nosuchdev' is no batch file (no such file) and no device (neither ./nosuchdev "
+       "nor /dev/nosuchdev is one)\n" + usage},
+      {{"--batch", "a.vok", "/dev/vok-no-such-port"}, ProgramRequest::kBadArguments, {}, "", "",
+       "vok: '/dev/vok-no-such-port' is no batch file (no such file) and no device\n" + usage},
+      {{"--batch", "a.vok", "reports"}, ProgramRequest::kBadArguments, {}, "", "",
+       "vok: 'reports' is no batch file (not a regular file) and no device (neither ./reports "
+       "nor /dev/reports is one)\n" + usage},
+      {{"--batch", "a.vok", "bad.vok", "./evm"}, ProgramRequest::kBadArguments, {}, "", "",
+       "vok: 'bad.vok' is no batch file: no such file\n" + usage},
+      {{"--junit", "/nonexistent/r.xml", "--batch", "a.vok"}, ProgramRequest::kBadArguments, {},
+       "", "",
+       "vok: the JUnit report '/nonexistent/r.xml' cannot be written: No such file or "
+       "directory\n" + usage},
+      {{"--junit", "reports", "--batch", "a.vok"}, ProgramRequest::kBadArguments, {}, "", "",
+       "vok: the JUnit report 'reports' cannot be written: it is a folder\n" + usage},
+      {{"--junit", "a.vok/r.xml", "--batch", "a.vok"}, ProgramRequest::kBadArguments, {}, "", "",
+       "vok: the JUnit report 'a.vok/r.xml' cannot be written: Not a directory\n" + usage},
       {{"--junit", "r.xml", "./evm"}, ProgramRequest::kBadArguments, {}, "", "",
-       std::string("vok: option '--junit' goes with --batch\n") + kUsageLine},
+       "vok: option '--junit' goes with --batch\n" + usage},
       {{"a.vok", "./evm"}, ProgramRequest::kBadArguments, {}, "", "",
-       std::string("vok: only one PORT may be given, and './evm' is a second\n") + kUsageLine},
+       "vok: only one PORT may be given, and './evm' is a second\n" + usage},
   };
   for (const Case& c : cases) {
+    const std::string why = ::testing::PrintToString(c.arguments);
     ProgramOptions options;
     Parsed got = parse(c.arguments, &options);
-    EXPECT_EQ(got.request, c.request) << c.arguments.size();
-    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(got.request, c.request) << why;
+    EXPECT_EQ(got.err, c.err) << why;
     if (c.request != ProgramRequest::kRun) continue;
-    EXPECT_EQ(options.batch_files, c.files);
-    EXPECT_EQ(options.junit_file, c.junit);
-    EXPECT_EQ(got.device, c.device);
+    EXPECT_EQ(options.batch_files, c.files) << why;
+    EXPECT_EQ(options.junit_file, c.junit) << why;
+    EXPECT_EQ(got.device, c.device) << why;
   }
 }
 
