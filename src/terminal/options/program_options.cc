@@ -156,9 +156,10 @@ std::string spelled(const OptionEntry& entry, int value) {
   return value >= kLongValueBase ? std::string("--") + entry.name : std::string("-") + entry.letter;
 }
 
+// On standard error itself, where scripts and CI jobs look, as the usage line is.
 void report_fault(const std::string& line) {
-  console_write_error(("vok: " + line + "\n").c_str());
-  console_write_error(kUsageLine);
+  console_flush();
+  write_standard_error(("vok: " + line + "\n" + kUsageLine).c_str());
 }
 
 // The argument vector as getopt_long gets it. A negative number is a PORT that the COM
