@@ -30,6 +30,11 @@ void note_break_key();
 // end; the loops then shut down as after CNTL_X, and every wait returns early.
 bool termination_requested();
 
+// True once an ending signal asked the program to end; not for standard input that
+// ended or a screen that can no longer be written, after which a bounded step (a port's
+// opening) may still finish.
+bool termination_signalled();
+
 // Makes termination_requested() true; used by tests and by the signal handlers.
 void request_termination();
 

@@ -29,6 +29,7 @@ struct SavedAction {
 struct SignalState {
   BreakFlag* break_flag = nullptr;
   volatile std::sig_atomic_t termination = 0;
+  volatile std::sig_atomic_t termination_signalled = 0;
   volatile std::sig_atomic_t redraw_due = 0;
   volatile std::sig_atomic_t resize_due = 0;
   volatile std::sig_atomic_t child_has_terminal = 0;
@@ -41,7 +42,10 @@ void on_ctrl_break(int) {
   if (state.break_flag) *state.break_flag = 1;
 }
 
-void on_end_signal(int) { state.termination = 1; }
+void on_end_signal(int) {
+  state.termination = 1;
+  state.termination_signalled = 1;
+}
 
 // The terminal has a new size: the next wait lays the screen out again.
 void on_resize_signal(int) { state.resize_due = 1; }
@@ -134,6 +138,7 @@ void note_break_key() {
 }
 
 bool termination_requested() { return state.termination != 0; }
+bool termination_signalled() { return state.termination_signalled != 0; }
 void request_termination() { state.termination = 1; }
 
 bool take_redraw_request() {
@@ -156,6 +161,7 @@ void reset_signal_state() {
   restore_signal_handlers();
   state.break_flag = nullptr;
   state.termination = 0;
+  state.termination_signalled = 0;
   state.redraw_due = 0;
   state.resize_due = 0;
   state.child_has_terminal = 0;

@@ -32,6 +32,6 @@ std::unique_ptr<PortOpening> start_serial_port(int port_number, char* name, size
 std::unique_ptr<PortOpening> finished_opening(std::unique_ptr<SerialDevice> device, int code);
 
 // Waits (in poll(), not spinning) until opening is done; an opening still under way when
-// the program is asked to end gives up with kSerialNoAnswer. Returns the device, or
+// an ending signal comes gives up with kSerialNoAnswer. Returns the device, or
 // null with *code set.
 std::unique_ptr<SerialDevice> finish_opening(PortOpening& opening, int* code);

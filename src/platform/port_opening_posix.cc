@@ -30,7 +30,9 @@ std::unique_ptr<PortOpening> finished_opening(std::unique_ptr<SerialDevice> devi
 
 std::unique_ptr<SerialDevice> finish_opening(PortOpening& opening, int* code) {
   while (!opening.step()) {
-    if (termination_requested()) {
+    // Only a signal cuts the opening short: standard input at its end (vok </dev/null)
+    // leaves a bounded opening to finish with its own code.
+    if (termination_signalled()) {
       *code = kSerialNoAnswer;
       return nullptr;
     }

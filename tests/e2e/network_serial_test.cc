@@ -355,4 +355,39 @@ TEST(NetworkSerial, DownloadAndMemoryCommandsThroughSer2netAndItsRestart) {
   EXPECT_EQ(vok.wait_exit(), 0);
 }
 
+// With standard input not a terminal (vok </dev/null, a script), a host named by its name
+// is looked up and reached all the same, and a host that does not exist is code 9.
+TEST(NetworkSerial, AHostByNameIsReachedAndAnUnknownOneIsCodeNineWithInputFromDevNull) {
+  const int port = free_tcp_port();
+  DetachedOptions board_options;
+  board_options.program = EVMSIM_BINARY;
+  board_options.arguments = {"--tcp", "127.0.0.1:" + std::to_string(port), "--baud", "0"};
+  DetachedProcess board(board_options);
+  ASSERT_TRUE(BoardClient(port).connected()) << "evmsim listens";
+  struct Case {
+    std::string port;
+    int status;
+    std::string said;  // on standard output (the screen), or "" for no failure
+  };
+  const Case cases[] = {
+      {"tcp:localhost:" + std::to_string(port), 0, ""},
+      {"tcp:nohost.invalid:1", 9, "Port didn't open, code 9."},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    DetachedOptions o;
+    o.arguments = {c.port};
+    o.working_directory = folder.path();
+    DetachedProcess vok(o);  // standard input from /dev/null: it ends at once once open
+    EXPECT_EQ(vok.wait_exit(), c.status) << c.port << "\n" << vok.err();
+    if (c.said.empty()) {
+      EXPECT_EQ(vok.out().find("Port didn't open"), std::string::npos) << vok.out();
+      EXPECT_NE(vok.out().find("Thank you for using VOK."), std::string::npos) << vok.out();
+    } else {
+      EXPECT_NE(vok.out().find(c.said), std::string::npos) << vok.out();
+      EXPECT_EQ(vok.err(), "vok: " + c.port + ": unknown host or port (the form is tcp:HOST:PORT)\n");
+    }
+  }
+}
+
 }  // namespace
