@@ -229,18 +229,29 @@ TEST(PortFailures, AMissingDeviceIsToldOnStandardErrorWithTheStatusOfEachMode) {
   TempFolder scratch;
   scratch.write("t.sym", "START 0100\n");
   scratch.write("t.vok", "rd\n");
-  VokOptions options = options_on_port(scratch.path(), "/dev/vok-not-this-one");
-  options.arguments = {"/dev/nonexistent"};
-  VokSession vok(options);
-  EXPECT_EQ(vok.wait_exit(), 2) << "the port-open code, as ever";
-  ASSERT_TRUE(vok.read_all_written());
-  EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode()));
-  const std::string& out = vok.output();
-  size_t last = out.rfind("vok: /dev/nonexistent: no such device\r\n");
-  ASSERT_NE(last, std::string::npos) << out;
-  EXPECT_GT(last, out.find("Port didn't open, code 2.")) << "after the screen's message";
-  EXPECT_EQ(last + std::string("vok: /dev/nonexistent: no such device\r\n").size(), out.size())
-      << "the last thing written";
+  // A word that names no device ends as a path that does not open does: not COM1's
+  // device in its place, and both places it was looked for are named.
+  const struct {
+    const char* port;
+    std::string reason;
+  } ports[] = {
+      {"/dev/nonexistent", "vok: /dev/nonexistent: no such device\r\n"},
+      {"ttyVOKNONE", "vok: ttyVOKNONE: no such device: neither ./ttyVOKNONE nor /dev/ttyVOKNONE "
+                     "is one\r\n"},
+  };
+  for (const auto& p : ports) {
+    VokOptions options = options_on_port(scratch.path(), "/dev/vok-not-this-one");
+    options.arguments = {p.port};
+    VokSession vok(options);
+    EXPECT_EQ(vok.wait_exit(), 2) << p.port << ": the port-open code, as ever";
+    ASSERT_TRUE(vok.read_all_written());
+    EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode()));
+    const std::string& out = vok.output();
+    size_t last = out.rfind(p.reason);
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_GT(last, out.find("Port didn't open, code 2.")) << "after the screen's message";
+    EXPECT_EQ(last + p.reason.size(), out.size()) << "the last thing written";
+  }
 
   DetachedOptions batch;
   batch.arguments = {"--batch", "t.vok", "/dev/nonexistent"};
