@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -112,9 +113,26 @@ void terminal_take_foreground() {
   sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
+namespace {
+
+bool size_of(int fd, struct winsize* size) {
+  return fd >= 0 && ioctl(fd, TIOCGWINSZ, size) == 0 && size->ws_row != 0 && size->ws_col != 0;
+}
+
+}  // namespace
+
 bool terminal_size(int* rows, int* columns) {
+  // Standard output first, then the controlling terminal by whichever stream is one:
+  // the screen of vok | tee log is the terminal's, not the pipe's.
   struct winsize size;
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return false;
+  bool known = size_of(STDOUT_FILENO, &size) || size_of(STDIN_FILENO, &size) ||
+               size_of(STDERR_FILENO, &size);
+  if (!known) {
+    int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    known = size_of(tty, &size);
+    if (tty >= 0) close(tty);
+  }
+  if (!known) return false;
   *rows = size.ws_row;
   *columns = size.ws_col;
   return true;

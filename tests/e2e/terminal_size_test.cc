@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
@@ -44,7 +45,9 @@ size_t count_of(const std::string& text, const std::string& piece) {
 // vok on evmsim at 9600 baud in a terminal of the given size, in a folder with t.mot and
 // a t.sym of one symbol.
 struct SizedSession {
-  explicit SizedSession(Size size, int records = 70, const std::string& history = "") {
+  // through: a command vok's standard output goes through (vok | tee log), or none.
+  explicit SizedSession(Size size, int records = 70, const std::string& history = "",
+                        std::vector<std::string> through = {}) {
     folder.write("t.sym", "main 0100\r\n");
     if (!history.empty()) folder.write("vok.hst", history);
     folder.write("t.mot", srecords(records));
@@ -52,6 +55,7 @@ struct SizedSession {
     VokOptions options = options_on_port(folder.path(), board.link());
     options.rows = size.rows;
     options.columns = size.columns;
+    options.output_through = std::move(through);
     vok = std::make_unique<VokSession>(options);
   }
   // The help screen with the monitor's two opening prompts under it.
@@ -95,49 +99,62 @@ TEST(TerminalSizes, TheHelpScreenStaysWholeUnderTheOpeningPrompts) {
 
 // The download's echo scrolls above its status line on the last row; the summary stands
 // under the echo; nothing of the status line is left anywhere.
+void expect_download_on_last_row(VokSession& vok, Size size) {
+  vok.type("\x14");
+  unsigned sent = 0, total = 0;
+  ASSERT_TRUE(vok.wait_until(
+      [&] {
+        return std::sscanf(vok.screen_row(size.rows).c_str(), "Download: %u of %u bytes sent",
+                           &sent, &total) == 2 &&
+               sent > 1000;
+      },
+      10000))
+      << named(size) << "\n"
+      << vok.screen_text();
+  EXPECT_EQ(vok.cursor_row(), size.rows - 1) << named(size) << ": the echo's row";
+  EXPECT_EQ(count_of(vok.screen_text(), "bytes sent"), 1u) << named(size) << vok.screen_text();
+  EXPECT_NE(vok.screen_row(size.rows - 2).find("S113"), std::string::npos)
+      << named(size) << ": the echo scrolls above it\n"
+      << vok.screen_text();
+  const std::string how = "Download ended at the end of the file";
+  ASSERT_TRUE(vok.wait_until(
+      [&] {
+        std::string text = vok.screen_text();
+        size_t summary = text.find(how);
+        return summary != std::string::npos && text.find('$', summary) != std::string::npos;
+      },
+      10000))
+      << named(size) << "\n"
+      << vok.screen_text();
+  std::string text = vok.screen_text();
+  EXPECT_EQ(text.find("bytes sent"), std::string::npos) << named(size) << "\n" << text;
+  int summary_row = 0;
+  for (int r = 1; r <= size.rows; ++r)
+    if (vok.screen_row(r).rfind(how, 0) == 0) summary_row = r;
+  ASSERT_GT(summary_row, 1) << text;
+  // The echo ends with the S9 record and the prompt the monitor gave after the load.
+  EXPECT_EQ(vok.screen_row(summary_row - 2), "S9030200FA") << named(size) << "\n" << text;
+  EXPECT_EQ(vok.screen_row(summary_row - 1), ">")
+      << named(size) << ": the summary stands under the echo\n"
+      << text;
+  EXPECT_EQ(vok.screen_row(size.rows), "$") << named(size) << ": the prompt on the last row";
+}
+
 TEST(TerminalSizes, TheDownloadKeepsItsStatusLineOnTheLastRow) {
   for (Size size : kSizes) {
     SizedSession s(size, 45);
     ASSERT_TRUE(s.at_help_screen()) << named(size);
-    VokSession& vok = *s.vok;
-    vok.type("\x14");
-    unsigned sent = 0, total = 0;
-    ASSERT_TRUE(vok.wait_until(
-        [&] {
-          return std::sscanf(vok.screen_row(size.rows).c_str(), "Download: %u of %u bytes sent",
-                             &sent, &total) == 2 &&
-                 sent > 1000;
-        },
-        10000))
-        << named(size) << "\n"
-        << vok.screen_text();
-    EXPECT_EQ(vok.cursor_row(), size.rows - 1) << named(size) << ": the echo's row";
-    EXPECT_EQ(count_of(vok.screen_text(), "bytes sent"), 1u) << named(size) << vok.screen_text();
-    EXPECT_NE(vok.screen_row(size.rows - 2).find("S113"), std::string::npos)
-        << named(size) << ": the echo scrolls above it\n"
-        << vok.screen_text();
-    const std::string how = "Download ended at the end of the file";
-    ASSERT_TRUE(vok.wait_until(
-        [&] {
-          std::string text = vok.screen_text();
-          size_t summary = text.find(how);
-          return summary != std::string::npos && text.find('$', summary) != std::string::npos;
-        },
-        10000))
-        << named(size) << "\n"
-        << vok.screen_text();
-    std::string text = vok.screen_text();
-    EXPECT_EQ(text.find("bytes sent"), std::string::npos) << named(size) << "\n" << text;
-    int summary_row = 0;
-    for (int r = 1; r <= size.rows; ++r)
-      if (vok.screen_row(r).rfind(how, 0) == 0) summary_row = r;
-    ASSERT_GT(summary_row, 1) << text;
-    // The echo ends with the S9 record and the prompt the monitor gave after the load.
-    EXPECT_EQ(vok.screen_row(summary_row - 2), "S9030200FA") << named(size) << "\n" << text;
-    EXPECT_EQ(vok.screen_row(summary_row - 1), ">")
-        << named(size) << ": the summary stands under the echo\n"
-        << text;
-    EXPECT_EQ(vok.screen_row(size.rows), "$") << named(size) << ": the prompt on the last row";
+    expect_download_on_last_row(*s.vok, size);
+  }
+}
+
+// vok | tee log: the size is the terminal's, read through standard input, not that of
+// the pipe, so the screens are laid out as without it.
+TEST(TerminalSizes, ThroughAPipeTheScreensAreLaidOutForTheTerminal) {
+  for (Size size : {Size{24, 80}, Size{43, 132}}) {
+    SizedSession s(size, 45, "", {"tee", "log"});
+    ASSERT_TRUE(s.at_help_screen()) << named(size) << "\n" << (s.vok ? s.vok->screen_text() : "");
+    expect_download_on_last_row(*s.vok, size);
   }
 }
 
@@ -220,8 +237,13 @@ TEST(TerminalResize, EachScreenIsDrawnAgainForTheNewSize) {
 // A resize during a download lays its screen out again: the status line on the new last
 // row, the echo above it, nothing of the old status line anywhere, and the summary after.
 TEST(TerminalResize, ADownloadFollowsTheNewSize) {
-  for (Size to : {Size{40, 120}, Size{24, 80}}) {
-    SizedSession s({25, 80}, 80);
+  const struct {
+    Size to;
+    std::vector<std::string> through;  // vok | tee log: the resize is seen all the same
+  } cases[] = {{{40, 120}, {}}, {{24, 80}, {}}, {{43, 132}, {"tee", "log"}}};
+  for (const auto& c : cases) {
+    const Size to = c.to;
+    SizedSession s({25, 80}, 80, "", c.through);
     ASSERT_TRUE(s.at_help_screen());
     VokSession& vok = *s.vok;
     vok.type("\x14");
