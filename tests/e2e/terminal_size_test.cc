@@ -55,6 +55,7 @@ struct SizedSession {
     VokOptions options = options_on_port(folder.path(), board.link());
     options.rows = size.rows;
     options.columns = size.columns;
+    options.as_job = !through.empty();  // a pipeline is a job of the shell's
     options.output_through = std::move(through);
     vok = std::make_unique<VokSession>(options);
   }
