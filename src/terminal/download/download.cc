@@ -132,7 +132,7 @@ bool echo_one(Download& d) {
   if (word & SerialKit::kNothingReceived) return false;
   d.previous = word & 0xFF;
   console_put_char(d.previous);
-  d.answer.take(static_cast<uint8_t>(d.previous));
+  if (d.sending) d.answer.take(static_cast<uint8_t>(d.previous));  // the file's answer
   return true;
 }
 
@@ -221,7 +221,7 @@ Ending send_file_byte(Download& d, char byte) {
     }
     d.previous = word & 0xFF;
     console_put_char(d.previous);
-    d.answer.take(static_cast<uint8_t>(d.previous));
+    if (d.sending) d.answer.take(static_cast<uint8_t>(d.previous));  // the file's answer
   }
   // link_send_char waited for room when the ring was full; what came in meanwhile,
   // a Ctrl-C above all, is looked at before the next byte.
