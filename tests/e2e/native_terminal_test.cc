@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/temp_folder.h"
 #include "support/mode_steps.h"
 
 namespace {
@@ -77,7 +78,8 @@ TEST(NativeTerminal, PortArgumentChoosesTheComPort) {
     std::string argument;
     std::string port;
   };
-  const Case cases[] = {{"x", "COM1"}, {"1", "COM1"}, {"2", "COM2"}, {"2x", "COM2"}, {" 2", "COM2"}};
+  // ("x", a word that names no device, is no COM1 now: see the port's failures.)
+  const Case cases[] = {{"1", "COM1"}, {"2", "COM2"}, {"2x", "COM2"}, {" 2", "COM2"}};
   for (const Case& c : cases) {
     VokOptions options;
     options.arguments = {c.argument};
@@ -218,6 +220,7 @@ TEST(NativeTerminal, PortThatCannotBeOpenedEndsWithItsOwnStatus) {
   PseudoTerminal locked;
   locked.hold_slave_raw();
   ASSERT_EQ(flock(locked.held_slave(), LOCK_EX | LOCK_NB), 0);
+  TempFolder folder;
   struct Case {
     std::string device;
     int status;
@@ -226,9 +229,11 @@ TEST(NativeTerminal, PortThatCannotBeOpenedEndsWithItsOwnStatus) {
   const Case cases[] = {
       {"/dev/vok-no-such-port", 2, "no such device"},
       {"/sys/kernel/uevent_seqnum", 3,
-       "permission denied (join the group that owns the device, dialout on Debian)"},
+       "permission denied (the device belongs to root, mode 0444, and no group may read and "
+       "write it: its owner or root must change that)"},
       {locked.slave_path(), 4, "in use by another program"},
       {"/dev/null", 5, "not a terminal"},
+      {folder.path(), 6, "the device could not be set up"},  // a folder opens as nothing
   };
   for (const Case& c : cases) {
     VokOptions options;

@@ -246,8 +246,11 @@ TEST(NetworkSerial, AServerThatCannotBeReachedAtStartEndsWithItsCode) {
     std::string reason;
   };
   const std::string refused = "tcp:127.0.0.1:" + std::to_string(free_tcp_port());
+  TcpTestListener silent;
+  silent.go_silent();  // connections are never answered: the attempt's time limit ends it
   const Case cases[] = {
       {refused, 7, "connection refused"},
+      {silent.name(), 8, "no answer from the serial server"},
       {"tcp:127.0.0.1", 9, "unknown host or port (the form is tcp:HOST:PORT)"},
   };
   for (const Case& c : cases) {

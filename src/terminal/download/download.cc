@@ -337,7 +337,8 @@ void show_summary(Download& d, Ending ending) {
   int64_t elapsed = now_ms() - d.started_ms;
   // The EVM's refusal is quoted: "Download refused by the EVM (LOAD ERROR - RETRY): ...".
   std::string opening = download_summary(ending);
-  if (!download_state.refusal.empty()) opening += " (" + download_state.refusal + ")";
+  // (After the 'Y' rule's stop the answer and the last byte sent stand above it.)
+  if (ending == Ending::kRefused) opening += " (" + download_state.refusal + ")";
   char text[256];
   std::snprintf(text, sizeof text,
                 "%s: %" PRIu64 " of %" PRIu64 " bytes in %" PRId64 ".%" PRId64 " s.",

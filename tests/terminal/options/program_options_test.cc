@@ -222,7 +222,10 @@ TEST(ProgramOptions, TheUsageListsEveryOptionOfTheTable) {
   EXPECT_EQ(text.rfind(kUsageLine, 0), 0u) << text;
   EXPECT_NE(text.find("\n  -h, --help        show this text and exit\n"), std::string::npos);
   EXPECT_NE(text.find("\n      --version     show the version and exit\n"), std::string::npos);
-  EXPECT_NE(text.find("\nExit status of --batch:\n  0  every expectation held\n"),
+  // The two exit-status tables, as the manuals have them.
+  EXPECT_NE(text.find("\nExit status:\n  0  a normal end: CNTL_X,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  9  tcp: unknown host or port\n\nExit status of --batch:\n  0  every "
+                      "line held\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\n  3  the board could not be reached or was lost"), std::string::npos);
