@@ -9,6 +9,7 @@
 #include "symbolic/board_output.h"
 #include "batch/batch_expectation.h"
 #include "terminal/link/program_state.h"
+#include "terminal/link/received_bytes.h"
 #include "terminal/link/serial_link.h"
 
 namespace {
@@ -135,7 +136,11 @@ BatchBoardWait::Answer BatchBoardWait::for_time(int milliseconds) {
 bool BatchBoardWait::take_output() {
   uint8_t received[kRunLength];
   size_t count = link_poll_chars(evm_port, received, sizeof received);
-  if (count == 0) return false;
+  if (count == 0) {
+    // Text held back to see whether a symbol goes beside it is written once it is due.
+    write_due_text(symbolic_display());
+    return false;
+  }
   // The board's bytes as they came, and the source lines as the screen has them.
   symbolic_display().show(received, count);
   return true;

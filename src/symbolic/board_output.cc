@@ -55,8 +55,9 @@ BoardOutputState state;
 class Output {
  public:
   ~Output() { flush(); }
-  // A byte of the board: its prompt shown as '$'.
-  void board(char c) { raw(c == kPrompt ? kShownPrompt : c); }
+  // A byte of the board: its prompt shown as '$' on the screen, as it came in batch
+  // mode's plain text.
+  void board(char c) { raw(c == kPrompt ? prompt_ : c); }
   void raw(char c) {
     if (length_ == sizeof text_) flush();
     text_[length_++] = c;
@@ -71,7 +72,7 @@ class Output {
       size_t n = count < sizeof text_ - length_ ? count : sizeof text_ - length_;
       for (size_t i = 0; i < n; ++i) {
         char c = static_cast<char>(bytes[i]);
-        text_[length_ + i] = c == kPrompt ? kShownPrompt : c;
+        text_[length_ + i] = c == kPrompt ? prompt_ : c;
       }
       length_ += n;
       bytes += n;
@@ -86,6 +87,7 @@ class Output {
  private:
   char text_[4096];
   size_t length_ = 0;
+  const char prompt_ = console_unattended() ? kPrompt : kShownPrompt;
 };
 
 bool is_hex(char c) {
@@ -398,24 +400,11 @@ void release_board_text() {
 
 const BoardDisplay kSymbolicDisplay = {show_board_text, board_text_due_ms, release_board_text};
 
-void show_board_text_unattended(const uint8_t* bytes, size_t count) {
-  // The board's bytes as they came; with symbols shown, the source line after each
-  // register line, as the screen has it.
-  size_t from = 0;
-  uint16_t pc = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (!register_line_ends(static_cast<char>(bytes[i]), &pc) || !state.on) continue;
-    std::string below = source_line_below(pc);
-    if (below.empty()) continue;
-    below += "\r\n";
-    console_write(reinterpret_cast<const char*>(bytes + from), i + 1 - from);
-    console_write(below.data(), below.size());
-    from = i + 1;
-  }
-  if (from < count) console_write(reinterpret_cast<const char*>(bytes + from), count - from);
-}
-
-const BoardDisplay kUnattendedSymbolicDisplay = {show_board_text_unattended, nullptr, nullptr};
+// With nobody at the console the text is the screen's but for the prompt, which stays
+// as the board sent it: the symbols beside the addresses and the source lines while
+// sym is on, the bytes as they came while it is off.
+const BoardDisplay kUnattendedSymbolicDisplay = {show_board_text, board_text_due_ms,
+                                                 release_board_text};
 
 const BoardDisplay& symbolic_display() {
   return console_unattended() ? kUnattendedSymbolicDisplay : kSymbolicDisplay;

@@ -31,8 +31,9 @@ void release_board_text();
 // release_board_text.
 extern const BoardDisplay kSymbolicDisplay;
 // The display of symbolic mode: kSymbolicDisplay at the console, and when nobody is
-// there (batch mode) kUnattendedSymbolicDisplay, whose output is the board's bytes as
-// they came with, while symbols are shown, the source line below each register line.
+// there (batch mode) kUnattendedSymbolicDisplay, whose output is the screen's text with
+// the prompt as the board sent it: the symbols and source lines while sym is on, the
+// board's bytes as they came while it is off.
 extern const BoardDisplay kUnattendedSymbolicDisplay;
 const BoardDisplay& symbolic_display();
 // sym on / sym off.

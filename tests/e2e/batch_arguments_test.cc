@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,64 @@ TEST(BatchArguments, AReportNamesAFileOfNonAsciiLettersAsItIsNamed) {
   const std::string message = run_shell_command(
       "xmllint --xpath 'string(//failure/@message)' " + b.folder.file("r.xml"), &status);
   EXPECT_NE(message.find("expected \"gr\xC3\xB6\xC3\x9F" "e\""), std::string::npos) << message;
+}
+
+// Lines of text from the first that begins with from, each without its trailing blanks,
+// the blank lines at the end left out.
+std::vector<std::string> lines_from(const std::string& text, const std::string& from) {
+  std::vector<std::string> lines;
+  size_t at = text.rfind("\n" + from);
+  if (at == std::string::npos) return lines;
+  for (size_t start = at + 1; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// An expectation copied from the screen holds in batch mode: with sym on the output is
+// the screen's text (the prompt as the board sends it, '>' where the screen shows '$').
+TEST(BatchArguments, WithSymOnTheOutputIsTheScreensText) {
+  BatchBoard b({"--baud", "9600"});
+  ASSERT_TRUE(b.board.ready());
+  b.folder.write("s.vok", "sym on\nmd value\n!expect 0080 <value> \nrd\n!expect PC=0100 <start>\n");
+  DetachedProcess batch(b.run({"s.vok"}));
+  ASSERT_EQ(batch.wait_exit(), 0) << batch.out() << batch.err();
+  std::vector<std::string> from_batch = lines_from(batch.out(), ">sym on");
+
+  VokSession vok(options_on_port(b.folder.path(), b.board.link()));
+  ASSERT_TRUE(vok.wait_until([&] { return vok.screen_text().find("\n$") != std::string::npos; }))
+      << vok.screen_text();
+  // Each line once the one before has been answered, as a user types them.
+  for (const std::string line : {"sym on", "md value", "rd"}) {
+    const std::string answer = line == "rd" ? "<start>" : line == "md value" ? "<value>" : "= on";
+    vok.type(line + "\r");
+    ASSERT_TRUE(vok.wait_until([&] {
+      std::vector<std::string> shown = lines_from(vok.screen_text(), "$sym on");
+      return vok.screen_text().find(answer) != std::string::npos && !shown.empty() &&
+             shown.back() == "$";
+    }, 10000))
+        << vok.screen_text();
+  }
+  std::vector<std::string> from_screen = lines_from(vok.screen_text(), "$sym on");
+  for (std::string& line : from_screen)
+    for (char& c : line) c = c == '$' ? '>' : c;
+  // The board's answers, line by line; the lines that begin with the prompt hold the
+  // command as typed, whose place beside a late prompt is the typist's.
+  for (std::vector<std::string>* lines : {&from_screen, &from_batch}) {
+    lines->erase(std::remove_if(lines->begin(), lines->end(),
+                                [](const std::string& l) { return l.empty() || l[0] == '>'; }),
+                 lines->end());
+  }
+  EXPECT_EQ(from_batch.size(), 2u);
+  EXPECT_EQ(from_screen, from_batch) << vok.screen_text() << "\n" << batch.out();
+  vok.type("\x18");
+  EXPECT_EQ(vok.wait_exit(), 0);
 }
 
 }  // namespace

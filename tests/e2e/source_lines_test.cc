@@ -298,7 +298,9 @@ TEST(SourceLines, BatchOutputCarriesTheSourceLine) {
   o.working_directory = b.folder.path();
   DetachedProcess vok(o);
   ASSERT_EQ(vok.wait_exit(60000), 0) << vok.out() << vok.err();
-  EXPECT_NE(vok.out().find("PC=010F A=3F X=00 SP=00FF CC=EA\n" + std::string(kLoopSource) + "\n"),
+  // With sym on the register line carries its symbol, as on the screen.
+  EXPECT_NE(vok.out().find("PC=010F <loop> A=3F X=00 SP=00FF CC=EA\n" + std::string(kLoopSource) +
+                           "\n"),
             std::string::npos)
       << vok.out();
   EXPECT_EQ(count_of(vok.out(), "t.asm:29"), 1) << "not with sym off\n" << vok.out();
