@@ -17,5 +17,5 @@ constexpr int kLinkNotFollowed = 100000;
 int file_target(const char* path, std::string* target);
 
 // Words for an error of file_target or of writing a file: strerror's, or for
-// kLinkNotFollowed what the user is to know.
+// kLinkNotFollowed ("another user's link") and ENXIO what the user is to know.
 const char* file_error_text(int error);

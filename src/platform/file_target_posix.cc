@@ -48,7 +48,7 @@ int file_target(const char* path, std::string* target) {
 }
 
 const char* file_error_text(int error) {
-  if (error == kLinkNotFollowed) return "a link another user made in a shared folder, not followed";
+  if (error == kLinkNotFollowed) return "another user's link";
   if (error == ENXIO) return "no reader: a FIFO or a device";
   return std::strerror(error);
 }

@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -273,6 +275,46 @@ TEST(BatchVerdicts, ASignalDuringAnExpectationOnALongLineEndsTheRunWithin100Ms) 
     EXPECT_EQ(as_junitparser_reads(folder.file("report.xml")),
               "suite re.vok tests=1 failures=1\ncase re.vok:3: !expect /(a+)+c$/ failed\n");
   }
+}
+
+// A report aimed at what is not a regular file is written where it stands, and a report
+// that cannot be written fails a run that held; another user's link in a shared sticky
+// folder is not followed, for root neither. The nodes are the test's own.
+TEST(BatchVerdicts, AJUnitReportIsNeverPutInPlaceOfADeviceOrThroughAnotherUsersLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "device nodes and other users' links need root";
+  BatchBoard b;
+  ASSERT_TRUE(b.board.ready());
+  b.folder.write("f.vok", "tod ff\n!expect 255\n");
+  TempFolder shared;
+  ASSERT_EQ(chown(shared.path().c_str(), 4242, 4242), 0);
+  ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+  const std::string victim = b.folder.write("victim", "old\n");
+  ASSERT_EQ(symlink(victim.c_str(), shared.file("report.xml").c_str()), 0);
+  ASSERT_EQ(lchown(shared.file("report.xml").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(mknod(b.folder.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(mknod(b.folder.file("full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  struct Case {
+    std::string report;
+    int status;
+    const char* said;  // on standard error ("" when nothing)
+    mode_t kind;       // of what stands at report afterwards
+  };
+  const Case cases[] = {
+      {b.folder.file("null"), 0, "", S_IFCHR},
+      {b.folder.file("full"), 1, "cannot be written: No space left on device", S_IFCHR},
+      {shared.file("report.xml"), 1, "cannot be written: another user's link", S_IFLNK},
+  };
+  for (const Case& c : cases) {
+    DetachedProcess vok(b.run({"f.vok"}, {"--junit", c.report}));
+    EXPECT_EQ(vok.wait_exit(), c.status) << c.report << vok.err();
+    if (*c.said) {
+      EXPECT_NE(vok.err().find(c.said), std::string::npos) << vok.err();
+    }
+    struct stat entry;
+    ASSERT_EQ(lstat(c.report.c_str(), &entry), 0);
+    EXPECT_EQ(entry.st_mode & S_IFMT, c.kind) << c.report;
+  }
+  EXPECT_EQ(b.folder.read("victim"), "old\n");
 }
 
 TEST(BatchVerdicts, EachExitStatus) {

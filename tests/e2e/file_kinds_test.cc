@@ -3,6 +3,7 @@
 // stopped while it reads, and says what it kept.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -167,3 +168,79 @@ TEST(FileKinds, AFolderNamedVokPrfIsLeftAndTheNoticeSaysTheSettingsWereNotKept) 
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kFolderOwner = 4242;  // neither the user nor the other
+
+// In folder, name as a link to target that user made.
+void link_of(uid_t user, const TempFolder& folder, const std::string& target,
+             const std::string& name) {
+  ASSERT_EQ(symlink(target.c_str(), folder.file(name).c_str()), 0);
+  ASSERT_EQ(lchown(folder.file(name).c_str(), user, user), 0);
+}
+
+}  // namespace
+
+// As root, in a folder of mode 1777 that belongs to somebody else: another user's links
+// named vok.prf, vok.hst and the log are not followed, and what they point to stays as
+// it was; the sign-off and the log's notice say why.
+TEST(FileKinds, AnotherUsersLinksInASharedFolderAreNotFollowedByRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "other users' links need root";
+  TempFolder folder;
+  TempFolder targets;  // the files another user would have root overwrite
+  for (const char* name : {"passwd", "shadow", "profile"}) targets.write(name, "old\n");
+  ASSERT_EQ(chown(folder.path().c_str(), kFolderOwner, kFolderOwner), 0);
+  ASSERT_EQ(chmod(folder.path().c_str(), 01777), 0);
+  link_of(kNobody, folder, targets.file("passwd"), "vok.prf");
+  link_of(kNobody, folder, targets.file("shadow"), "vok.hst");
+  link_of(kNobody, folder, targets.file("profile"), "session.log");
+  folder.write("t.sym", "");
+  VokOptions options;
+  options.working_directory = folder.path();
+  options.arguments = {"--log", folder.file("session.log")};
+  VokSession vok(options);
+  ASSERT_TRUE(vok.wait_for_text("can't be written: another user's")) << vok.screen_text();
+  vok.type(" ");
+  ASSERT_TRUE(vok.wait_for_text(kSymbolicModeHelpLine)) << vok.screen_text();
+  vok.type("tod ff\r");
+  ASSERT_TRUE(vok.wait_for_text("= 255")) << vok.screen_text();
+  vok.type("\x18");
+  ASSERT_EQ(vok.wait_exit(), 0);
+  EXPECT_NE(vok.screen_text().find("vok.prf in this folder could not be written (another "
+                                   "user's link)."),
+            std::string::npos)
+      << vok.screen_text();
+  EXPECT_NE(vok.screen_text().find("vok.hst not written (another user's link)."),
+            std::string::npos)
+      << vok.screen_text();
+  for (const char* name : {"passwd", "shadow", "profile"}) {
+    EXPECT_EQ(targets.read(name), "old\n") << name;
+  }
+  for (const char* name : {"vok.prf", "vok.hst", "session.log"}) {
+    struct stat entry;
+    ASSERT_EQ(lstat(folder.file(name).c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISLNK(entry.st_mode)) << name;
+  }
+}
+
+// The usual way to turn the history off: vok.hst a link of the user's own to a null
+// device (a node of the test's, never the machine's). The node stays a node.
+TEST(FileKinds, AHistoryLinkedToANullDeviceLeavesTheDeviceAsItIs) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  TempFolder folder;
+  ASSERT_EQ(mknod(folder.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(symlink(folder.file("null").c_str(), folder.file("vok.hst").c_str()), 0);
+  folder.write("t.sym", "");
+  auto vok = start_in(folder);
+  ASSERT_TRUE(vok->wait_for_text(kSymbolicModeHelpLine)) << vok->screen_text();
+  vok->type("tod ff\r");
+  ASSERT_TRUE(vok->wait_for_text("= 255")) << vok->screen_text();
+  vok->type("\x18");
+  ASSERT_EQ(vok->wait_exit(), 0);
+  EXPECT_EQ(vok->screen_text().find("NOT kept"), std::string::npos) << vok->screen_text();
+  struct stat node;
+  ASSERT_EQ(lstat(folder.file("null").c_str(), &node), 0);
+  EXPECT_TRUE(S_ISCHR(node.st_mode));
+}
