@@ -2,6 +2,8 @@
 // minicom and its kind honour, a device named as users name it, and why a port did not
 // open on standard error, where scripts look.
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <climits>
@@ -136,6 +138,32 @@ TEST(PortLocks, ALiveLockRefusesThePortAndVoksOwnGoesOnEveryWayOutOrIsTakenOverW
   next.type("\x18");
   EXPECT_EQ(next.wait_exit(), 0);
   EXPECT_FALSE(std::filesystem::exists(port.device_lock()));
+}
+
+// Anyone may put a FIFO (or a folder, or a device) where a lock file goes: vok never
+// opens it, and refuses the port at once, naming it. The test's port is its own, so its
+// lock file's name is the test's alone; the fixture removes what the test made there.
+TEST(PortLocks, WhatIsNoFileWhereTheLockGoesRefusesThePortWithoutHanging) {
+  if (!lock_folder_usable()) GTEST_SKIP() << kLockFolder << " cannot be written here";
+  const struct {
+    bool link_name;  // under the link's name rather than the device's
+    const char* kind;
+  } cases[] = {{false, "a FIFO"}, {true, "a FIFO"}, {false, "a folder"}, {false, "a device"}};
+  for (const auto& c : cases) {
+    LockedPort port;
+    const std::string file = c.link_name ? port.link_lock() : port.device_lock();
+    const std::string kind = c.kind;
+    int made = kind == "a FIFO"     ? mkfifo(file.c_str(), 0666)
+               : kind == "a folder" ? mkdir(file.c_str(), 0755)
+                                    : mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3));
+    ASSERT_EQ(made, 0) << kind;
+    VokSession vok(port.vok_on(port.link));
+    EXPECT_EQ(vok.wait_exit(10000), 4) << kind << vok.screen_text();
+    ASSERT_TRUE(vok.read_all_written());
+    EXPECT_NE(vok.output().find("refused: its lock file " + file + " is " + kind),
+              std::string::npos)
+        << vok.output();
+  }
 }
 
 std::string minicom_program() {
