@@ -153,6 +153,8 @@ TEST(PortLocks, WhatIsNoFileWhereTheLockGoesRefusesThePortWithoutHanging) {
     LockedPort port;
     const std::string file = c.link_name ? port.link_lock() : port.device_lock();
     const std::string kind = c.kind;
+    // A lock left there by a program killed before names the port the test holds now.
+    std::filesystem::remove(file);
     int made = kind == "a FIFO"     ? mkfifo(file.c_str(), 0666)
                : kind == "a folder" ? mkdir(file.c_str(), 0755)
                                     : mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3));
