@@ -23,17 +23,12 @@ ExecutionRecord::ExecutionRecord()
   }
 }
 
-void ExecutionRecord::called_or_returned(Opcode code, uint16_t next_pc, uint64_t now) {
+void ExecutionRecord::returned_or_reset(Opcode code, uint64_t now) {
   switch (code.kind) {
+    // A call, and an RTS that ends one, are taken in flowed; an RTS without a call of its
+    // own (the stack was set up by hand) ends nothing.
     case Kind::kCall:
-      ++routines_[next_pc].calls;
-      if (depth_ < kMostFrames) {
-        frames_[depth_++] = {next_pc, false, now, interrupt_cycles_};
-        ++open_[next_pc];
-      }
-      break;
     case Kind::kReturn:
-      returned(now);
       break;
     case Kind::kReturnFromInterrupt:
       returned_from_interrupt(now);
@@ -52,17 +47,6 @@ void ExecutionRecord::drop_frames(size_t depth) {
     const Frame& frame = frames_[depth_ - 1];
     if (!frame.interrupt) --open_[frame.routine];
   }
-}
-
-// An RTS ends the call on top; one without a call of its own (the stack was set up by
-// hand) ends nothing.
-void ExecutionRecord::returned(uint64_t now) {
-  if (depth_ == 0 || frames_[depth_ - 1].interrupt) return;
-  const Frame& frame = frames_[--depth_];
-  // A routine that called itself is timed by its outermost call alone.
-  if (--open_[frame.routine] > 0) return;
-  routines_[frame.routine].cycles +=
-      now - frame.since - (interrupt_cycles_ - frame.interrupts_before);
 }
 
 // An RTI ends the interrupt on top and every call left open inside it.

@@ -61,7 +61,23 @@ class ExecutionRecord {
         ++outcomes.taken;
       return;
     }
-    called_or_returned(code, next_pc, now);
+    if (code.kind == Kind::kCall) {
+      ++routines_[next_pc].calls;
+      if (depth_ < kMostFrames) [[likely]] {
+        frames_[depth_++] = {next_pc, false, now, interrupt_cycles_};
+        ++open_[next_pc];
+      }
+      return;
+    }
+    if (code.kind == Kind::kReturn && depth_ > 0 && !frames_[depth_ - 1].interrupt) [[likely]] {
+      const Frame& frame = frames_[--depth_];
+      // A routine that called itself is timed by its outermost call alone.
+      if (--open_[frame.routine] == 0)
+        routines_[frame.routine].cycles +=
+            now - frame.since - (interrupt_cycles_ - frame.interrupts_before);
+      return;
+    }
+    returned_or_reset(code, now);
   }
   // An interrupt entry through vector began at cycle `began` and ended at `now`, the PC
   // on routine.
@@ -100,9 +116,8 @@ class ExecutionRecord {
   // The frames kept at most: deeper calls are counted but not timed.
   static constexpr size_t kMostFrames = 256;
 
-  // Calls and returns.
-  void called_or_returned(Opcode code, uint16_t next_pc, uint64_t now);
-  void returned(uint64_t now);
+  // Returns from interrupts and stack resets.
+  void returned_or_reset(Opcode code, uint64_t now);
   // Ends the frames above depth.
   void drop_frames(size_t depth);
   void returned_from_interrupt(uint64_t now);

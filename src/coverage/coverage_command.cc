@@ -20,6 +20,8 @@
 #include "platform/seams.h"
 #include "settings/settings_file.h"
 #include "symbols/listing_file.h"
+#include "symbols/srecord_image.h"
+#include "terminal/link/program_state.h"
 
 namespace {
 
@@ -147,6 +149,32 @@ bool write_output(const std::string& path, const std::string& text, const char* 
   return false;
 }
 
+// The hash that evmsim names a loaded program by (evmsim(1)): FNV-1a, 64 bits, over
+// the address, high byte first, and the value of each byte loaded, in address order.
+uint64_t image_hash(const SrecordImage& image) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  auto mix = [&hash](uint8_t byte) { hash = (hash ^ byte) * 0x100000001b3u; };
+  for (uint32_t address = 0; address < 0x10000; ++address) {
+    if (!image.present.test(address)) continue;
+    mix(static_cast<uint8_t>(address >> 8));
+    mix(static_cast<uint8_t>(address));
+    mix(image.memory[address]);
+  }
+  return hash;
+}
+
+// With the listing of vok.prf's files: one line when the record is not that of the load
+// file they name (the report would then describe the wrong program).
+void check_load_file(const CoverageOptions& options, const CoverageRecord& record) {
+  if (!options.listings.empty() || load_file_name[0] == '\0') return;
+  auto image = std::make_unique<SrecordImage>();
+  if (!read_srecord_image(load_file_name, image.get()) || image_hash(*image) == record.image)
+    return;
+  say("vok: the coverage record " + visible_text(options.record.c_str()) + " is not that of " +
+      visible_text(load_file_name) +
+      " (its image differs): the report may not describe that program.");
+}
+
 std::string hex4(uint16_t value) {
   char text[8];
   std::snprintf(text, sizeof text, "%04X", value);
@@ -170,6 +198,7 @@ int produce(const CoverageOptions& options) {
   }
   auto listing = std::make_unique<SourceListing>();
   if (!read_listings(options, listing.get())) return kFileFault;
+  check_load_file(options, record);
   const CoverageMap map = map_coverage(record, *listing, "");
   tell_unlisted(map);
   bool written = true;

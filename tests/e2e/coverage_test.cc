@@ -349,6 +349,9 @@ TEST_F(Coverage, FaultsEndWithTheirStatusAndAMessage) {
            Case{{"--coverage", "t.cov", "--lcov", "t.info"},
                 0,
                 "code that no listing holds ran: 2 instructions, 10 runs, the first at $0200."},
+           Case{{"--coverage", "t.cov", "--lcov", "t.info"},
+                0,
+                "the coverage record t.cov is not that of t.mot (its image differs)"},
        }) {
     std::string err;
     EXPECT_EQ(run_vok(folder, c.arguments, nullptr, &err), c.status) << c.arguments.back();
