@@ -65,10 +65,10 @@ class UucpLock {
 // and before exit().
 void release_uucp_locks();
 
-// The folder of the lock files: /var/lock unless a test names another (empty: back to
-// /var/lock).
+// The folder of the lock files: the one set here, else VOK_LOCK_FOLDER from the
+// environment (for the test suites), else /var/lock. Empty sets none.
 void set_uucp_lock_folder(const char* folder);
 const char* uucp_lock_folder();
 
-// Gives up every lock held and names /var/lock again (start of a run, and tests).
+// Gives up every lock held and forgets the folder set (start of a run, and tests).
 void reset_uucp_locks();

@@ -325,7 +325,13 @@ void set_uucp_lock_folder(const char* folder) {
   std::snprintf(state.folder, sizeof state.folder, "%s", folder ? folder : "");
 }
 
-const char* uucp_lock_folder() { return state.folder[0] ? state.folder : kDefaultFolder; }
+const char* uucp_lock_folder() {
+  if (state.folder[0]) return state.folder;
+  // The test suites give each test a lock folder of its own, so that a vok they kill
+  // leaves no lock file in the machine's folder.
+  const char* from_environment = std::getenv("VOK_LOCK_FOLDER");
+  return from_environment && from_environment[0] ? from_environment : kDefaultFolder;
+}
 
 void reset_uucp_locks() {
   release_uucp_locks();

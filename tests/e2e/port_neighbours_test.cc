@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "gtest/gtest.h"
 #include "platform/uucp_lock.h"
@@ -19,9 +20,12 @@
 #include "support/evmsim_runner.h"
 #include "support/mode_steps.h"
 #include "support/temp_folder.h"
+#include "support/test_lock_folder.h"
 
 namespace {
 
+// The machine's lock folder, where minicom looks; the other tests' vok locks in the
+// test's own (support/test_lock_folder.h).
 constexpr char kLockFolder[] = "/var/lock";
 
 std::string pid_text(pid_t pid) {
@@ -41,18 +45,19 @@ std::string read_file(const std::string& path) {
   return text;
 }
 
-// The lock file of a device (links followed), as minicom names it.
-std::string lock_of(const std::string& device) {
+// The lock file in folder of a device (links followed), as minicom names it.
+std::string lock_of(const std::string& folder, const std::string& device) {
   char resolved[PATH_MAX];
   if (!realpath(device.c_str(), resolved)) return "";
-  return std::string(kLockFolder) + "/LCK.." + uucp_lock_name(resolved);
+  return folder + "/LCK.." + uucp_lock_name(resolved);
 }
 
 // The EVM's pseudo-terminal, with a link to it in a folder of the test's own (named for
 // the test's process, since a link's lock file is named for the link alone), and the
-// lock files that name them removed however the test ends.
+// lock files that name them in locks removed however the test ends, vok killed or not.
 struct LockedPort {
-  LockedPort() : link("evm" + std::to_string(getpid())) {
+  explicit LockedPort(std::string lock_folder = test_lock_folder())
+      : link("evm" + std::to_string(getpid())), locks(std::move(lock_folder)) {
     evm.hold_slave_raw();
     std::filesystem::create_symlink(evm.slave_path(), folder.file(link));
     folder.write("t.sym", "START 0100\n");
@@ -61,14 +66,16 @@ struct LockedPort {
     std::remove(device_lock().c_str());
     std::remove(link_lock().c_str());
   }
-  std::string device_lock() const { return lock_of(evm.slave_path()); }
-  std::string link_lock() const { return std::string(kLockFolder) + "/LCK.." + link; }
+  std::string device_lock() const { return lock_of(locks, evm.slave_path()); }
+  std::string link_lock() const { return locks + "/LCK.." + link; }
   VokOptions vok_on(const std::string& port) const {
     VokOptions options = options_on_port(folder.path(), "/dev/vok-not-this-one");
     options.arguments = {port};
+    options.environment["VOK_LOCK_FOLDER"] = locks;
     return options;
   }
   std::string link;
+  std::string locks;
   PseudoTerminal evm;
   TempFolder folder;
 };
@@ -76,7 +83,6 @@ struct LockedPort {
 bool lock_folder_usable() { return access(kLockFolder, W_OK) == 0; }
 
 TEST(PortLocks, ALiveLockRefusesThePortAndVoksOwnGoesOnEveryWayOutOrIsTakenOverWhenStale) {
-  if (!lock_folder_usable()) GTEST_SKIP() << kLockFolder << " cannot be written here";
   LockedPort port;
   // A lock of a live process (this test) that vok must honour.
   std::string holder = pid_text(getpid());
@@ -194,7 +200,7 @@ TEST(PortLocks, MinicomAndVokKeepOutOfEachOthersPort) {
     GTEST_SKIP() << "minicom is not installed";
   }
   if (!lock_folder_usable()) GTEST_SKIP() << kLockFolder << " cannot be written here";
-  LockedPort port;
+  LockedPort port(kLockFolder);
   TempFolder home;
   // minicom given the device, and given the link: its lock file is named for what it was
   // given.

@@ -17,6 +17,7 @@
 
 #include "gtest/gtest.h"
 #include "support/fake_seams.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -180,6 +181,29 @@ TEST(UucpLock, ALockFolderThatCannotBeUsedIsNoFailure) {
   EXPECT_EQ(lock.take("/dev/zero").result, UucpLockResult::kTaken);
   EXPECT_EQ(lock.take(f.folder.file("nowhere").c_str()).result, UucpLockResult::kTaken)
       << "a path that leads nowhere is left to the opening to refuse";
+}
+
+TEST(UucpLock, TheFolderIsTheOneSetElseVokLockFolderElseVarLock) {
+  TempFolder set, named;
+  const struct {
+    const char* why;
+    const char* set;          // null: none set
+    const char* environment;  // null: unset
+    std::string folder;
+  } cases[] = {
+      {"the folder set", set.path().c_str(), named.path().c_str(), set.path()},
+      {"VOK_LOCK_FOLDER", nullptr, named.path().c_str(), named.path()},
+      {"an empty VOK_LOCK_FOLDER", nullptr, "", "/var/lock"},
+      {"none", nullptr, nullptr, "/var/lock"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnvironment environment("VOK_LOCK_FOLDER", c.environment ? c.environment : "");
+    if (!c.environment) unsetenv("VOK_LOCK_FOLDER");
+    reset_uucp_locks();
+    if (c.set) set_uucp_lock_folder(c.set);
+    EXPECT_EQ(std::string(uucp_lock_folder()), c.folder) << c.why;
+  }
+  reset_uucp_locks();
 }
 
 TEST(UucpLock, TheFilesGoWhenTheProgramEndsWithoutItsDestructors) {
