@@ -135,33 +135,25 @@ TEST(NetworkSerial, TypedKeysAreEchoedAtOnceWhileASilentServerIsTriedAgain) {
   }
 }
 
-// A serial server whose board another client has: it takes each connection, says so in
-// one line and closes it, as evmsim does.
-TEST(NetworkSerial, ABoardInUseIsSaidOnceAndTriedAtDoublingIntervalsUntilItsPromptComes) {
+// A serial server whose board another client has: it takes the connection, says so in
+// one line and closes it, as evmsim does. vok tries again a second later (the doubling of
+// the steps after it is followed on the fake clock through the whole loop:
+// SymbolicModeTest.ABoardInUseIsTriedAtDoublingIntervalsThroughTheWholeLoopTillItsPrompt).
+TEST(NetworkSerial, ABoardInUseIsSaidOnceAndTriedAgainASecondLaterUntilItsPromptComes) {
   ExampleFolder f;
   TcpTestListener server;
   VokSession vok(f.options(server.name()));
-  std::vector<int64_t> tries;
-  const int64_t began = monotonic_ms();
-  while (monotonic_ms() - began < 30000) {
-    vok.pump(0);
-    if (!server.accept_one(100)) continue;
-    tries.push_back(monotonic_ms() - began);
-    server.send("BOARD IN USE BY ANOTHER CONNECTION\r\n");
-    server.hang_up();
-  }
-  std::string tried;
-  for (int64_t at : tries) tried += " " + std::to_string(at);
-  std::printf("connections from vok within 30 s, ms after its start:%s\n", tried.c_str());
-  ASSERT_GE(tries.size(), 4u) << tried;
-  EXPECT_LE(tries.size(), 5u) << "at most one try per step of 1, 2, 4, 8 and 16 s:" << tried;
-  for (size_t i = 1; i < tries.size(); ++i)
-    EXPECT_GE(tries[i] - tries[i - 1], (1000 << (i - 1)) - 150) << "step " << i << ":" << tried;
+  ASSERT_TRUE(server.accept_one());
+  const int64_t refused = monotonic_ms();
+  server.send("BOARD IN USE BY ANOTHER CONNECTION\r\n");
+  server.hang_up();
+  ASSERT_TRUE(vok.wait_for_text(in_use_line(server.name(), "connection"))) << vok.screen_text();
 
   // The board is free: connected, but back only once its prompt has come. vok tries
   // again only after it has shown all it had to say about the refused tries, so its
   // screen is looked at once it has connected again.
-  ASSERT_TRUE(server.accept_one(17000));
+  ASSERT_TRUE(server.accept_one(5000));
+  EXPECT_GE(monotonic_ms() - refused, 1000 - 150) << "not before the first step's second";
   ASSERT_TRUE(vok.wait_until([&] { return server.has_received("\r"); }));
   const std::string screen = vok.screen_text();
   EXPECT_EQ(count_of(screen, in_use_line(server.name(), "connection")), 1u) << screen;

@@ -4,10 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "console/keys.h"
 #include "platform/break_signal.h"
+#include "platform/seams.h"
 #include "support/fake_seams.h"
 #include "support/scoped_environment.h"
 #include "support/help_lines.h"
@@ -291,3 +294,40 @@ TEST_F(SymbolicModeTest, WithNoViewerTheySaySoUntilAKeyAndReopenTheLink) {
 }
 
 }  // namespace
+
+// The whole loop on the fake clock: a network board that another client has refuses
+// each connection; vok says so once and tries again 1, 2, 4, 8, 16 and 16 s apart, the
+// waits between the tries being the loop's own idle waits. Once the board is free and its
+// prompt comes, the link is back and tried no more.
+std::vector<int64_t> open_times;
+SerialPortOpener timed_opener_next = nullptr;
+std::unique_ptr<SerialDevice> timed_opener(int port, int* code, char* name, size_t size) {
+  open_times.push_back(seams().clock->now_ms());
+  if (open_times.size() == 8) FakeSeams::active->board_in_use = false;
+  return timed_opener_next(port, code, name, size);
+}
+
+TEST_F(SymbolicModeTest, ABoardInUseIsTriedAtDoublingIntervalsThroughTheWholeLoopTillItsPrompt) {
+  open_times.clear();
+  timed_opener_next = seams().open_port;
+  seams().open_port = timed_opener;
+  fakes.board_in_use = true;
+  fakes.responder = [](FakeSerialDevice& device, uint8_t byte) {
+    if (byte == CR && !device.board_in_use()) device.deliver("\r\n>");
+  };
+  SymbolicRun run = run_symbolic(fakes, "", false);
+  EXPECT_TRUE(run.ran_out_of_keys) << "ended on the fakes' idle limit";
+  ASSERT_EQ(open_times.size(), 8u) << "the opening, six refused tries, the free board";
+  const int64_t gaps[] = {1000, 2000, 4000, 8000, 16000, 16000, 16000};
+  // Each gap runs from the pass that saw the refusal: a fake millisecond or so after
+  // the try.
+  for (size_t i = 1; i < open_times.size(); ++i) {
+    EXPECT_GE(open_times[i] - open_times[i - 1], gaps[i - 1]) << "try " << i;
+    EXPECT_LE(open_times[i] - open_times[i - 1], gaps[i - 1] + 5) << "try " << i;
+  }
+  const std::string& text = fakes.console.text();
+  EXPECT_EQ(count_of(text, "\n*** /dev/fake1 is in use by another connection; retrying less often.\n"),
+            1)
+      << "said once, no line per refusal";
+  EXPECT_EQ(count_of(text, "\n*** Link to /dev/fake1 is back.\n"), 1) << text;
+}
