@@ -9,6 +9,7 @@
 #include "e2e/fault_session.h"
 #include "gtest/gtest.h"
 #include "support/board_tap.h"
+#include "support/demo_board.h"
 #include "support/detached_process.h"
 #include "support/e2e_harness.h"
 #include "support/evmsim_runner.h"
@@ -18,21 +19,12 @@
 
 namespace {
 
-constexpr char kSettings[] =
-    "Data File for VOK - Zavex, Inc.\r\nload,t.mot\r\nsymbols,t.sym,A\r\nbreak,loop,010f,1\r\n";
 constexpr char kLoopSource[] = "  t.asm:29  LOOP:   bsr     DOUBLE          ; RESULT = 2 * RESULT";
 
 int count_of(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-std::string without_crs(const std::string& text) {
-  std::string out;
-  for (char c : text)
-    if (c != '\r') out.push_back(c);
-  return out;
 }
 
 // What went to the board from `from` on, the line ends of the command before (which the
@@ -52,61 +44,6 @@ std::string as_shown(const std::string& text) {
   }
   return out;
 }
-
-// The demo program's files in a folder of the test's, and a board at 9600 baud that
-// holds the program.
-struct ListingBoard {
-  explicit ListingBoard(const std::string& load_file = example_file("t.mot"))
-      : board(prepare(load_file), {"--baud", "9600", "--load", folder.file("t.mot")}) {}
-  const std::string& prepare(const std::string& load_file) {
-    for (const char* name : {"t.sym", "t.rst", "t.asm"}) folder.write(name, example_file(name));
-    folder.write("t.mot", load_file);
-    folder.write("vok.prf", kSettings);
-    return folder.path();
-  }
-  // vok on a port of the test's, every byte to and from the board kept.
-  ::testing::AssertionResult start(std::vector<std::string> arguments = {"--sym"}) {
-    if (!board.ready()) return ::testing::AssertionFailure() << "no board";
-    VokOptions o;
-    o.working_directory = folder.path();
-    o.arguments = std::move(arguments);
-    vok = std::make_unique<VokSession>(o);
-    tap = std::make_unique<BoardTap>(*vok, board.link());
-    if (!tap->ready()) return ::testing::AssertionFailure() << "no tap";
-    return ::testing::AssertionSuccess();
-  }
-  ::testing::AssertionResult at_prompt() {
-    if (!vok->wait_for_text(kSymbolicModeHelpLine, 10000) || !vok->wait_for_text("$"))
-      return ::testing::AssertionFailure() << vok->screen_text();
-    return ::testing::AssertionSuccess();
-  }
-  bool wrote_times(const std::string& text, int n, int timeout_ms = 10000) {
-    return vok->wait_until([&] { return count_of(vok->output(), text) >= n; }, timeout_ms);
-  }
-  // What vok wrote, its CRs left out: the lines of one command's output stay together
-  // there, whatever the board's prompts and the echo of keys typed ahead did around them.
-  bool wrote(const std::string& text, int timeout_ms = 10000) {
-    return vok->wait_until(
-        [&] { return without_crs(vok->output()).find(text) != std::string::npos; }, timeout_ms);
-  }
-  // The table goes to the board (F1 in its form).
-  ::testing::AssertionResult breakpoints_sent() {
-    vok->type("br\r");
-    if (!vok->wait_for_text("Break Point Table")) return ::testing::AssertionFailure() << "no form";
-    vok->type("\x1bOP");
-    if (!vok->wait_for_text("BR 010F", 10000))
-      return ::testing::AssertionFailure() << vok->screen_text();
-    return ::testing::AssertionSuccess();
-  }
-  int end() {
-    vok->type("\x18");
-    return vok->wait_exit();
-  }
-  TempFolder folder;
-  EvmsimRunner board;
-  std::unique_ptr<VokSession> vok;
-  std::unique_ptr<BoardTap> tap;
-};
 
 // vok started without --sym: each answer of the board stands on the screen as it came
 // (the prompt as $), commands typed while the board still answers the one before too;

@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "symbolic/run_notice.h"
 #include "support/board_tap.h"
+#include "support/demo_board.h"
 #include "support/e2e_harness.h"
 #include "support/evmsim_runner.h"
 #include "support/help_lines.h"
@@ -50,69 +51,6 @@ std::string as_shown(std::string text) {
   }
   return out;
 }
-
-// True when text holds `after` and, after its first showing, count of the prompt character.
-bool prompts_after(const std::string& text, const std::string& after, char prompt, int count) {
-  size_t at = text.find(after);
-  if (at == std::string::npos) return false;
-  for (at += after.size(); count > 0; --count, ++at) {
-    at = text.find(prompt, at);
-    if (at == std::string::npos) return false;
-  }
-  return true;
-}
-
-// The demo program loaded into a board at 9600 baud, its symbols beside it.
-struct DemoBoard {
-  explicit DemoBoard(const std::string& settings = "") : board(prepare(settings), options()) {}
-  const std::string& prepare(const std::string& settings) {
-    for (const char* name : {"t.mot", "t.sym"})
-      std::filesystem::copy_file(std::string(VOK_SOURCE_DIR) + "/examples/" + name,
-                                 folder.file(name));
-    if (!settings.empty()) folder.write("vok.prf", settings);
-    return folder.path();
-  }
-  std::vector<std::string> options() {
-    return {"--baud", "9600", "--load", folder.file("t.mot")};
-  }
-  // vok on the board's link, at its prompt.
-  ::testing::AssertionResult start() {
-    if (!board.ready()) return ::testing::AssertionFailure() << "no board";
-    VokOptions o = options_on_port(folder.path(), board.link());
-    o.arguments = {"--sym"};
-    vok = std::make_unique<VokSession>(o);
-    return at_prompt();
-  }
-  // vok on a port of the test's, every byte passed on to and from the board and kept.
-  ::testing::AssertionResult start_tapped() {
-    if (!board.ready()) return ::testing::AssertionFailure() << "no board";
-    VokOptions o;
-    o.working_directory = folder.path();
-    o.arguments = {"--sym"};
-    vok = std::make_unique<VokSession>(o);
-    tap = std::make_unique<BoardTap>(*vok, board.link());
-    if (!tap->ready()) return ::testing::AssertionFailure() << "no tap";
-    return at_prompt();
-  }
-  // The help screen, then the board's prompts for the CR and the CR LF that open the mode.
-  ::testing::AssertionResult at_prompt() {
-    if (!vok->wait_for_text(kSymbolicModeHelpLine) ||
-        !vok->wait_until([&] { return prompts_after(vok->output(), kHelpScreenLastLine, '$', 2); }))
-      return ::testing::AssertionFailure() << vok->screen_text();
-    return ::testing::AssertionSuccess();
-  }
-  bool wrote_times(const std::string& text, int n, int timeout_ms = 10000) {
-    return vok->wait_until([&] { return count_of(vok->output(), text) >= n; }, timeout_ms);
-  }
-  int end() {
-    vok->type("\x18");
-    return vok->wait_exit();
-  }
-  TempFolder folder;
-  EvmsimRunner board;
-  std::unique_ptr<VokSession> vok;
-  std::unique_ptr<BoardTap> tap;
-};
 
 TEST(SymbolicDebugger, UpRecallsTheLastLineAndTheHistoryOutlivesTheRun) {
   DemoBoard b;
