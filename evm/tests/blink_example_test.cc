@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "evmsim_process.h"
+#include "support/evmsim_process.h"
 #include "sigrok_wave.h"
 
 using namespace std::string_literals;

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "evmsim_process.h"
+#include "support/evmsim_process.h"
 
 namespace evm::testing {
 namespace {

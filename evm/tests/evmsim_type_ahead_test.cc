@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "evmsim_process.h"
+#include "support/evmsim_process.h"
 
 namespace evm::testing {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "core/bus.h"
 #include "core/cpu05.h"
-#include "evmsim_process.h"
+#include "support/evmsim_process.h"
 
 namespace evm::testing {
 namespace {

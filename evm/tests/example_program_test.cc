@@ -28,7 +28,7 @@ std::map<std::string, uint16_t> read_symbols(const std::string& path) {
   std::istringstream lines(read_file(path));
   bool in_table = false;
   for (std::string line; std::getline(lines, line);) {
-    if (in_table && (line.rfind("Area Table", 0) == 0 || line.rfind("\f", 0) == 0)) break;
+    if (in_table && (line.rfind("Area Table", 0) == 0 || line.rfind('\f', 0) == 0)) break;
     if (line.rfind("Symbol Table", 0) == 0) {
       in_table = true;
       continue;

@@ -158,8 +158,6 @@ TEST(Monitor, Breakpoints) {
       });
 }
 
-constexpr const char* kSwiStop = "SWI\r\nPC=0104 A=00 X=00 SP=00FF CC=E8\r\n>";
-
 TEST(Monitor, GoStopsAndReports) {
   struct Case {
     std::initializer_list<uint8_t> program;

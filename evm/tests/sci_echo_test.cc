@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "evmsim_process.h"
+#include "support/evmsim_process.h"
 #include "sigrok_wave.h"
 
 extern char** environ;
@@ -104,6 +104,7 @@ class Picocom {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     std::vector<std::string> words = {"picocom", "-b", "9600", "-l", "-x", "20000", port};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     if (posix_spawnp(&pid_, "picocom", &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;

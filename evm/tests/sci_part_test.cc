@@ -73,9 +73,9 @@ TEST(SciPart, InterruptTakesItsVector) {
   mcu.io().connect_sci(&line);
   const uint8_t program[] = {0xA6, 0x24, 0xB7, 0x0F, 0x9A, 0x20, 0xFE};
   const uint8_t routine[] = {0xB6, 0x10, 0xB6, 0x11, 0x80};
-  for (uint16_t i = 0; i < sizeof program; ++i)
+  for (size_t i = 0; i < sizeof program; ++i)
     bus.write(static_cast<uint16_t>(0x100 + i), program[i]);
-  for (uint16_t i = 0; i < sizeof routine; ++i)
+  for (size_t i = 0; i < sizeof routine; ++i)
     bus.write(static_cast<uint16_t>(0x200 + i), routine[i]);
   bus.write(kSciVector, 0x02);
   bus.write(kSciVector + 1, 0x00);

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "evmsim_process.h"
+#include "support/evmsim_process.h"
 
 namespace evm {
 namespace {

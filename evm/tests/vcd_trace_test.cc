@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "evmsim_process.h"
+#include "support/evmsim_process.h"
 
 namespace evm {
 namespace {
@@ -21,7 +21,7 @@ std::string read_file(const std::string& path) {
 
 // The dump of the same changes (cycles 2000 and 4000, the end at 5000) at a clock.
 std::string dump_at(unsigned clock_hz) {
-  testing::TempFolder folder;
+  TempFolder folder;
   const std::string path = folder.path() + "/t.vcd";
   VcdTrace trace;
   std::string error;

@@ -1,6 +1,6 @@
-// The real evmsim program for end-to-end tests: started in a temporary folder, reached
-// through its pseudo-terminal link or its TCP port, stopped with a signal. Every wait has a
-// deadline and blocks in poll; nothing sleeps.
+// The real evmsim program for end-to-end tests, evmsim's own and vok's: started in a
+// temporary folder, reached through its pseudo-terminal link or its TCP port, stopped with
+// a signal. Every wait has a deadline and blocks in poll; nothing sleeps.
 #pragma once
 
 #include <sys/types.h>
@@ -10,30 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace evm::testing {
 
 using std::chrono::milliseconds;
 
 inline constexpr milliseconds kReplyTimeout{5000};
 
-// A temporary folder, removed with everything in it when the object goes.
-class TempFolder {
- public:
-  TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 class EvmsimProcess {
  public:
   // Starts evmsim with args; "LINK" among them is replaced by the link's path in the
   // temporary folder, and "FOLDER/" at the start of one by the folder's path.
-  explicit EvmsimProcess(std::vector<std::string> args);
+  explicit EvmsimProcess(const std::vector<std::string>& args);
   EvmsimProcess(const EvmsimProcess&) = delete;
   EvmsimProcess& operator=(const EvmsimProcess&) = delete;
   // Stops the program if it still runs and removes the folder.

@@ -1,4 +1,4 @@
-#include "evmsim_process.h"
+#include "support/evmsim_process.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -41,18 +41,7 @@ bool wait_readable(int fd, Clock::time_point deadline) {
 
 }  // namespace
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "evmsim-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  if (path_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-EvmsimProcess::EvmsimProcess(std::vector<std::string> args) {
+EvmsimProcess::EvmsimProcess(const std::vector<std::string>& args) {
   if (folder_.path().empty()) return;
   link_path_ = folder_.path() + "/evm";
   std::vector<std::string> words = {EVMSIM_BINARY};
@@ -66,6 +55,7 @@ EvmsimProcess::EvmsimProcess(std::vector<std::string> args) {
     }
   }
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   int pipe_fds[2];
