@@ -36,7 +36,7 @@ bool TcpListener::open(const std::string& host, uint16_t port, std::string* erro
     const int yes = 1;
     setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     if (bind(fd_, candidate->ai_addr, candidate->ai_addrlen) == 0 && listen(fd_, 4) == 0) break;
-    *error = host + ":" + service + ": " + std::strerror(errno);
+    error->assign(host).append(":").append(service).append(": ").append(std::strerror(errno));
     close(fd_);
     fd_ = -1;
   }

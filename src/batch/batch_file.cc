@@ -193,7 +193,7 @@ bool parse_batch_text(const std::string& name, const std::string& bytes, BatchFi
     bool keep = false;
     std::string reason;
     if (!parse_line(text.substr(start, end - start), &line, &keep, &reason)) {
-      *error = name + ":" + std::to_string(number) + ": " + reason;
+      error->assign(name).append(":").append(std::to_string(number)).append(": ").append(reason);
       return false;
     }
     if (keep) file->lines.push_back(line);

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -209,7 +210,7 @@ namespace {
 
 // The device names given for this run, by COM port (empty: none given).
 struct SerialPortNames {
-  std::string given[2];
+  std::array<std::string, 2> given;
 };
 SerialPortNames port_names;
 

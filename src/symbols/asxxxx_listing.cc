@@ -114,7 +114,7 @@ std::string statement_operator(const std::string& text, size_t* operand) {
 
 }  // namespace
 
-AsxxxxListingReader::AsxxxxListingReader(SourceListing& listing, std::string main_file,
+AsxxxxListingReader::AsxxxxListingReader(SourceListing& listing, const std::string& main_file,
                                          bool relocated, LinesInFile lines_in_file)
     : listing_(listing), relocated_(relocated), lines_in_file_(std::move(lines_in_file)) {
   frames_.push_back({listing_.file_index(main_file), 0, 0});

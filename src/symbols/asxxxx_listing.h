@@ -28,7 +28,7 @@ class AsxxxxListingReader {
   // with it an include file's end is found even where the line numbers cannot show it.
   using LinesInFile = std::function<uint32_t(const std::string& name)>;
   // main_file names the source file of the listing's own lines; relocated: a .rst.
-  AsxxxxListingReader(SourceListing& listing, std::string main_file, bool relocated,
+  AsxxxxListingReader(SourceListing& listing, const std::string& main_file, bool relocated,
                       LinesInFile lines_in_file);
   // One line of the listing, its line end taken off. False once nothing more is to be
   // read (the symbol table has begun, or the listing was refused).

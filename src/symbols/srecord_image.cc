@@ -25,7 +25,7 @@ int hex_byte(const char* text) {
 bool take_s1(const char* line, size_t length, SrecordImage* image) {
   if (length < 10 || line[0] != 'S' || line[1] != '1') return false;
   int count = hex_byte(line + 2);
-  if (count < 3 || length < static_cast<size_t>(4 + 2 * count)) return false;
+  if (count < 3 || length < 4 + 2 * static_cast<size_t>(count)) return false;
   uint8_t record[256];
   unsigned sum = static_cast<unsigned>(count);
   for (int i = 0; i < count; ++i) {

@@ -56,7 +56,7 @@ int resolve_with_offset(const char* base, const char* tail, char* out, char* err
     format_error_text(error, kErrorTextSize, "Expected a + or - after (%s).", base);
     return 0;
   }
-  int sign = *p;
+  const char sign = *p;
   char offset[kFieldSize];
   char ignored[kFieldSize];
   split_field(p + 1, offset, sizeof offset, ignored, sizeof ignored);

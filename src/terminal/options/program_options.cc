@@ -187,7 +187,7 @@ class ArgumentCopy {
   ArgumentCopy(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
       std::string text = argv[i];
-      if (i > 0 && text.size() > 1 && text[0] == '-' && std::isdigit(text[1])) text = " " + text;
+      if (i > 0 && text.size() > 1 && text[0] == '-' && std::isdigit(text[1])) text.insert(0, " ");
       texts_.push_back(text);
     }
     for (std::string& text : texts_) pointers_.push_back(text.data());
