@@ -32,7 +32,9 @@ int line_of(const std::string& text, const std::string& start) {
 ::testing::AssertionResult names_the_running_line(const std::string& err, const std::string& what) {
   for (const char* line : {"1", "2"}) {
     std::string place = std::string("w.vok:") + line;
-    if (err.find(place + ": " + what + "\n") == std::string::npos) continue;
+    std::string said = place;
+    said.append(": ").append(what).append("\n");
+    if (err.find(said) == std::string::npos) continue;
     std::string summary = std::string("w.vok: ") + line + " of 3 lines run; 1 failed: " + place + ".";
     if (last_line(err) == summary) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the summary is not \"" << summary << "\"\n" << err;

@@ -42,7 +42,7 @@ std::vector<std::string> names_in(const std::string& folder) {
 
 // Runs vok in folder, changes the load file name in the File Names Form (so that the
 // settings it would save differ), and ends it with CNTL_X.
-void run_and_change_settings(VokOptions options) {
+void run_and_change_settings(const VokOptions& options) {
   VokSession vok(options);
   ASSERT_TRUE(reach_symbolic_mode(vok));
   vok.type("\x06");  // CNTL_F

@@ -182,7 +182,7 @@ TEST(SerialKit, APacedRingGoesInRunsWithOneQueueLookEach) {
     f.kit->transmit_wait_ms();
   }
   int64_t took = f.fakes.clock.now_ms() - began;
-  EXPECT_NEAR(took, (2000 - 32) * 1000 / 960, 20) << "the line is kept busy at its pace";
+  EXPECT_NEAR(took, (2000 - 32) * 1000 / 960.0, 20) << "the line is kept busy at its pace";
   EXPECT_GT(wakes, 5000);
   EXPECT_LE(f.device->writes(), 2000 / 16 + 2);
   EXPECT_LE(f.device->queue_looks(), 2000 / 16 + 2) << "over " << wakes << " wake-ups";
@@ -199,7 +199,7 @@ TEST(SerialKit, AWaitForThePaceSleepsUntilBytesMayGo) {
   }
   int64_t took = f.fakes.clock.now_ms() - began;
   EXPECT_EQ(f.device->sent().size(), 1000u);
-  EXPECT_NEAR(took, (1000 - 32) * 1000 / 960, 20) << "the line's own pace";
+  EXPECT_NEAR(took, (1000 - 32) * 1000 / 960.0, 20) << "the line's own pace";
   EXPECT_LE(waits, 70) << "each wait moves about 16 bytes: nothing spins";
 }
 

@@ -76,6 +76,7 @@ void set_environment(const VokOptions& options, const std::string& evm_slave) {
 
 [[noreturn]] void exec_words(std::vector<std::string> words) {
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
@@ -135,7 +136,7 @@ bool same_terminal_mode(const struct termios& a, const struct termios& b) {
          a.c_cc[VSUSP] == b.c_cc[VSUSP] && a.c_cc[VMIN] == b.c_cc[VMIN];
 }
 
-VokSession::VokSession(VokOptions options) { start(options); }
+VokSession::VokSession(const VokOptions& options) { start(options); }
 
 VokSession::~VokSession() {
   if (waited_pid_ > 0 && !exited_) {
@@ -511,7 +512,7 @@ char process_state(pid_t pid) {
   std::string line;
   if (!std::getline(stat, line)) return 0;
   size_t close = line.rfind(')');  // the name may hold blanks and brackets
-  return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+  return close == std::string::npos || close + 2 >= line.size() ? '\0' : line[close + 2];
 }
 
 std::vector<pid_t> child_processes(pid_t pid) {

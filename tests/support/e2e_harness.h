@@ -71,7 +71,7 @@ inline VokOptions options_on_port(const std::string& folder, const std::string& 
 
 class VokSession {
  public:
-  explicit VokSession(VokOptions options = {});
+  explicit VokSession(const VokOptions& options = {});
   ~VokSession();
   VokSession(const VokSession&) = delete;
   VokSession& operator=(const VokSession&) = delete;

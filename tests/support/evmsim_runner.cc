@@ -13,6 +13,7 @@ EvmsimRunner::EvmsimRunner(const std::string& folder, std::vector<std::string> e
   pid_ = fork();
   if (pid_ == 0) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(EVMSIM_BINARY, argv.data());

@@ -16,6 +16,7 @@ namespace {
 
 std::vector<std::string> kept() {
   std::vector<std::string> lines;
+  lines.reserve(history_count());
   for (int i = 0; i < history_count(); ++i) lines.push_back(history_line(i));
   return lines;
 }

@@ -141,7 +141,7 @@ TEST_F(SourceBesideAnswers, ListShowsTheSourceAroundThePcWithItsMarks) {
 }
 
 TEST_F(SourceBesideAnswers, SrcNamesTheListingForTheSession) {
-  const std::string name = source_listing_name();
+  const std::string& name = source_listing_name();
   EXPECT_EQ(run(command_src, "src", ""),
             "\nSource listing (" + name + "): 23 lines of code, from t_motorola.sym.");
   EXPECT_EQ(run(command_src, "src", "off"), "\nSource listings are off.");

@@ -37,6 +37,7 @@ TEST(NodePoolTest, HandsOutDistinctAlignedBlocksAcrossChunks) {
 TEST(NodePoolTest, ReleasedBlocksAreReusedAndAnEmptyPoolStartsAfresh) {
   NodePool pool(40);
   std::vector<void*> first;
+  first.reserve(kBlocks);
   for (int i = 0; i < kBlocks; ++i) first.push_back(pool.allocate());
   pool.release(first[5]);
   EXPECT_EQ(pool.allocate(), first[5]) << "a released block is handed out again";

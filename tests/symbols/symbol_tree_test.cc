@@ -48,6 +48,7 @@ void counting_release(void* block, size_t size) {
 }
 
 // Integer keys stored straight in the payload pointer.
+// NOLINTNEXTLINE(performance-no-int-to-ptr): a key the tree never follows as a pointer
 void* int_key(intptr_t k) { return reinterpret_cast<void*>(k); }
 intptr_t key_of(const void* p) { return reinterpret_cast<intptr_t>(p); }
 int compare_ints(const void* key, void* const* slot) {

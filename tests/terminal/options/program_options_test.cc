@@ -28,6 +28,7 @@ Parsed parse(std::vector<std::string> arguments, ProgramOptions* options = nullp
   FakeSeams fakes;
   arguments.insert(arguments.begin(), "vok");
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   // The line about a word that names no device goes to standard error itself.
