@@ -8,7 +8,8 @@ TEST_JOBS ?= $(shell j=$(JOBS); t=$$(( 2 * j < 8 ? 2 * j : 8 )); echo $$(( t > j
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all programs check demo demo-batch bench fuzz install uninstall deb clean
+.PHONY: all programs check test structure format format-check tidy demo demo-batch bench fuzz \
+  install uninstall deb clean
 
 # Everything, the tests too when their packages are there (one line says when not).
 all:
@@ -25,6 +26,28 @@ check:
 	scripts/install-deps build test
 	$(MAKE) all CMAKE_FLAGS="-DVOK_TESTS=ON $(CMAKE_FLAGS)"
 	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure --no-tests=error
+
+# The tests of what BUILD holds, nothing built or installed first (make check does both).
+test:
+	@test -f $(BUILD)/CTestTestfile.cmake || { echo "make test: $(BUILD) has no tests; make check builds them"; exit 2; }
+	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure --no-tests=error
+
+# The layers of the sources and the loops between files, from BUILD's object files.
+structure:
+	scripts/check-structure $(BUILD)
+
+# Lays out every source file as .clang-format says (clang-format 14); format-check only
+# names the files that drift, as .ci/run does; tidy runs clang-tidy (.clang-tidy) on
+# every file BUILD compiles.
+format:
+	scripts/install-deps style
+	scripts/check-format --fix
+format-check:
+	scripts/install-deps style
+	scripts/check-format
+tidy:
+	scripts/install-deps style
+	scripts/check-tidy $(BUILD)
 
 # Needs cmake, a C++ compiler and make only.
 demo:
@@ -81,5 +104,9 @@ deb:
 	rm -f vok_*.deb
 	cp $(DEB_BUILD)/vok_*.deb .
 
+# Every build folder that the targets above and .ci/run make (BUILD and its -deb,
+# -bench, -fuzz and -asan siblings), and the package that make deb copied here.
 clean:
-	rm -rf $(BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(DEB_BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan \
+	  build build-deb build-bench build-fuzz build-asan
+	rm -f vok_*.deb
