@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "evmsim_process.h"
+#include "support/evmsim_process.h"
 
 using namespace std::string_literals;
 

@@ -30,12 +30,6 @@ std::string times(int n, const std::string& key) {
   return keys;
 }
 
-int count_of(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // The board's bytes as symbolic mode must show them with no symbols added: the prompt
 // as '$'; CRs left out on both sides, since the terminal adds its own before each LF.
 // The line that said a program runs, and the blanks that took it away, are vok's own.
