@@ -141,7 +141,8 @@ TEST_F(SourceBesideAnswers, ListShowsTheSourceAroundThePcWithItsMarks) {
 }
 
 TEST_F(SourceBesideAnswers, SrcNamesTheListingForTheSession) {
-  const std::string& name = source_listing_name();
+  // A copy: src off empties the name that source_listing_name() refers to.
+  const std::string name = source_listing_name();  // NOLINT(performance-unnecessary-copy-initialization)
   EXPECT_EQ(run(command_src, "src", ""),
             "\nSource listing (" + name + "): 23 lines of code, from t_motorola.sym.");
   EXPECT_EQ(run(command_src, "src", "off"), "\nSource listings are off.");
