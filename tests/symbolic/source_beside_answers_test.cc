@@ -142,7 +142,8 @@ TEST_F(SourceBesideAnswers, ListShowsTheSourceAroundThePcWithItsMarks) {
 
 TEST_F(SourceBesideAnswers, SrcNamesTheListingForTheSession) {
   // A copy: src off empties the name that source_listing_name() refers to.
-  const std::string name = source_listing_name();  // NOLINT(performance-unnecessary-copy-initialization)
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+  const std::string name = source_listing_name();
   EXPECT_EQ(run(command_src, "src", ""),
             "\nSource listing (" + name + "): 23 lines of code, from t_motorola.sym.");
   EXPECT_EQ(run(command_src, "src", "off"), "\nSource listings are off.");
