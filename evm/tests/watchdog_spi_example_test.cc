@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "evmsim_process.h"
+#include "support/evmsim_process.h"
 #include "sigrok_wave.h"
 
 using namespace std::string_literals;
