@@ -82,7 +82,16 @@ void write_placed(ConsoleSink* console, const std::string& bytes, size_t from) {
 }  // namespace
 
 void redraw_recorded_screen() {
+  // The notice of a terminal too small stands for the size it was written at: the new
+  // size says it anew, or takes it away once the terminal is big enough.
+  const std::string old_notice = screen_size_notice();
   refresh_screen_size();
+  const std::string new_notice = screen_size_notice();
+  if (!old_notice.empty() && old_notice != new_notice) {
+    for (size_t at = record.bytes.find(old_notice); at != std::string::npos;
+         at = record.bytes.find(old_notice, at + new_notice.size()))
+      record.bytes.replace(at, old_notice.size(), new_notice);
+  }
   size_t from = 0;
   if (record.cut) {
     size_t line_end = record.bytes.find('\n');

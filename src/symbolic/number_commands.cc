@@ -9,6 +9,7 @@
 #include "console/screen.h"
 #include "console/text_helpers.h"
 #include "console/visible_text.h"
+#include "symbolic/board_output.h"
 #include "symbolic/parsing/expression.h"
 #include "symbolic/float_forms.h"
 #include "symbolic/nearest_symbol.h"
@@ -48,6 +49,8 @@ int command_whr(char*, char* rest) {
   if (find_nearest_symbol(address, &found))
     console_printf(" = %s + %04X", visible_text(found.name).c_str(),
                    static_cast<unsigned>(found.distance));
+  // The source line is one of the marks that sym on adds; sym off shows none.
+  if (!symbols_in_answers()) return 1;
   std::string below = source_line_below(address);
   if (!below.empty()) console_printf("\n%s", below.c_str());
   return 1;

@@ -235,6 +235,25 @@ TEST(TerminalResize, EachScreenIsDrawnAgainForTheNewSize) {
   }
 }
 
+// Started too small, a key typed, then made big enough: the help screen drawn again
+// for the new size has no size line on its row 2, with no ESC.
+TEST(TerminalResize, TheSizeLineGoesWhenTheTerminalIsMadeBigEnough) {
+  for (Size to : {Size{24, 80}, Size{25, 80}}) {
+    SizedSession s({20, 60});
+    ASSERT_TRUE(s.at_help_screen()) << s.vok->screen_text();
+    ASSERT_NE(s.vok->output().find("This terminal is 60x20"), std::string::npos)
+        << "row 2 of the help screen (scrolled off by now)";
+    s.vok->type("x");
+    ASSERT_TRUE(s.vok->wait_until([&] { return s.vok->screen_text().find("$x") != std::string::npos; }));
+    s.vok->resize(to.rows, to.columns);
+    EXPECT_TRUE(s.vok->wait_until([&] {
+      return s.vok->screen_row(1).find(kHelpLines[0]) != std::string::npos &&
+             s.vok->screen_row(2).find_first_not_of(' ') == std::string::npos;
+    })) << named(to) << "\n" << s.vok->screen_text();
+    EXPECT_EQ(s.vok->screen_text().find("This terminal is"), std::string::npos) << s.vok->screen_text();
+  }
+}
+
 // A resize during a download lays its screen out again: the status line on the new last
 // row, the echo above it, nothing of the old status line anywhere, and the summary after.
 TEST(TerminalResize, ADownloadFollowsTheNewSize) {

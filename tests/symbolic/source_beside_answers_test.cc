@@ -138,6 +138,9 @@ TEST_F(SourceBesideAnswers, ListShowsTheSourceAroundThePcWithItsMarks) {
 
   EXPECT_EQ(run(command_whr, "whr", "110"), " = loop + 0001\n" + std::string(kLoopLine));
   EXPECT_EQ(run(command_whr, "whr", "10"), "") << "below every symbol and line";
+  show_symbols_in_answers(false);
+  EXPECT_EQ(run(command_whr, "whr", "110"), " = loop + 0001") << "sym off: its first line only";
+  show_symbols_in_answers(true);
 }
 
 TEST_F(SourceBesideAnswers, SrcNamesTheListingForTheSession) {
