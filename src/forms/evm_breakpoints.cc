@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/screen_size.h"
 #include "console/console_output.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
+#include "console/unattended.h"
 #include "symbolic/parsing/expression.h"
 #include "symbolic/parsing/monitor_command.h"
 #include "terminal/link/program_state.h"
@@ -34,6 +36,12 @@ void send_nobr(int ms) {
 
 void send_breakpoints(BreakpointEntry* table) {
   cursor_to(25, 1);
+  // On a terminal of fewer rows than the layout the last row is the footer's last line:
+  // the board's echo goes on a row of its own below it, the form scrolled up by one.
+  if (!console_unattended() && screen_rows() < kScreenRows) {
+    console_put_char('\n');
+    console_flush();
+  }
   bool any_active = false;
   for (BreakpointEntry* entry = table; entry->expression; ++entry)
     if (is_active(entry->expression, entry->on_off)) any_active = true;

@@ -8,6 +8,7 @@
 #include "console/text_helpers.h"
 #include "symbolic/line_editor.h"
 #include "symbolic/parsing/split_field.h"
+#include "terminal/link/program_state.h"
 #include "terminal/link/serial_link.h"
 
 const CommandEntry* find_command(const char* word) {
@@ -27,6 +28,20 @@ const CommandEntry* find_command(const char* word) {
   return nullptr;
 }
 
+namespace {
+
+// While the link is down every byte for the board is dropped (with the bell): a line
+// that had something for it says, in one line, that the board did not get it.
+void run_handler(const CommandEntry& entry, char* word, char* rest) {
+  const bool down = evm_port != nullptr && evm_port->device_lost();
+  if (down) evm_port->clear_stalled();
+  entry.handler(word, rest);
+  if (down && evm_port != nullptr && evm_port->stalled())
+    show_fault("The link to the board is down: the line was not sent.");
+}
+
+}  // namespace
+
 void dispatch_command_line() {
   lower_case_text(command_line);
   char word[kWordSize];
@@ -38,7 +53,7 @@ void dispatch_command_line() {
                " characters each.",
                kWordSize - 1);
   } else if (const CommandEntry* entry = find_command(word)) {
-    entry->handler(word, rest);
+    run_handler(*entry, word, rest);
   } else {
     show_fault("Illegal Command (%s).", word);
   }

@@ -26,6 +26,12 @@ struct LineEditorState {
   // The screen column (from 1) where the line's first character stands; the line wraps
   // at the right margin from there.
   int start_column = 1;
+  // The board still owes prompts for lines sent: the line is kept off the screen until
+  // the count of prompts taken reaches shown_at (or the board has gone quiet), and then
+  // drawn once after the last of them.
+  bool hidden = false;
+  uint64_t shown_at = 0;
+  int64_t board_ms = 0;  // when the board last sent something while the line was hidden
 };
 
 LineEditorState editor;
@@ -64,7 +70,7 @@ void add_sequence(std::string* text, char command, int n) {
 // across the wraps: ESC [nD alone cannot go back past the start of a row. The session
 // log, whose lines do not wrap, takes the same move along the line.
 void move_screen_cursor(int from, int to) {
-  if (from == to) return;
+  if (from == to || editor.hidden) return;
   ScreenPlace here = screen_place(from);
   // A character that filled the last column leaves the cursor on its own row until the
   // next one is written.
@@ -90,6 +96,7 @@ void move_screen_cursor(int from, int to) {
 // Shows command_line from `from` to its end, then `blanks` spaces over what the line
 // held beyond its new end, and puts the screen cursor back at line_cursor.
 void show_tail(int from, int blanks) {
+  if (editor.hidden) return;
   console_write(command_line + from, static_cast<size_t>(editor.length - from));
   for (int i = 0; i < blanks; ++i) console_put_char(' ');
   move_screen_cursor(editor.length + blanks, line_cursor);
@@ -125,7 +132,7 @@ void walk_history(int steps) {
 void move_cursor_to(int place) {
   if (place < line_cursor) {
     move_screen_cursor(line_cursor, place);
-  } else {
+  } else if (!editor.hidden) {
     console_write(command_line + line_cursor, static_cast<size_t>(place - line_cursor));
   }
   line_cursor = place;
@@ -154,6 +161,7 @@ void accept_line_char(int key) {
                  static_cast<size_t>(editor.length - line_cursor));
   command_line[line_cursor++] = static_cast<char>(key);
   ++editor.length;
+  if (editor.hidden) return;
   if (line_cursor == editor.length) {
     console_put_char(key);
   } else {
@@ -167,6 +175,7 @@ void erase_line_char() {
   if (line_cursor == editor.length - 1) {
     // At the end of the line: the one erase step, as the screen has always seen it.
     --editor.length;
+    if (editor.hidden) return;
     move_screen_cursor(line_cursor + 1, line_cursor);
     console_put_char(' ');
     move_screen_cursor(line_cursor + 1, line_cursor);
@@ -211,20 +220,40 @@ int finish_line() {
 }
 
 void show_line_again() {
+  editor.hidden = false;
   if (editor.length == 0) return;
   mark_start();
   console_write(command_line, static_cast<size_t>(editor.length));
   move_screen_cursor(editor.length, line_cursor);
 }
 
+void hide_line_until_prompts(uint64_t prompts_taken, int64_t now_ms) {
+  if (!editor.hidden) editor.board_ms = now_ms;
+  editor.hidden = true;
+  if (prompts_taken > editor.shown_at) editor.shown_at = prompts_taken;
+}
+
+bool line_hidden() { return editor.hidden; }
+
+void line_prompts_taken(uint64_t prompts_taken) {
+  if (editor.hidden && prompts_taken >= editor.shown_at) show_line_again();
+}
+
+void line_board_output_came(int64_t now_ms) { editor.board_ms = now_ms; }
+
+void show_hidden_line_after_quiet(int64_t now_ms, int quiet_ms) {
+  if (editor.hidden && now_ms - editor.board_ms >= quiet_ms) show_line_again();
+}
+
 void start_new_line() {
   line_cursor = 0;
   editor.length = 0;
+  editor.hidden = false;
   editor.recalled = -1;
 }
 
 void reset_line_editor() {
   std::memset(command_line, 0, sizeof command_line);
   start_new_line();
-  editor.draft[0] = '\0';
+  editor = LineEditorState{};
 }

@@ -6,6 +6,8 @@
 // working out where each character of the line stands from the column the line began in.
 #pragma once
 
+#include <cstdint>
+
 #include "symbolic/line_chars.h"
 
 extern char command_line[kCommandLineLength + 1];
@@ -27,6 +29,20 @@ int finish_line();
 // were typed while a command or a download ran), the cursor at line_cursor; nothing for
 // an empty line.
 void show_line_again();
+// The board owes prompts for what was sent: the line typed from now on is kept off the
+// screen (edited as usual, nothing drawn) until line_prompts_taken is given a count of
+// prompts taken of at least prompts_taken, or show_line_again draws it; so a line typed
+// while the board answers stands once, after its last prompt.
+// A board that never answers holds it no longer than show_hidden_line_after_quiet says.
+void hide_line_until_prompts(uint64_t prompts_taken, int64_t now_ms);
+bool line_hidden();
+// The board's prompt has come and the count of prompts taken is now prompts_taken: a
+// hidden line is drawn when none is owed any more.
+void line_prompts_taken(uint64_t prompts_taken);
+// The board sent something at now_ms.
+void line_board_output_came(int64_t now_ms);
+// A hidden line is drawn once the board has sent nothing for quiet_ms.
+void show_hidden_line_after_quiet(int64_t now_ms, int quiet_ms);
 // A new, empty line at the start of the buffer (the old text is not cleared); the walk
 // through the history starts again from the newest line.
 void start_new_line();

@@ -9,8 +9,10 @@
 #include "symbolic/command_history.h"
 #include "symbolic/line_editor.h"
 #include "symbolic/run_notice.h"
+#include "platform/seams.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
+#include "terminal/download/download.h"
 #include "terminal/loop/mode_loop.h"
 #include "terminal/loop/program_runs.h"
 #include "terminal/loop/screens.h"
@@ -21,12 +23,37 @@
 
 namespace {
 
+int64_t now_ms() { return seams().clock->now_ms(); }
+
+// A line typed while the board owes prompts is drawn, at the latest, once the board has
+// been quiet this long (a prompt that never comes).
+constexpr int kOwedPromptQuietMs = 1000;
+
+// What was sent since the counts returns and prompts (of the serial kit) is answered by
+// a prompt for each CR, unless a program now runs: until they have come, a line typed
+// is kept off the screen, and drawn once after the last of them.
+void hold_line_for_answers(uint64_t returns, uint64_t prompts) {
+  if (evm_port == nullptr || evm_port->device_lost() || board_running()) return;
+  const uint64_t sent = evm_port->returns_queued() - returns;
+  const uint64_t taken = evm_port->prompts_taken() - prompts;
+  if (sent > taken) hide_line_until_prompts(evm_port->prompts_taken() + (sent - taken), now_ms());
+}
+
 // The board's answers, and after a prompt the line typed while a command or a download
 // ran, so that the screen shows the line that Enter will send.
 void show_board_text_and_line(const uint8_t* bytes, size_t count) {
   take_run_notice_away(bytes, count);
   show_board_text(bytes, count);
-  if (count > 0 && bytes[count - 1] == kPrompt) show_line_again();
+  if (count == 0) return;
+  line_board_output_came(now_ms());
+  if (bytes[count - 1] != kPrompt) return;
+  // A line kept off the screen waits for the last prompt owed; one that stands (typed
+  // after the prompt before) is drawn again after this one, where the cursor now is.
+  if (line_hidden()) {
+    line_prompts_taken(evm_port ? evm_port->prompts_taken() : 0);
+  } else {
+    show_line_again();
+  }
 }
 
 const BoardDisplay kLineKeepingDisplay = {show_board_text_and_line, board_text_due_ms,
@@ -50,24 +77,46 @@ bool stop_program_first() {
 
 // Ctrl-C: stops the user's program; at the board's prompt, the line end as always.
 void on_break() {
-  if (!link_stop_program()) link_send_line_end();
+  if (link_stop_program()) return;
+  const uint64_t returns = evm_port ? evm_port->returns_queued() : 0;
+  const uint64_t prompts = evm_port ? evm_port->prompts_taken() : 0;
+  link_send_line_end();
+  hold_line_for_answers(returns, prompts);
 }
 
 void download_then_prompt() {
   if (!stop_program_first()) return;
-  run_side_function(CNTL_T);
+  const DownloadEnding ending = download_srecords();
+  const uint64_t prompts = evm_port ? evm_port->prompts_taken() : 0;
+  link_send_line_end();
+  // A download stopped early leaves the board in its load: its prompt comes after the
+  // load error and a quiet line, later than the wait below. The keys typed meanwhile
+  // stand once, after it.
+  if (ending != DownloadEnding::kEndOfFile && evm_port && evm_port->prompts_taken() == prompts)
+    hide_line_until_prompts(prompts + 1, now_ms());
   show_until_quiet(kLineKeepingDisplay, kPromptQuietMs, kPromptLimitMs);
+}
+
+// On a quiet pass: the running line, and a hidden line whose prompt never came.
+void on_quiet() {
+  show_run_notice_when_quiet();
+  show_hidden_line_after_quiet(now_ms(), kOwedPromptQuietMs);
 }
 
 void end_line() {
   if (board_running() && !stop_program_first()) return;
+  // A line kept off the screen is drawn as it is sent.
+  if (line_hidden()) show_line_again();
+  const uint64_t returns = evm_port ? evm_port->returns_queued() : 0;
+  const uint64_t prompts = evm_port ? evm_port->prompts_taken() : 0;
   if (finish_line() == 0) {
     link_send_line_end();
-    return;
+  } else {
+    history_add(command_line);  // as typed: the dispatcher lower-cases the line in place
+    dispatch_command_line();
+    start_new_line();
   }
-  history_add(command_line);  // as typed: the dispatcher lower-cases the line in place
-  dispatch_command_line();
-  start_new_line();
+  hold_line_for_answers(returns, prompts);
 }
 
 // Acts on one key; returns false when symbolic mode is to be left for native mode.
@@ -118,5 +167,5 @@ void symbolic_loop() {
     run_mode_loop(symbolic_display(), act_on_key, on_break);
     return;
   }
-  run_mode_loop(kLineKeepingDisplay, act_on_key, on_break, show_run_notice_when_quiet);
+  run_mode_loop(kLineKeepingDisplay, act_on_key, on_break, on_quiet);
 }

@@ -106,15 +106,12 @@ TEST_F(LineEditorTest, EnterSendsTheWholeLineWhereverTheCursorIs) {
 }
 
 TEST_F(LineEditorTest, ARecalledShorterLineBlanksWhatTheLongerOneShowed) {
-  run_symbolic(fakes, "rd 1234567\rrd\r" + kUp + kUp + kDown);
+  run_symbolic(fakes, "rd 1234567\rrd\r");
+  // Symbolic mode entered again, on a fresh help screen: the fake board answers nothing,
+  // and a line typed while it owes prompts would be kept off the screen.
+  run_symbolic(fakes, kUp + kUp + kDown);
   ScreenModel screen;
-  std::string text = after_help_screen(fakes.console.text());
-  // Only the line after the second dispatch is looked at: from its eight blanks on.
-  size_t first = text.find("rd 1234567        ");
-  ASSERT_NE(first, std::string::npos);
-  size_t second = text.find("rd        ", first + 18);
-  ASSERT_NE(second, std::string::npos);
-  screen.feed(text.substr(second + 10));
+  screen.feed(after_help_screen(fakes.console.text()));
   EXPECT_EQ(screen.trimmed_row(1), "rd") << "rd 1234567 was there a moment before";
   EXPECT_EQ(screen.cursor_column(), 3);
 }
