@@ -86,14 +86,14 @@ void on_break() {
 
 void download_then_prompt() {
   if (!stop_program_first()) return;
-  const DownloadEnding ending = download_srecords();
+  download_srecords();
   const uint64_t prompts = evm_port ? evm_port->prompts_taken() : 0;
   link_send_line_end();
-  // A download stopped early leaves the board in its load: its prompt comes after the
-  // load error and a quiet line, later than the wait below. The keys typed meanwhile
-  // stand once, after it.
-  if (ending != DownloadEnding::kEndOfFile && evm_port && evm_port->prompts_taken() == prompts)
-    hide_line_until_prompts(prompts + 1, now_ms());
+  // The board answers the line end with its prompt; after a download stopped early (by
+  // vok or by the board's error) it is still in its load, and the prompt comes only
+  // after the load error and a quiet line, later than the wait below. The keys typed
+  // meanwhile stand once, after it.
+  if (evm_port && !evm_port->device_lost()) hide_line_until_prompts(prompts + 1, now_ms());
   show_until_quiet(kLineKeepingDisplay, kPromptQuietMs, kPromptLimitMs);
 }
 
