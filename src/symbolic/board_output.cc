@@ -37,9 +37,9 @@ struct BoardOutputState {
   // In an address line: the word being read, and what the word before it was.
   char word[kWordSize + 1] = "";
   size_t word_length = 0;
-  bool after_branch = false;    // a branch or jump: this word may be its target
-  bool after_bit_test = false;  // BRSET or BRCLR: the target is after the last comma
-  bool saw_statement = false;   // a word other than a byte: an asm line's instruction
+  bool operand_due = false;   // the word before was the instruction: this is its operand
+  bool bit_operand = false;   // BSET, BCLR, BRSET, BRCLR: the address is after the last comma
+  bool saw_statement = false;  // a word other than a byte: an asm line's instruction
   // A register line has come: the source line at its PC follows its LF.
   bool source_due = false;
   uint16_t source_pc = 0;
@@ -109,7 +109,7 @@ unsigned hex_value(const char* digits, size_t count) {
 // below the address. The name's control characters are shown by visible stand-ins.
 void annotate(uint16_t address, Output& out) {
   NearestSymbol found;
-  if (!find_nearest_symbol(address, &found)) return;
+  if (!find_annotating_symbol(address, &found)) return;
   out.raw(" <");
   bool plain = true;
   for (const char* p = found.name; *p && plain; ++p) plain = *p >= 0x20 && *p < 0x7F;
@@ -148,8 +148,8 @@ void end_line(char c, Output& out) {
 void begin_address_line() {
   state.place = Place::kAddressLine;
   state.word_length = 0;
-  state.after_branch = false;
-  state.after_bit_test = false;
+  state.operand_due = false;
+  state.bit_operand = false;
   state.saw_statement = false;
 }
 
@@ -225,31 +225,28 @@ void take_at_line_start(char c, Output& out) {
   }
 }
 
-bool is_branch_or_jump(const char* mnemonic, size_t length) {
-  // Most words of an answer are bytes (two digits): only a word of three to five
-  // letters that starts with B or J can be one of these.
-  char first = static_cast<char>(mnemonic[0] | 0x20);
-  if (length < 3 || length > 5 || (first != 'b' && first != 'j')) return false;
-  static constexpr const char* kMnemonics[] = {
-      "BRA", "BRN",  "BHI",  "BLS", "BCC", "BCS", "BNE", "BEQ", "BHCC", "BHCS", "BPL",
-      "BMI", "BMC",  "BMS",  "BIL", "BIH", "BSR", "JMP", "JSR", "BRSET", "BRCLR"};
-  for (const char* name : kMnemonics)
+// BSET n,$dd and BCLR n,$dd name their address after the comma, BRSET n,$dd,$tttt and
+// BRCLR n,$dd,$tttt their target after the last one.
+bool is_bit_instruction(const char* mnemonic, size_t length) {
+  if (length != 4 && length != 5) return false;
+  for (const char* name : {"BSET", "BCLR", "BRSET", "BRCLR"})
     if (strcasecmp(mnemonic, name) == 0) return true;
   return false;
 }
 
-// The target of a branch or jump: $ and one to four hexadecimal digits, alone or (for
-// BRSET and BRCLR) after the operand's last comma. An indexed operand (,X) names none.
-bool branch_target(const char* operand, bool bit_test, uint16_t* target) {
+// The address an operand names: $ and one to four hexadecimal digits, alone (a direct,
+// extended or relative operand) or, for the bit instructions, after the last comma. An
+// immediate (#$05) or indexed ($10,X) operand names none.
+bool operand_address(const char* operand, bool bit_operand, uint16_t* address) {
   const char* last_comma = std::strrchr(operand, ',');
-  const char* text = bit_test && last_comma ? last_comma + 1 : operand;
-  if (!bit_test && last_comma) return false;
+  const char* text = bit_operand && last_comma ? last_comma + 1 : operand;
+  if (!bit_operand && last_comma) return false;
   if (text[0] != '$') return false;
   size_t digits = std::strlen(text + 1);
   if (digits == 0 || digits > 4) return false;
   for (size_t i = 1; i <= digits; ++i)
     if (!is_hex(text[i])) return false;
-  *target = static_cast<uint16_t>(hex_value(text + 1, digits));
+  *address = static_cast<uint16_t>(hex_value(text + 1, digits));
   return true;
 }
 
@@ -257,29 +254,24 @@ bool is_byte_word(const char* word, size_t length) {
   return length == 2 && is_hex(word[0]) && is_hex(word[1]);
 }
 
+// A word of an address line has ended: the bytes come first, then (in an asm line) the
+// instruction and its operand, whose address gets its symbol.
 void finish_word(Output& out) {
-  if (state.word_length > 0 && !is_byte_word(state.word, state.word_length))
-    state.saw_statement = true;
-  // The common word, a byte of two digits after a word that is no branch, names nothing
-  // and can be no mnemonic.
-  if (!state.after_branch && (state.word_length < 3 || state.word_length > 5)) {
-    state.word_length = 0;
-    return;
-  }
-  if (state.word_length > kWordSize) {
-    state.word_length = 0;
-    state.after_branch = false;
-    return;
-  }
-  state.word[state.word_length] = '\0';
-  uint16_t target = 0;
-  if (state.after_branch && state.word_length > 0 && state.word_length < kWordSize &&
-      branch_target(state.word, state.after_bit_test, &target))
-    annotate(target, out);
-  state.after_branch = is_branch_or_jump(state.word, state.word_length);
-  state.after_bit_test = state.after_branch && (strncasecmp(state.word, "BRSET", 5) == 0 ||
-                                                strncasecmp(state.word, "BRCLR", 5) == 0);
+  size_t length = state.word_length;
   state.word_length = 0;
+  if (length == 0) return;
+  bool whole = length < kWordSize;  // a longer word is counted, not kept: it names nothing
+  if (whole) state.word[length] = '\0';
+  if (state.operand_due) {
+    state.operand_due = false;
+    uint16_t address = 0;
+    if (whole && operand_address(state.word, state.bit_operand, &address)) annotate(address, out);
+    return;
+  }
+  if (state.saw_statement || is_byte_word(state.word, length)) return;
+  state.saw_statement = true;
+  state.operand_due = true;
+  state.bit_operand = whole && is_bit_instruction(state.word, length);
 }
 
 // Takes bytes of an address line until the line ends, its prompt comes or the bytes run

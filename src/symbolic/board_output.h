@@ -1,17 +1,20 @@
 // How symbolic mode shows what the board sends. Every '>' (the monitor's prompt) is
-// shown as '$'. While symbols are shown (sym on or --sym; off at start) and some are loaded, the
-// nearest symbol at or below each address that an answer names is added beside it, as
-// <name+DDDD> (<name> at the symbol itself):
+// shown as '$'. While symbols are shown (sym on or --sym; off at start) and some are
+// loaded, the symbol of each address that an answer names, when the address is within
+// its reach (find_annotating_symbol), is added beside it, as <name+DDDD> (<name> at the
+// symbol itself):
 //   - after PC=hhhh at the start of a line (the register line of rd, t, p, g and a
 //     stop, and the first prompt of rm);
 //   - after the address that starts an md, mm or asm line (four hexadecimal digits, a
 //     blank and a byte);
-//   - after the target of a branch or a jump in an asm line, up to its prompt.
+//   - after the operand of the instruction in an asm line that names an address: direct
+//     ($90), extended ($0400), a branch's or jump's target, the address of BSET and
+//     BCLR and the target of BRSET and BRCLR; not an immediate or indexed one.
 // Below a register line goes the line of source at its PC, and before an asm line's
 // prompt the statement of the source there, when a listing is loaded
-// (source_beside_answers). Only the screen gets them; nothing is sent. Text is held back only from the blank
-// after a line's first four digits until its byte has come, and never longer than
-// kBoardTextHoldMs.
+// (source_beside_answers). Only the screen gets them; nothing is sent. Text is held back
+// only from the blank after a line's first four digits until its byte has come, and never
+// longer than kBoardTextHoldMs.
 #pragma once
 
 #include <cstddef>

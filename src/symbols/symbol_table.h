@@ -1,11 +1,22 @@
 // The symbol table: one tree of SymbolRecords ordered by name.
 #pragma once
 
+#include <cstdint>
+
 #include "symbols/symbol_tree.h"
+
+// What a symbol file says a symbol is: ASxxxx files tell labels (addresses in the
+// program) from equates (values set with =, which need not be addresses); Avocet and
+// Motorola files do not.
+enum class SymbolKind : uint8_t { kUnknown, kLabel, kEquate };
 
 struct SymbolRecord {
   char name[80];   // lower case, at most 79 characters
   char value[18];  // lower case text, at most 17 characters
+  SymbolKind kind = SymbolKind::kUnknown;
+  // For a label whose area is known: the end of its module's part of that area (one
+  // past its last byte, up to 0x10000); 0 when not known.
+  uint32_t area_end = 0;
 };
 
 // The one symbol table; null while no symbols are loaded.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "console/console_output.h"
@@ -13,6 +14,8 @@
 #include "terminal/link/serial_link.h"
 #include "support/fake_seams.h"
 #include "symbolic/test_symbols.h"
+#include "symbols/symbol_table.h"
+#include "symbols/symbol_tree.h"
 
 namespace {
 
@@ -81,6 +84,74 @@ TEST(BoardOutput, SymbolsGoBesideTheAddressesOfTheAnswers) {
       } else {
         show(c.board);
       }
+      EXPECT_EQ(fakes.console.text(), c.screen) << c.why << (byte_by_byte ? ", a byte at a time" : "");
+    }
+  }
+}
+
+// A linked two-module program as its listings give it: labels with the end of their
+// module's part of the area, an equate, and a symbol of a file that says neither.
+void mark(const char* name, SymbolKind kind, uint32_t area_end) {
+  SymbolRecord key{};
+  std::snprintf(key.name, sizeof key.name, "%s", name);
+  void** slot = tree_find(symbol_table, &key);
+  ASSERT_NE(slot, nullptr) << name;
+  auto* record = static_cast<SymbolRecord*>(*slot);
+  record->kind = kind;
+  record->area_end = area_end;
+  note_symbol_table_change();
+}
+
+TEST(BoardOutput, AnAddressGetsASymbolOnlyWithinItsReach) {
+  FakeSeams fakes;
+  TestSymbols symbols{{{"start", "0300"},
+                       {"loop", "0305"},
+                       {"sub", "030c"},
+                       {"table", "0312"},
+                       {"cnt", "0090"},
+                       {"var", "0080"},
+                       {"onehalf", "0120"}}};
+  for (const char* label : {"start", "loop"}) mark(label, SymbolKind::kLabel, 0x030C);  // m1
+  for (const char* label : {"sub", "table"}) mark(label, SymbolKind::kLabel, 0x0316);   // m2
+  mark("var", SymbolKind::kLabel, 0x0081);
+  mark("cnt", SymbolKind::kEquate, 0);
+  show_symbols_in_answers(true);
+  const AnswerCase cases[] = {
+      {"PC=0300 A\r\n", "PC=0300 <start> A\r\n", "exactly at a label"},
+      {"PC=0307 A\r\n", "PC=0307 <loop+0002> A\r\n", "inside a routine"},
+      {"PC=030C A\r\n", "PC=030C <sub> A\r\n", "the next module's first label"},
+      {"PC=0315 A\r\n", "PC=0315 <table+0003> A\r\n", "the last byte of the area"},
+      {"PC=0316 A\r\n", "PC=0316 A\r\n", "past the last symbol of an area"},
+      {"PC=0081 A\r\n", "PC=0081 A\r\n", "past a one-byte variable"},
+      {"PC=021F A\r\n", "PC=021F <onehalf+00FF> A\r\n", "area not known: within $100"},
+      {"PC=0220 A\r\n", "PC=0220 A\r\n", "far past a table whose area is not known"},
+      {"PC=0090 A\r\n", "PC=0090 <cnt> A\r\n", "an equate's exact value"},
+      {"PC=0091 A\r\n", "PC=0091 A\r\n", "an equate does not reach past its value"},
+      {"0307 3C 90     INC $90 >", "0307 <loop+0002> 3C 90     INC $90 <cnt> $",
+       "a direct-page operand"},
+      {"0302 C7 00 90  STA $0090 >", "0302 <start+0002> C7 00 90  STA $0090 <cnt> $",
+       "an extended operand"},
+      {"0309 20 FA     BRA $0305 >", "0309 <loop+0004> 20 FA     BRA $0305 <loop> $",
+       "a branch target"},
+      {"0300 A6 90     LDA #$90 >", "0300 <start> A6 90     LDA #$90 $", "an immediate operand"},
+      {"0300 E6 80     LDA $80,X >", "0300 <start> E6 80     LDA $80,X $", "an indexed operand"},
+      {"0300 16 80     BSET 3,$80 >", "0300 <start> 16 80     BSET 3,$80 <var> $",
+       "BSET's address"},
+      {"0300 06 80 02  BRSET 3,$80,$0305 >",
+       "0300 <start> 06 80 02  BRSET 3,$80,$0305 <loop> $", "BRSET's target"},
+      {"0316 81        RTS >", "0316 81        RTS $", "an asm line past the area"},
+  };
+  for (const AnswerCase& c : cases) {
+    for (bool byte_by_byte : {false, true}) {
+      fakes.console.clear();
+      reset_board_output();
+      show_symbols_in_answers(true);
+      if (byte_by_byte) {
+        show_byte_by_byte(c.board);
+      } else {
+        show(c.board);
+      }
+      release_board_text();
       EXPECT_EQ(fakes.console.text(), c.screen) << c.why << (byte_by_byte ? ", a byte at a time" : "");
     }
   }
