@@ -44,7 +44,7 @@ void say_loaded() {
 
 void load_named(const std::string& name) {
   std::string said;
-  if (!load_source_listing(name.c_str(), &said)) {
+  if (!load_source_listings(named_listings(name), &said)) {
     console_printf("\n%s", said.c_str());
     return;
   }

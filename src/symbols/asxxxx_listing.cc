@@ -11,6 +11,7 @@ constexpr size_t kNumberColumn = 26;  // the line number's field: columns 26-30
 constexpr size_t kNumberEnd = 31;
 constexpr size_t kTextColumn = 32;
 constexpr size_t kMostBytes = 6;
+constexpr size_t kEquateColumn = 21;  // an equate's value: columns 21-24
 
 bool is_hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -112,13 +113,125 @@ std::string statement_operator(const std::string& text, size_t* operand) {
   return word;
 }
 
+// A character of an ASxxxx symbol's name.
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '.' || c == '$';
+}
+
+// The name at text[*at] (after blanks), *at moved past it; empty when none stands there.
+std::string take_name(const std::string& text, size_t* at) {
+  while (*at < text.size() && is_blank(text[*at])) ++*at;
+  size_t from = *at;
+  while (*at < text.size() && is_name_char(text[*at])) ++*at;
+  return text.substr(from, *at - from);
+}
+
+// An equate's value, four hex digits in columns 21-24 with nothing before them.
+bool read_equate_value(const char* line, size_t length, uint16_t* value) {
+  if (length < kNumberColumn || !all_blank(line, line + kEquateColumn) ||
+      !is_blank(line[kEquateColumn + 4]))
+    return false;
+  unsigned v = 0;
+  for (size_t i = kEquateColumn; i < kEquateColumn + 4; ++i) {
+    if (!is_hex(line[i])) return false;
+    v = v * 16 + hex_digit(line[i]);
+  }
+  *value = static_cast<uint16_t>(v);
+  return true;
+}
+
+// A number as ASxxxx reads one in the default radix: decimal, or 0x / $ hexadecimal;
+// false for an expression.
+bool read_count(const std::string& text, uint32_t* count) {
+  size_t at = 0;
+  while (at < text.size() && is_blank(text[at])) ++at;
+  unsigned base = 10;
+  if (text.compare(at, 2, "0x") == 0 || text.compare(at, 2, "0X") == 0) {
+    base = 16;
+    at += 2;
+  } else if (at < text.size() && text[at] == '$') {
+    base = 16;
+    ++at;
+  }
+  uint32_t value = 0;
+  size_t digits = 0;
+  for (; at < text.size() && is_hex(text[at]) && digits < 6; ++at, ++digits) {
+    unsigned digit = hex_digit(text[at]);
+    if (digit >= base) return false;
+    value = value * base + digit;
+  }
+  while (at < text.size() && is_blank(text[at])) ++at;
+  if (digits == 0 || (at < text.size() && text[at] != ';')) return false;
+  *count = value;
+  return true;
+}
+
 }  // namespace
 
 AsxxxxListingReader::AsxxxxListingReader(SourceListing& listing, const std::string& main_file,
                                          bool relocated, LinesInFile lines_in_file)
     : listing_(listing), relocated_(relocated), lines_in_file_(std::move(lines_in_file)) {
   frames_.push_back({listing_.file_index(main_file), 0, 0});
-  areas_.push_back({"_code", false});
+  segment_ends_.push_back(0);
+  areas_.push_back({"_code", false, 0});
+}
+
+void AsxxxxListingReader::begin_segment() {
+  segment_ends_.push_back(0);
+  areas_[area_].segment = segment_ends_.size() - 1;
+}
+
+void AsxxxxListingReader::finish(ListingModule* module) const {
+  if (!module_name_.empty()) module->name = module_name_;
+  for (const Symbol& held : symbols_) {
+    ListedSymbol symbol = held.symbol;
+    if (!symbol.equate) symbol.area_end = segment_ends_[held.segment];
+    if (symbol.area_end <= symbol.value) symbol.area_end = 0;  // nothing listed after it
+    module->symbols.push_back(std::move(symbol));
+  }
+}
+
+// The labels before the statement, and the name of an equate.
+void AsxxxxListingReader::place_waiting_labels(uint16_t address) {
+  for (size_t waiting : waiting_labels_)
+    if (symbols_[waiting].segment == areas_[area_].segment) symbols_[waiting].symbol.value = address;
+  waiting_labels_.clear();
+}
+
+void AsxxxxListingReader::note_symbols(const std::string& text, const char* line, size_t length,
+                                       bool located, uint16_t address, bool has_bytes) {
+  size_t at = 0;
+  bool final_address = located && (relocated_ || in_absolute_area_);
+  while (true) {
+    std::string name = take_name(text, &at);
+    if (name.empty()) return;
+    bool label = at < text.size() && text[at] == ':';
+    if (!label) {
+      // NAME = value, NAME == value, NAME =: value
+      size_t after = at;
+      while (after < text.size() && is_blank(text[after])) ++after;
+      uint16_t value = 0;
+      bool equate = after < text.size() && text[after] == '=' && name[0] != '.' &&
+                    read_equate_value(line, length, &value);
+      if (equate && !(name[0] >= '0' && name[0] <= '9'))
+        symbols_.push_back({{name, value, true, 0}, 0});
+      return;
+    }
+    ++at;
+    if (at < text.size() && text[at] == ':') ++at;
+    bool local = name[0] >= '0' && name[0] <= '9';
+    if (local || !final_address) continue;
+    if (!has_bytes && reserve_ == 0) waiting_labels_.push_back(symbols_.size());
+    symbols_.push_back({{name, address, false, 0}, areas_[area_].segment});
+  }
+}
+
+void AsxxxxListingReader::note_reserve(const std::string& op, const std::string& operand) {
+  uint32_t count = 0;
+  if (!read_count(operand, &count)) return;
+  if (op == ".ds" || op == ".blkb" || op == ".rmb" || op == ".rs") reserve_ = count;
+  if (op == ".blkw") reserve_ = 2 * count;
 }
 
 bool AsxxxxListingReader::take_header_line(const char* line, size_t length) {
@@ -221,6 +334,7 @@ void AsxxxxListingReader::take_listed_line(const char* line, size_t length, uint
   uint32_t file = 0;
   bool expansion = false;
   uint32_t placed = place_line(number, &file, &expansion);
+  reserve_ = 0;
   if (!expansion) note_statement(text);
 
   uint16_t address = 0;
@@ -232,6 +346,13 @@ void AsxxxxListingReader::take_listed_line(const char* line, size_t length, uint
     return;
   }
   if (!located) count = 0;
+  if (count > 0) place_waiting_labels(address);
+  note_symbols(text, line, length, located, address, count > 0);
+  if (located) {
+    uint32_t& end = segment_ends_[areas_[area_].segment];
+    uint32_t reached = static_cast<uint32_t>(address) + static_cast<uint32_t>(count) + reserve_;
+    if (reached > end) end = reached;
+  }
   if (count > 0 && !relocated_ && !in_absolute_area_) {
     ++left_out_;
     count = 0;  // its address is not final: shown as source, never found by address
@@ -256,6 +377,13 @@ void AsxxxxListingReader::note_statement(const std::string& text) {
       include_pending_ = text.substr(at + 1, end - at - 1);
   } else if (op == ".area") {
     note_area(text.substr(operand));
+  } else if (op == ".org") {
+    begin_segment();
+  } else if (op == ".module") {
+    size_t at = operand;
+    module_name_ = take_name(text, &at);
+  } else if (op == ".ds" || op == ".blkb" || op == ".blkw" || op == ".rmb" || op == ".rs") {
+    note_reserve(op, text.substr(operand));
   } else if (op == ".macro") {
     size_t at = operand;
     macro_defined_ = take_word(text, &at);
@@ -280,6 +408,7 @@ void AsxxxxListingReader::begin_expansion(uint32_t limit) {
 }
 
 void AsxxxxListingReader::note_area(const std::string& operand) {
+  waiting_labels_.clear();
   size_t at = 0;
   std::string name = take_word(operand, &at);
   size_t paren = name.find('(');
@@ -289,12 +418,16 @@ void AsxxxxListingReader::note_area(const std::string& operand) {
   size_t open = options.find('(');
   bool has_options = open != std::string::npos;
   bool absolute = has_options && options.find("ABS", open) != std::string::npos;
-  for (Area& area : areas_) {
+  for (size_t i = 0; i < areas_.size(); ++i) {
+    Area& area = areas_[i];
     if (area.name != name) continue;
     if (has_options) area.absolute = absolute;
     in_absolute_area_ = area.absolute;
+    area_ = i;
     return;
   }
-  areas_.push_back({name, absolute});
+  areas_.push_back({name, absolute, 0});
+  area_ = areas_.size() - 1;
   in_absolute_area_ = absolute;
+  begin_segment();
 }

@@ -13,6 +13,15 @@
 //
 // A .lst holds final addresses only for absolute areas ((ABS) on .area); the lines of
 // other areas are left out of it and counted.
+//
+// The symbols the listing defines are taken too: each label (NAME: or NAME:: before a
+// statement) at its line's location, where that is final, and each equate (NAME = ...,
+// == or =:) with the value listed in columns 21-24. Reusable local labels (1$) are not
+// symbols. A label reaches to the end of the part of its area it stands in: the
+// module's part of a relocatable area, or the run from an .org in an absolute one, up
+// to its last byte or the last byte an .ds, .blkb, .blkw or .rmb reserves. A label on a
+// line without bytes (nor reserved ones) stands at the next line of bytes: sdld6808 -u
+// leaves the location of some such lines (a macro's call) relative.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +47,9 @@ class AsxxxxListingReader {
   const char* refusal() const { return refusal_; }
   size_t unreadable() const { return unreadable_; }
   size_t left_out() const { return left_out_; }
+  // Once every line has been taken: the module's name (when the listing named one) and
+  // its symbols, their reach worked out.
+  void finish(ListingModule* module) const;
 
  private:
   struct Frame {
@@ -52,6 +64,11 @@ class AsxxxxListingReader {
   struct Area {
     std::string name;
     bool absolute;
+    size_t segment;  // the part of it the lines go into now
+  };
+  struct Symbol {
+    ListedSymbol symbol;
+    size_t segment;
   };
   bool take_header_line(const char* line, size_t length);
   void take_listed_line(const char* line, size_t length, uint32_t number);
@@ -60,11 +77,24 @@ class AsxxxxListingReader {
   void note_statement(const std::string& text);
   void note_area(const std::string& operand);
   void begin_expansion(uint32_t limit);
+  void note_symbols(const std::string& text, const char* line, size_t length, bool located,
+                    uint16_t address, bool has_bytes);
+  void place_waiting_labels(uint16_t address);
+  void note_reserve(const std::string& op, const std::string& operand);
+  void begin_segment();
 
   SourceListing& listing_;
   bool relocated_;
   std::vector<Frame> frames_;
   std::vector<Area> areas_;
+  size_t area_ = 0;  // the area the lines go into
+  std::vector<uint32_t> segment_ends_;  // one past the last byte of each part of an area
+  uint32_t reserve_ = 0;  // bytes the statement being listed reserves (.ds)
+  std::vector<Symbol> symbols_;
+  // Labels of lines without bytes, whose location a .rst may leave unrelocated (a macro's
+  // call): they take the address of the next line of bytes in their part of the area.
+  std::vector<size_t> waiting_labels_;
+  std::string module_name_;
   LinesInFile lines_in_file_;
   std::vector<Macro> macros_;
   std::string macro_defined_;  // the macro whose definition is being listed

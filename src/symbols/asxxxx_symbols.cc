@@ -83,10 +83,14 @@ void AsxxxxSymbolReader::take_symbol_entry(const std::string& entry,
   unsigned area = in_area ? static_cast<unsigned>(std::stoul(words[at++])) : 0;
   if (at >= words.size()) return;
   std::string name = words[at++];
-  if (!name.empty() && name.back() == '=') name.pop_back();
-  if (at < words.size() && words[at] == "=") ++at;
+  bool equate = !name.empty() && name.back() == '=';
+  if (equate) name.pop_back();
+  if (at < words.size() && words[at] == "=") {
+    equate = true;
+    ++at;
+  }
   if (at >= words.size() || !is_hex_text(words[at]) || !taken_name(name)) return;
-  AsxxxxSymbol symbol{name, last_four(words[at])};
+  AsxxxxSymbol symbol{name, last_four(words[at]), equate};
   if (in_area) {
     held_.push_back({symbol, area});
   } else {
@@ -124,7 +128,7 @@ void AsxxxxSymbolReader::take_map_line(const std::string& line, std::vector<Asxx
       section_ = Section::kNone;
       return;
     }
-    if (taken_name(pair[1])) ready->push_back({pair[1], last_four(pair[0])});
+    if (taken_name(pair[1])) ready->push_back({pair[1], last_four(pair[0]), false});
   }
 }
 

@@ -18,6 +18,7 @@
 struct AsxxxxSymbol {
   std::string name;
   std::string value;  // four hexadecimal digits
+  bool equate = false;  // NAME = VALUE in an assembler's table
 };
 
 // True when the first line of a file is the header of an ASxxxx symbol table, listing
@@ -32,6 +33,8 @@ class AsxxxxSymbolReader {
   // The end of the file: the symbols of absolute areas, held until the area table.
   void finish(std::vector<AsxxxxSymbol>* ready);
   size_t left_out() const { return left_out_; }
+  // A map (whose values do not say which are equates), not an assembler's table.
+  bool is_map() const { return map_; }
 
  private:
   struct Held {

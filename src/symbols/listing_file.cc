@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/notice_lines.h"
 #include "console/dos_text_reader.h"
@@ -165,6 +168,10 @@ class IncludeLengths {
 
 ReadResult read_asxxxx_listing(const std::string& path, DosTextReader& reader,
                                SourceListing& listing) {
+  ListingModule module;
+  module.name = base_of(stem_of(path));
+  module.listing = path;
+  module.first_line = static_cast<uint32_t>(listing.lines.size());
   auto lengths = std::make_shared<IncludeLengths>(path);
   AsxxxxListingReader asx(listing, source_file_of(path), ends_with(path, ".rst"),
                           [lengths](const std::string& name) { return (*lengths)(name); });
@@ -175,17 +182,26 @@ ReadResult read_asxxxx_listing(const std::string& path, DosTextReader& reader,
   result.unreadable = asx.unreadable();
   result.left_out = asx.left_out();
   result.refusal = asx.refusal();
+  asx.finish(&module);
+  module.line_count = static_cast<uint32_t>(listing.lines.size()) - module.first_line;
+  listing.modules.push_back(std::move(module));
   return result;
 }
 
 ReadResult read_motorola_listing(const std::string& path, DosTextReader& reader,
                                  SourceListing& listing) {
+  ListingModule module;
+  module.name = base_of(stem_of(path));
+  module.listing = path;
+  module.first_line = static_cast<uint32_t>(listing.lines.size());
   MotorolaListingReader motorola(listing, base_of(path));
   ReadResult result;
   result.end = read_lines(reader, [&](const char* line, size_t length, uint32_t number) {
     return motorola.take_line(line, length, number);
   });
   result.unreadable = motorola.unreadable();
+  module.line_count = static_cast<uint32_t>(listing.lines.size()) - module.first_line;
+  listing.modules.push_back(std::move(module));
   return result;
 }
 
@@ -221,36 +237,75 @@ std::string say_read(const std::string& name, const ReadResult& result, size_t c
 const SourceListing* source_listing() { return state.listing.get(); }
 const std::string& source_listing_name() { return state.name; }
 
-bool load_source_listing(const char* path, std::string* said) {
+std::string joined_names(const std::vector<std::string>& paths) {
+  std::string names;
+  for (const std::string& path : paths) names += (names.empty() ? "" : ", ") + path;
+  return names;
+}
+
+bool read_program_listings(const std::vector<std::string>& paths, SourceListing* listing,
+                           std::string* said) {
   said->clear();
-  std::string shown = visible_text(path);
-  DosTextReader reader;
-  if (!reader.open_regular(path)) {
-    *said = "Listing (" + shown + ") is not a file that can be read.";
-    return false;
+  *listing = SourceListing{};
+  std::string shown = visible_text(joined_names(paths).c_str());
+  constexpr char kUnreadable[] = "is not a file that can be read";
+  ReadResult total;
+  std::vector<std::pair<std::string, std::string>> refused;  // a listing and why
+  for (const std::string& path : paths) {
+    DosTextReader reader;
+    if (!reader.open_regular(path.c_str())) {
+      refused.emplace_back(path, kUnreadable);
+      continue;
+    }
+    ReadResult result = read_listing(path, reader, *listing);
+    total.unreadable += result.unreadable;
+    total.left_out += result.left_out;
+    if (result.refusal) refused.emplace_back(path, result.refusal);
+    if (result.end != ReadEnd::kWhole) {
+      total.end = result.end;
+      break;
+    }
   }
-  auto listing = std::make_unique<SourceListing>();
-  ReadResult result = read_listing(path, reader, *listing);
-  if (result.end == ReadEnd::kStopped) break_pending = 0;  // the break has been acted on
-  if (result.refusal) {
-    *said = "Listing (" + shown + ") " + result.refusal + ": not loaded.";
-    return false;
-  }
+  if (total.end == ReadEnd::kStopped) break_pending = 0;  // the break has been acted on
   index_source_lines(*listing);
-  if (code_lines(*listing) == 0 && result.left_out > 0) {
-    *said = "Listing (" + shown + "): its " + plural(result.left_out, "line") +
+  if (code_lines(*listing) == 0 && paths.size() == 1 && !refused.empty()) {
+    const std::string& why = refused[0].second;
+    *said = "Listing (" + shown + ") " + why + (why == kUnreadable ? "." : ": not loaded.");
+    return false;
+  }
+  std::string not_read;
+  for (const auto& [path, why] : refused)
+    not_read += (not_read.empty() ? "" : "; ") + visible_text(path.c_str()) + " " + why;
+  if (code_lines(*listing) == 0 && refused.empty() && total.left_out > 0) {
+    *said = "Listing (" + shown + "): its " + plural(total.left_out, "line") +
             " of code are in relocatable areas, whose addresses the .rst of sdld6808 -u"
             " has: not loaded.";
     return false;
   }
   if (code_lines(*listing) == 0) {
-    *said = "Listing (" + shown + ") holds no line of code: not loaded.";
+    *said = "Listing (" + shown + ") holds no line of code" +
+            (not_read.empty() ? "" : " (" + not_read + ")") + ": not loaded.";
     return false;
   }
-  *said = say_read(path, result, code_lines(*listing));
-  state.listing = std::move(listing);
-  state.name = path;
+  *said = say_read(joined_names(paths), total, code_lines(*listing));
+  if (!not_read.empty()) {
+    if (said->empty())
+      *said = "Listing (" + shown + "): " + plural(code_lines(*listing), "line") + " of code.";
+    *said += " Not read: " + not_read + ".";
+  }
   return true;
+}
+
+bool load_source_listings(const std::vector<std::string>& paths, std::string* said) {
+  auto listing = std::make_unique<SourceListing>();
+  if (!read_program_listings(paths, listing.get(), said)) return false;
+  state.listing = std::move(listing);
+  state.name = joined_names(paths);
+  return true;
+}
+
+bool load_source_listing(const char* path, std::string* said) {
+  return load_source_listings({path}, said);
 }
 
 void discard_source_listing() {
@@ -265,33 +320,105 @@ void choose_source_listing(ListingChoice choice, const std::string& name) {
 
 ListingChoice source_listing_choice() { return state.choice; }
 
+std::vector<std::string> named_listings(const std::string& names) {
+  if (is_regular_file(names)) return {names};
+  std::vector<std::string> paths;
+  size_t at = 0;
+  while (at < names.size()) {
+    size_t end = names.find(' ', at);
+    if (end == std::string::npos) end = names.size();
+    if (end > at) paths.push_back(names.substr(at, end - at));
+    at = end + 1;
+  }
+  return paths;
+}
+
 namespace {
 
-// The listing beside the symbol file or the load file.
-std::string listing_beside() {
-  for (const char* extension : {".rst", ".lst"})
-    for (const char* file : {symbol_file_name, load_file_name}) {
-      if (file[0] == '\0') continue;
-      std::string candidate = stem_of(file) + extension;
-      if (candidate != file && is_regular_file(candidate)) return candidate;
+// The files an sdld6808 map names under "Files Linked" (the .rel of each module).
+std::vector<std::string> linked_files(const std::string& map) {
+  std::vector<std::string> files;
+  DosTextReader reader;
+  char line[kLineSize];
+  if (!reader.open_regular(map.c_str()) || !reader.read_line(line, sizeof line) ||
+      std::string_view(line).find("ASxxxx Linker") == std::string_view::npos)
+    return files;
+  bool in_list = false;
+  while (reader.position() < kMostIncludeBytes && reader.read_line(line, sizeof line)) {
+    std::string_view text(line);
+    if (text.starts_with("Files Linked")) {
+      in_list = true;
+      continue;
     }
-  if ((symbol_format[0] == 'm' || symbol_format[0] == 'M') && is_regular_file(symbol_file_name))
-    return symbol_file_name;
+    if (!in_list) continue;
+    if (text.starts_with("\f") || text.starts_with("Libraries Linked") ||
+        text.starts_with("User Base")) {
+      in_list = false;
+      continue;
+    }
+    size_t end = text.find_first_of(" \t\n");
+    std::string_view file = text.substr(0, end);
+    if (ends_with(file, ".rel") || ends_with(file, ".o")) files.emplace_back(file);
+    if (files.size() >= kMostIncludesCounted) break;
+  }
+  return files;
+}
+
+// A listing beside the file: its stem with .rst, else .lst.
+std::string listing_of(const std::string& file) {
+  for (const char* extension : {".rst", ".lst"}) {
+    std::string candidate = stem_of(file) + extension;
+    if (is_regular_file(candidate)) return candidate;
+  }
   return std::string();
 }
 
 }  // namespace
 
-std::string source_listing_beside() { return listing_beside(); }
+std::vector<std::string> program_listing_paths(const std::string& path) {
+  std::vector<std::string> paths;
+  if (path.empty()) return paths;
+  for (const std::string& module : linked_files(path)) {
+    std::string beside = module.starts_with("/") ? module : folder_of(path) + module;
+    std::string listing = listing_of(beside);
+    if (!listing.empty()) paths.push_back(listing);
+  }
+  if (!paths.empty()) return paths;
+  std::string listing = listing_of(path);
+  if (!listing.empty()) paths.push_back(listing);
+  return paths;
+}
+
+namespace {
+
+// The listings beside the symbol file or the load file.
+std::vector<std::string> listings_beside() {
+  for (const char* file : {symbol_file_name, load_file_name}) {
+    std::vector<std::string> paths = program_listing_paths(file);
+    if (!paths.empty()) return paths;
+  }
+  if ((symbol_format[0] == 'm' || symbol_format[0] == 'M') && is_regular_file(symbol_file_name))
+    return {symbol_file_name};
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> source_listings_beside() { return listings_beside(); }
+
+std::string source_listing_beside() {
+  std::vector<std::string> paths = listings_beside();
+  return paths.empty() ? std::string() : paths.front();
+}
 
 void reload_source_listing() {
   discard_source_listing();
-  std::string path;
-  if (state.choice == ListingChoice::kNamed) path = state.named;
-  if (state.choice == ListingChoice::kBeside) path = listing_beside();
-  if (path.empty()) return;
+  std::vector<std::string> paths;
+  if (state.choice == ListingChoice::kNamed) paths = named_listings(state.named);
+  if (state.choice == ListingChoice::kBeside) paths = listings_beside();
+  if (paths.empty()) return;
   std::string said;
-  bool loaded = load_source_listing(path.c_str(), &said);
+  bool loaded = load_source_listings(paths, &said);
   // A listing beside the files that is no listing is not worth a word; one named is.
   if (!loaded && state.choice == ListingChoice::kBeside) said.clear();
   std::string stale = loaded ? listing_disagreement(load_file_name) : std::string();

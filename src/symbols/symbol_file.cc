@@ -1,7 +1,10 @@
 #include "symbols/symbol_file.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -39,8 +42,15 @@ struct SymbolLoad {
   size_t symbols = 0;
   LoadEnd end = LoadEnd::kWhole;
   size_t left_out = 0;  // symbols of relocatable areas in an ASxxxx table
+  // An ASxxxx program's symbols: the listings they came from, the names two modules
+  // define with different values.
+  std::vector<std::string> listings;
+  std::vector<std::string> ambiguous;
 };
 SymbolLoad load;
+
+// What the last load of an ASxxxx program read, in one line (empty for other files).
+std::string last_load_line;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -59,7 +69,8 @@ const char* cut_field(const char* text, char* destination, size_t size) {
 
 // Cuts one symbol line into a new record and inserts it. False only when memory ran out,
 // which ends the load; a line without a name makes no record.
-bool add_symbol_line(const char* line) {
+bool add_symbol_line(const char* line, SymbolKind kind = SymbolKind::kUnknown,
+                     uint32_t area_end = 0) {
   const char* text = line;
   while (is_blank(*text)) ++text;
   if (ends_field(*text)) return true;
@@ -71,6 +82,8 @@ bool add_symbol_line(const char* line) {
   cut_field(text, record->value, sizeof record->value);
   lower_case_text(record->name);
   lower_case_text(record->value);
+  record->kind = kind;
+  record->area_end = area_end;
 
   if (!symbol_table)
     symbol_table = tree_create(symbol_heap_allocate, symbol_heap_release, compare_symbol_names);
@@ -121,28 +134,129 @@ bool opens_as_asxxxx(const char* path) {
          is_asxxxx_header(line);
 }
 
-bool add_asxxxx_symbols(std::vector<AsxxxxSymbol>& ready) {
-  for (const AsxxxxSymbol& symbol : ready)
-    if (!add_symbol_line((symbol.name + " " + symbol.value).c_str())) return false;
+bool add_asxxxx_symbols(std::vector<AsxxxxSymbol>& ready, bool from_map) {
+  for (const AsxxxxSymbol& symbol : ready) {
+    SymbolKind kind = from_map         ? SymbolKind::kUnknown
+                      : symbol.equate ? SymbolKind::kEquate
+                                      : SymbolKind::kLabel;
+    if (!add_symbol_line((symbol.name + " " + symbol.value).c_str(), kind)) return false;
+  }
   ready.clear();
   return true;
+}
+
+std::string lower_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+  return text;
+}
+
+std::string hex4(uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(value));
+  return text;
+}
+
+// The symbols of the program's listings (a module's .rst holds every label at its
+// final address, and its equates): a name two modules define with different values
+// goes in as MODULE.NAME for each, and the name itself is noted as ambiguous. False
+// only when memory ran out.
+bool add_listed_symbols(const SourceListing& listing) {
+  struct Definition {
+    const ListingModule* module;
+    const ListedSymbol* symbol;
+  };
+  std::map<std::string, std::vector<Definition>> by_name;
+  std::vector<std::string> order;  // first definition order
+  for (const ListingModule& module : listing.modules)
+    for (const ListedSymbol& symbol : module.symbols) {
+      std::string name = lower_case(symbol.name);
+      auto& definitions = by_name[name];
+      if (definitions.empty()) order.push_back(name);
+      definitions.push_back({&module, &symbol});
+    }
+  for (const std::string& name : order) {
+    const std::vector<Definition>& definitions = by_name[name];
+    bool one_value = true;
+    for (const Definition& d : definitions)
+      one_value = one_value && d.symbol->value == definitions[0].symbol->value;
+    std::string places;
+    for (const Definition& d : definitions) {
+      if (one_value && &d != &definitions[0]) break;
+      std::string shown = one_value ? name : lower_case(d.module->name) + "." + name;
+      SymbolKind kind = d.symbol->equate ? SymbolKind::kEquate : SymbolKind::kLabel;
+      if (!add_symbol_line((shown + " " + hex4(d.symbol->value)).c_str(), kind,
+                           d.symbol->area_end))
+        return false;
+      places += (places.empty() ? "" : ", ") + shown + " " + hex4(d.symbol->value);
+    }
+    if (!one_value) {
+      note_ambiguous_symbol(name.c_str(), places);
+      load.ambiguous.push_back(name + " (" + places + ")");
+    }
+  }
+  return true;
+}
+
+// The program's listings beside the symbol file, when there are any: their symbols go
+// in first.
+bool read_program_symbols() {
+  std::vector<std::string> paths = program_listing_paths(symbol_file_name);
+  if (paths.empty()) return true;
+  auto listing = std::make_unique<SourceListing>();
+  std::string said;
+  read_program_listings(paths, listing.get(), &said);
+  for (const ListingModule& module : listing->modules)
+    if (!module.symbols.empty()) load.listings.push_back(module.listing);
+  return add_listed_symbols(*listing);
+}
+
+bool any_relocated(const std::vector<std::string>& listings) {
+  for (const std::string& path : listings)
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".rst") == 0) return true;
+  return false;
 }
 
 // An ASxxxx file, whatever the format letter says: neither the Avocet nor the Motorola
 // reader would find its symbols.
 void read_asxxxx_symbols() {
+  if (!read_program_symbols()) {
+    load.end = LoadEnd::kNoMemory;
+    return;
+  }
   char line[kLineSize];
   std::vector<AsxxxxSymbol> ready;
   if (!next_line(line, sizeof line)) return;
   AsxxxxSymbolReader reader(line);
   do {
     reader.take_line(line, &ready);
-    if (!add_asxxxx_symbols(ready)) return;
+    if (!add_asxxxx_symbols(ready, reader.is_map())) return;
   } while (next_line(line, sizeof line));
   if (load.end != LoadEnd::kWhole) return;
   reader.finish(&ready);
-  add_asxxxx_symbols(ready);
-  load.left_out = reader.left_out();
+  add_asxxxx_symbols(ready, reader.is_map());
+  // A module's .rst has the final addresses of what its table leaves out.
+  if (!any_relocated(load.listings)) load.left_out = reader.left_out();
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
+  return text;
+}
+
+// The one line about an ASxxxx program's load: what was read, what was left out and why.
+std::string asxxxx_load_line() {
+  std::string line = "Symbol File (" + visible_text(symbol_file_name) + "): " +
+                     std::to_string(load.symbols) + " symbol" + (load.symbols == 1 ? "" : "s");
+  if (!load.listings.empty())
+    line += ", from " + visible_text(joined(load.listings, ", ").c_str()) + " and the file";
+  if (load.left_out > 0)
+    line += "; " + std::to_string(load.left_out) + " of relocatable areas left out (link with" +
+            " sdld6808 -u for the .rst, or name the map of -m)";
+  if (!load.ambiguous.empty())
+    line += "; in more than one module: " + visible_text(joined(load.ambiguous, ", ").c_str()) +
+            " (name one as MODULE.NAME)";
+  return line + ".";
 }
 
 // A name that does not open as a regular file: missing, or something else (a folder, a
@@ -165,13 +279,9 @@ void show_load_end() {
   const char* why = nullptr;
   switch (load.end) {
     case LoadEnd::kWhole:
-      if (load.left_out == 0 || termination_requested()) return;
+      if ((load.left_out == 0 && load.ambiguous.empty()) || termination_requested()) return;
       clear_screen();
-      print_at(4, 4,
-               "Symbol File (%s): %zu symbol%s of relocatable areas left out (the map file"
-               " of sdld6808 -m has their values).",
-               visible_text(symbol_file_name).c_str(), load.left_out,
-               load.left_out == 1 ? "" : "s");
+      print_at(4, 4, "%s", last_load_line.c_str());
       wait_any_key();
       return;
     case LoadEnd::kCutAtBytes:
@@ -204,9 +314,11 @@ void symbols_load() {
     return;
   }
   load = SymbolLoad{};
+  last_load_line.clear();
   symbol_file = &reader;
   if (opens_as_asxxxx(symbol_file_name)) {
     read_asxxxx_symbols();
+    last_load_line = asxxxx_load_line();
   } else if (symbol_format[0] == 'm' || symbol_format[0] == 'M') {
     read_motorola_symbols();
   } else {
@@ -217,7 +329,11 @@ void symbols_load() {
   show_load_end();
 }
 
+const std::string& symbol_load_line() { return last_load_line; }
+
 void symbols_discard() {
+  forget_ambiguous_symbols();
+  last_load_line.clear();
   if (!symbol_table) return;
   note_symbol_table_change();
   for (void** slot = tree_next(symbol_table, nullptr); slot; slot = tree_next(symbol_table, slot))

@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "symbols/node_pool.h"
 
 SymbolTree* symbol_table = nullptr;
 
 namespace {
+// The names of the table that two modules define with different values.
+std::map<std::string, std::string> ambiguous_names;
 // Only ever counts up, across resets too: a copy kept from an earlier table can never
 // match a later one.
 unsigned table_version = 0;
@@ -15,6 +18,17 @@ unsigned table_version = 0;
 
 unsigned symbol_table_version() { return table_version; }
 void note_symbol_table_change() { ++table_version; }
+
+void note_ambiguous_symbol(const char* name, const std::string& places) {
+  ambiguous_names[name] = places;
+}
+
+const std::string* ambiguous_symbol(const char* name) {
+  auto found = ambiguous_names.find(name);
+  return found == ambiguous_names.end() ? nullptr : &found->second;
+}
+
+void forget_ambiguous_symbols() { ambiguous_names.clear(); }
 
 int compare_symbol_names(const void* key, void* const* slot) {
   const auto* wanted = static_cast<const SymbolRecord*>(key);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "symbols/symbol_tree.h"
 
@@ -27,6 +28,14 @@ extern SymbolTree* symbol_table;
 // again.
 unsigned symbol_table_version();
 void note_symbol_table_change();
+
+// Names that two modules of a program define with different values: neither value is
+// the name's, and each is in the table under MODULE.NAME. `places` lists them
+// ("m1.loop 0305, m2.loop 030e"). Forgotten when the table is discarded.
+void note_ambiguous_symbol(const char* name, const std::string& places);
+// The places of an ambiguous name (lower case), or null.
+const std::string* ambiguous_symbol(const char* name);
+void forget_ambiguous_symbols();
 
 // The sign of the byte-wise comparison of key's name with the slot's record's name;
 // key is a SymbolRecord, the slot holds a SymbolRecord pointer.

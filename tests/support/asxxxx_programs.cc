@@ -19,6 +19,16 @@ std::string assemble_demo_program(const std::string& folder) {
                         " sdld6808 -n -u -s t.s19 t.rel");
 }
 
+std::string assemble_linked_programs(const std::string& folder) {
+  return run_in(folder, "cp '" VOK_SOURCE_DIR
+                        "/tests/fixtures/linked/'*.asm . &&"
+                        " sdas6808 -c -los reloc.asm &&"
+                        " sdld6808 -n -m -u -s -b CODE=0x0300 reloc.s19 reloc.rel &&"
+                        " sdas6808 -c -los m1.asm && sdas6808 -c -los m2.asm &&"
+                        " sdld6808 -n -m -u -s -b CODE1=0x0300 -b CODE2=0x0340 prog.s19"
+                        " m1.rel m2.rel");
+}
+
 std::string assemble_multi_program(const std::string& folder) {
   std::ofstream(folder + "/main.asm") << kMultiMain;
   std::ofstream(folder + "/defs.inc") << kMultiInclude;

@@ -37,5 +37,12 @@ std::string assemble_demo_program(const std::string& folder);
 // Assembles and links main.asm (CODE at 0200, DATA at 0300): main.lst, main.rst,
 // main.sym, main.map, main.s19.
 std::string assemble_multi_program(const std::string& folder);
+// The linked programs of tests/fixtures/linked, assembled and linked in folder:
+// reloc.asm, one relocatable module with CODE at 0x0300 (reloc.rst, reloc.sym,
+// reloc.map, reloc.s19), and m1.asm and m2.asm, two modules with an area each (CODE1 at
+// 0x0300, CODE2 at 0x0340) and a LOOP of their own, linked into prog (m1.rst, m2.rst,
+// prog.map, prog.s19).
+std::string assemble_linked_programs(const std::string& folder);
+
 // Runs a shell command line in folder; empty on success, else the command and its output.
 std::string run_in(const std::string& folder, const std::string& command);

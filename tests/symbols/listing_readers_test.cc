@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -303,12 +304,20 @@ TEST_F(ListingTest, AnAsxxxxSymbolTableOrMapIsReadWhateverTheFormatLetter) {
        "copy=0103 count=0088 done=0119 double=011c loop=010f onehalf=0129 "
        "result=0084 start=0100 value=0080 ",
        "", "the same under the Motorola letter"},
-      {"main.sym", "A", "porta=0000 ",
-       "main.sym): 4 symbols of relocatable areas left out (the map file of sdld6808 -m has"
-       " their values).",
-       "relocatable symbols have no final value in it"},
-      {"main.map", "A", "main=0203 table=0300 ", "", "the map's linked values"},
+      {"main.sym", "A", "help=020c init=0200 main=0203 porta=0000 table=0300 ", "",
+       "the linked listing beside it has every final value"},
+      {"main.map", "A", "help=020c init=0200 main=0203 porta=0000 table=0300 ", "",
+       "the map names the module, whose linked listing is beside it"},
+      {"alone/main.sym", "A", "porta=0000 ",
+       "main.sym): 1 symbol; 4 of relocatable areas left out (link with sdld6808 -u for"
+       " the .rst, or name the map of -m).",
+       "without the linked listing relocatable symbols have no final value"},
+      {"alone/main.map", "A", "main=0203 table=0300 ", "",
+       "without it, the map's linked values of the globals"},
   };
+  std::filesystem::create_directory(folder.file("alone"));
+  for (const char* name : {"main.sym", "main.map"})
+    std::filesystem::copy_file(folder.file(name), folder.file(std::string("alone/") + name));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     fakes.console.clear();

@@ -35,18 +35,29 @@ const char* skip_blanks(const char* text) {
   return text;
 }
 
+// A name two modules define is not in the table under its own name: the message lists
+// where it is.
+void not_in_table(const char* base, char* error) {
+  if (const std::string* places = ambiguous_symbol(base)) {
+    format_error_text(error, kErrorTextSize, "Symbol (%s) is in more than one module: %s.", base,
+                      places->c_str());
+    return;
+  }
+  format_error_text(error, kErrorTextSize, "Symbol (%s) not in symbol table.", base);
+}
+
 int resolve_bare(const char* base, char* out, char* error) {
   if (base[0] == '\0') {
     format_error_text(error, kErrorTextSize, "Input was an empty string.");
     return 0;
   }
   if (lookup_symbol_value(base, out)) return 1;
-  if (is_lower_hex(base)) {
+  if (is_lower_hex(base) && !ambiguous_symbol(base)) {
     copy_text(out, base, kAddressTextSize);
     pad_hex4(out);
     return 1;
   }
-  format_error_text(error, kErrorTextSize, "Symbol (%s) not in symbol table.", base);
+  not_in_table(base, error);
   return 0;
 }
 
@@ -69,8 +80,8 @@ int resolve_with_offset(const char* base, const char* tail, char* out, char* err
   char value[kAddressTextSize];
   if (base[0] != '\0' && lookup_symbol_value(base, value)) {
     if (apply_hex_offset(value, offset, sign, out)) return 1;
-  } else if (!is_lower_hex(base)) {
-    format_error_text(error, kErrorTextSize, "Symbol (%s) not in symbol table.", base);
+  } else if (!is_lower_hex(base) || ambiguous_symbol(base)) {
+    not_in_table(base, error);
     return 0;
   } else if (apply_hex_offset(base, offset, sign, out)) {
     pad_hex4(out);

@@ -1,0 +1,164 @@
+// The symbols of programs that the real sdas6808 and sdld6808 assembled and linked:
+// a relocatable module based at 0x0300, a program of two modules that both define a
+// LOOP, and the absolute demo program. Every label stands at the address where its
+// linked listing holds its line, every equate has its value, and a name of two modules
+// is known by each module's name.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/asxxxx_programs.h"
+#include "support/fake_seams.h"
+#include "support/temp_folder.h"
+#include "symbolic/nearest_symbol.h"
+#include "symbolic/parsing/expression.h"
+#include "symbols/listing_file.h"
+#include "symbols/source_listing.h"
+#include "symbols/symbol_file.h"
+#include "symbols/symbol_table.h"
+#include "symbols/symbol_tree.h"
+#include "terminal/link/program_state.h"
+
+namespace {
+
+struct Expected {
+  const char* name;  // as the table has it
+  const char* value;
+  const char* label;  // the label as the source writes it on its line; null: an equate
+};
+
+struct LinkedProgram : ::testing::Test {
+  void SetUp() override {
+    ASSERT_EQ(assemble_demo_program(folder.path()), "");
+    ASSERT_EQ(assemble_linked_programs(folder.path()), "");
+  }
+  void load(const std::string& file) {
+    std::snprintf(symbol_file_name, sizeof symbol_file_name, "%s", folder.file(file).c_str());
+    std::snprintf(load_file_name, sizeof load_file_name, "%s", "");
+    std::snprintf(symbol_format, sizeof symbol_format, "A");
+    fakes.console.clear();
+    if (fakes.keys.left() == 0) fakes.keys.push(' ');  // for a screen that says something
+    symbols_reload();
+  }
+  const SymbolRecord* find(const char* name) {
+    SymbolRecord key{};
+    std::snprintf(key.name, sizeof key.name, "%s", name);
+    void** slot = symbol_table ? tree_find(symbol_table, &key) : nullptr;
+    return slot ? static_cast<const SymbolRecord*>(*slot) : nullptr;
+  }
+  // Every symbol has its value; a label's line in the loaded listing is at that address.
+  void expect_symbols(const std::vector<Expected>& expected) {
+    const SourceListing* listing = source_listing();
+    ASSERT_NE(listing, nullptr) << "the linked listings are the session's too";
+    for (const Expected& e : expected) {
+      SCOPED_TRACE(e.name);
+      const SymbolRecord* record = find(e.name);
+      ASSERT_NE(record, nullptr);
+      EXPECT_STREQ(record->value, e.value);
+      EXPECT_EQ(record->kind, e.label ? SymbolKind::kLabel : SymbolKind::kEquate);
+      if (!e.label) continue;
+      const SourceLine* line =
+          source_line_at(*listing, static_cast<uint16_t>(std::stoul(e.value, nullptr, 16)));
+      ASSERT_NE(line, nullptr);
+      EXPECT_EQ(line->text.rfind(e.label, 0), 0u) << line->text;
+    }
+  }
+  std::string annotation(uint16_t address) {
+    NearestSymbol found;
+    if (!find_annotating_symbol(address, &found)) return "none";
+    char distance[8];
+    std::snprintf(distance, sizeof distance, "+%04X", found.distance);
+    return std::string(found.name) + (found.distance ? distance : "");
+  }
+  std::string resolved(const char* expression) {
+    char text[64];
+    char out[kAddressTextSize];
+    char error[kErrorTextSize];
+    std::snprintf(text, sizeof text, "%s", expression);
+    return resolve_expression(text, out, error) ? std::string(out) : std::string(error);
+  }
+
+  FakeSeams fakes;
+  TempFolder folder;
+};
+
+TEST_F(LinkedProgram, ARelocatableModuleHasEveryLabelAndEquateAtItsFinalAddress) {
+  for (const char* file : {"reloc.sym", "reloc.map", "reloc.rst"}) {
+    SCOPED_TRACE(file);
+    load(file);
+    expect_symbols({{"start", "0300", "START::"},
+                    {"loop", "0302", "LOOP:"},
+                    {"table", "030b", "TABLE:"},
+                    {"cnt", "0090", nullptr},
+                    {"limit", "0003", nullptr}});
+    EXPECT_EQ(find("table")->area_end, 0x030Fu) << "the area ends after the table's 4 bytes";
+    EXPECT_EQ(symbol_load_line(),
+              "Symbol File (" + folder.file(file) + "): 5 symbols, from " +
+                  folder.file("reloc.rst") + " and the file.");
+    EXPECT_EQ(fakes.console.text(), "") << "nothing left out: no screen";
+  }
+}
+
+TEST_F(LinkedProgram, TwoModulesKeepTheirOwnLoopAndTheNameAloneIsRefused) {
+  load("prog.map");
+  expect_symbols({{"main", "0300", "MAIN::"},
+                  {"m1.loop", "0302", "LOOP:"},
+                  {"sub", "0340", "SUB::"},
+                  {"m2.loop", "0342", "LOOP:"},
+                  {"cnt", "0090", nullptr}});
+  EXPECT_EQ(find("loop"), nullptr);
+  const SourceListing* listing = source_listing();
+  ASSERT_EQ(listing->modules.size(), 2u);
+  EXPECT_EQ(listing->modules[0].name, "m1");
+  EXPECT_EQ(listing->modules[1].name, "m2");
+  EXPECT_EQ(listing->modules[1].listing, folder.file("m2.rst"));
+  // The line said at load, on a screen of its own until a key.
+  const std::string said = symbol_load_line();
+  EXPECT_NE(said.find("from " + folder.file("m1.rst") + ", " + folder.file("m2.rst")),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("in more than one module: loop (m1.loop 0302, m2.loop 0342)"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(fakes.console.text().find("loop (m1.loop 0302"), std::string::npos);
+  EXPECT_EQ(fakes.keys.left(), 0u) << "the key was waited for";
+
+  const struct {
+    const char* expression;
+    std::string result;
+  } resolutions[] = {
+      {"m1.loop", "0302"},
+      {"m2.loop+1", "0343"},
+      {"loop", "Symbol (loop) is in more than one module: m1.loop 0302, m2.loop 0342."},
+      {"loop+1", "Symbol (loop) is in more than one module: m1.loop 0302, m2.loop 0342."},
+      {"sub", "0340"},
+  };
+  for (const auto& r : resolutions) EXPECT_EQ(resolved(r.expression), r.result) << r.expression;
+
+  const struct {
+    uint16_t address;
+    const char* annotation;
+  } annotations[] = {
+      {0x0304, "m1.loop+0002"}, {0x030D, "m1.loop+000B"}, {0x030E, "none"},
+      {0x0343, "m2.loop+0001"}, {0x0345, "m2.loop+0003"}, {0x0346, "none"},
+      {0x0090, "cnt"},          {0x0091, "none"},
+  };
+  for (const auto& a : annotations)
+    EXPECT_EQ(annotation(a.address), a.annotation) << std::hex << a.address;
+}
+
+TEST_F(LinkedProgram, TheAbsoluteDemoProgramAsBefore) {
+  load("t.sym");
+  expect_symbols({{"start", "0100", "START:"},
+                  {"loop", "010f", "LOOP:"},
+                  {"double", "011c", "DOUBLE:"},
+                  {"onehalf", "0129", "ONEHALF:"},
+                  {"result", "0084", nullptr},
+                  {"count", "0088", nullptr}});
+  EXPECT_EQ(fakes.console.text(), "");
+}
+
+}  // namespace
