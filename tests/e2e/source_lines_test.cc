@@ -217,7 +217,7 @@ TEST(SourceLines, CtrlCStopsALongListingLoadWhileTheBoardIsBusy) {
       << "the load is under way";
   b.vok->type("\x03");
   ASSERT_TRUE(b.vok->wait_for_text("Listing (big.lst), stopped: ", 20000)) << b.vok->screen_text();
-  EXPECT_TRUE(b.vok->wait_for_text("03F0 <onehalf+02C7>", 20000)) << "the dump goes on to its end\n"
+  EXPECT_TRUE(b.vok->wait_for_text("03F0 ", 20000)) << "the dump goes on to its end\n"
                                                                   << b.vok->screen_text();
   b.vok->type("src\r");
   ASSERT_TRUE(b.vok->wait_for_text("Source listing (big.lst): ", 10000)) << "what was read stays";

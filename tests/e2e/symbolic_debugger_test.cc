@@ -76,7 +76,8 @@ TEST(SymbolicDebugger, LinesEditedInTheMiddleWhileTheBoardIsBusy) {
   b.vok->type("md stXart" + kHome + times(5, kRight) + kDel + "\r");
   b.vok->type("md sttart" + times(4, kLeft) + "\x7f\r");
   ASSERT_TRUE(b.wrote_times(kStartLine, 4, 20000)) << b.vok->screen_text();
-  EXPECT_TRUE(b.vok->wait_for_text("03F0 <onehalf+02C7>")) << "the whole dump came first";
+  EXPECT_TRUE(b.vok->wait_for_text("03F0 ")) << "the whole dump came first";
+  EXPECT_EQ(b.vok->output().find("03F0 <"), std::string::npos) << "far past ONEHALF's 4 bytes";
   EXPECT_EQ(b.vok->output().find("Symbol ("), std::string::npos) << "no line went out wrong";
   EXPECT_EQ(b.end(), 0);
   EXPECT_EQ(b.folder.read("vok.hst"), "md 100 3ff\r\nmd start\r\n");
@@ -108,7 +109,7 @@ TEST(SymbolicDebugger, SymbolsBesideTheBoardsAddressesOnTheScreenOnly) {
   ASSERT_TRUE(b.vok->wait_for_text("010B <copy+0008> 26 F6     BNE $0103 <copy> $", 10000))
       << b.vok->screen_text();
   b.vok->type("\r");
-  ASSERT_TRUE(b.vok->wait_for_text("010D <copy+000A> 3F 88     CLR $88 $", 10000))
+  ASSERT_TRUE(b.vok->wait_for_text("010D <copy+000A> 3F 88     CLR $88 <count> $", 10000))
       << b.vok->screen_text();
   b.vok->type(".");
   EXPECT_TRUE(b.vok->wait_until(

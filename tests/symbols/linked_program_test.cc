@@ -13,6 +13,7 @@
 #include "support/asxxxx_programs.h"
 #include "support/fake_seams.h"
 #include "support/temp_folder.h"
+#include "symbolic/display_commands.h"
 #include "symbolic/nearest_symbol.h"
 #include "symbolic/parsing/expression.h"
 #include "symbols/listing_file.h"
@@ -125,6 +126,11 @@ TEST_F(LinkedProgram, TwoModulesKeepTheirOwnLoopAndTheNameAloneIsRefused) {
       << said;
   EXPECT_NE(fakes.console.text().find("loop (m1.loop 0302"), std::string::npos);
   EXPECT_EQ(fakes.keys.left(), 0u) << "the key was waited for";
+  fakes.console.clear();
+  char word[] = "sym";
+  char rest[] = "";
+  command_sym(word, rest);
+  EXPECT_EQ(fakes.console.text(), " = off\n" + said) << "sym alone says it again";
 
   const struct {
     const char* expression;
