@@ -84,6 +84,9 @@ TEST(FaultSignals, TerminalIsRestoredWhereverTheSignalFindsTheProgram) {
       EXPECT_EQ(s.vok->wait_exit(10000), sig.status) << where;
       EXPECT_TRUE(s.vok->read_all_written());
       EXPECT_TRUE(same_terminal_mode(s.vok->terminal_mode(), s.vok->initial_mode())) << where;
+      // Cursor keys and keypad set back, and the title given back, a crash included.
+      EXPECT_NE(s.vok->output().find("\x1b[?1l\x1b>"), std::string::npos) << where;
+      EXPECT_NE(s.vok->output().find("\x1b[23;0t"), std::string::npos) << where;
       EXPECT_EQ(s.vok->screen_text().find("Thank you") != std::string::npos, sig.shut_down)
           << where << "\n" << s.vok->screen_text();
       std::string settings = s.folder.read("vok.prf");

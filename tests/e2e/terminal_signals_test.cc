@@ -339,6 +339,12 @@ TEST(TerminalSignals, WhatTheBoardSetOnTheTerminalIsUndoneAtExit) {
   EXPECT_TRUE(s.vok->cursor_visible());
   EXPECT_EQ(s.vok->mouse_mode(), 0);
   EXPECT_EQ(s.vok->output().find("\x1b" "c"), std::string::npos) << "no full reset";
+  // Cursor keys and keypad back to their usual codes, and the title saved at the start
+  // (pushed first of all) taken back last.
+  const std::string& written = s.vok->output();
+  EXPECT_EQ(written.find("\x1b[22;0t"), 0u);
+  EXPECT_NE(written.find("\x1b[?1l\x1b>"), std::string::npos);
+  EXPECT_EQ(written.rfind("\x1b[23;0t"), written.size() - 7) << "the last thing written";
   // The rest, by what text written now does.
   s.vok->feed_screen("\x1b[2J\x1b[1;79Habc");
   EXPECT_EQ(s.vok->screen_at(2, 1, 1), "c") << "auto-wrap is on";
