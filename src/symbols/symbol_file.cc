@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/dos_text_reader.h"
@@ -191,7 +192,9 @@ bool add_listed_symbols(const SourceListing& listing) {
     }
     if (!one_value) {
       note_ambiguous_symbol(name.c_str(), places);
-      load.ambiguous.push_back(name + " (" + places + ")");
+      std::string entry = name;
+      entry.append(" (").append(places).append(")");
+      load.ambiguous.push_back(std::move(entry));
     }
   }
   return true;

@@ -117,7 +117,7 @@ TEST_F(LinkedProgram, TwoModulesKeepTheirOwnLoopAndTheNameAloneIsRefused) {
   EXPECT_EQ(listing->modules[1].name, "m2");
   EXPECT_EQ(listing->modules[1].listing, folder.file("m2.rst"));
   // The line said at load, on a screen of its own until a key.
-  const std::string said = symbol_load_line();
+  const std::string& said = symbol_load_line();
   EXPECT_NE(said.find("from " + folder.file("m1.rst") + ", " + folder.file("m2.rst")),
             std::string::npos)
       << said;
