@@ -7,6 +7,7 @@
 #include "console/screen_record.h"
 #include "console/screen_size.h"
 #include "console/session_log.h"
+#include "dap/dap_run.h"
 #include "platform/break_signal.h"
 #include "platform/console_sink.h"
 #include "platform/process_exit.h"
@@ -109,6 +110,7 @@ int run_vok(int argc, char** argv) {
   int status = answer_without_session(read_program_options(argc, argv));
   if (status >= 0) return status;
   if (program_options().batch) return run_batch(program_options());
+  if (program_options().dap) return run_dap(program_options());
   set_exit_step(release_at_exit);
   install_signal_handlers(&break_pending);
   terminal_enter_raw();

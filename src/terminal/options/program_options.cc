@@ -46,6 +46,9 @@ constexpr OptionEntry kOptionTable[] = {
      [](ProgramOptions& options, const char*) { options.keep_going = true; }},
     {"junit", 0, "FILE", "with --batch: write the verdicts to FILE as a JUnit report",
      [](ProgramOptions& options, const char* argument) { options.junit_file = argument; }},
+    {"dap", 0, nullptr, "run as a debug adapter (Debug Adapter Protocol) on standard\n"
+     "                    input and output, for an editor; the client names the port",
+     [](ProgramOptions& options, const char*) { options.dap = true; }},
     {"log", 0, "FILE", "add the session, as plain text, to FILE",
      [](ProgramOptions& options, const char* argument) { options.log_file = argument; }},
     {"sym", 0, nullptr, "show symbols in the board's answers from the start (sym on)",
@@ -363,6 +366,10 @@ ProgramRequest read_program_options(int argc, char** argv) {
   }
   if (options.keep_going && !options.batch) {
     report_fault("option '--keep-going' goes with --batch");
+    return ProgramRequest::kBadArguments;
+  }
+  if (options.dap && options.batch) {
+    report_fault("options '--dap' and '--batch' go apart");
     return ProgramRequest::kBadArguments;
   }
   if (!options.junit_file.empty() && !options.batch) {

@@ -29,6 +29,7 @@ struct ProgramOptions {
   std::string junit_file;  // --junit: the JUnit report's file; empty: none
   std::string log_file;    // --log: the session log's file; empty: none
   bool sym = false;         // --sym: symbols in the board's answers from the start
+  bool dap = false;        // --dap: a debug adapter on standard input and output
 };
 
 // Reads the options and the one PORT argument, printing only the messages of the two
