@@ -5,7 +5,7 @@
 # it needs nothing of bash-completion itself, so `source` works as well.
 
 _vok_options=(--help -h --version --batch --keep-going --log --junit --sym --coverage
-  --listing --lcov --cobertura --profile --test-name)
+  --listing --lcov --cobertura --profile --test-name --dap)
 _evmsim_options=(--link --tcp --baud --clock --load --trace --stimulus --coverage --irq-level
   --port-b-irq --sci --sci-tcp --spi --spi-tcp --map --cop --reset-runs --help -h --version)
 

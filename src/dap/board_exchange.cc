@@ -13,6 +13,8 @@ namespace {
 
 // A control byte: the monitor drops it at its command level and ends a run on it.
 constexpr char kAbortByte = 0x03;
+// A line quiet this long holds nothing more of an answer (a prompt takes 3 ms at 9600).
+constexpr int kQuietMs = 100;
 
 int64_t now_ms() { return seams().clock->now_ms(); }
 
@@ -127,6 +129,20 @@ Exchange board_sync(int timeout_ms) {
   link_send_line_end();
   std::string text;
   return read_until(&text, timeout_ms, ends_in_prompt);
+}
+
+Exchange board_settle(int timeout_ms, bool send_line_end) {
+  if (send_line_end) link_send_line_end();
+  std::string text;
+  Exchange result = read_until(&text, timeout_ms, ends_in_prompt);
+  if (result != Exchange::kAnswered) return result;
+  // Until the line is quiet: a prompt still on its way belongs to no exchange.
+  for (;;) {
+    text.clear();
+    Exchange more = read_until(&text, kQuietMs, [](const std::string&) { return false; });
+    if (more == Exchange::kLinkLost) return more;
+    if (text.empty()) return Exchange::kAnswered;
+  }
 }
 
 void board_start(const std::string& line) {

@@ -20,6 +20,9 @@ std::string board_take_waiting();
 Exchange board_exchange(const std::string& line, std::string* answer, int timeout_ms);
 // Sends CR LF and waits for the prompt: the board at its command level.
 Exchange board_sync(int timeout_ms);
+// Waits for a prompt (after sending CR LF when send_line_end is set), then until the
+// line is quiet: whatever answers were on their way are taken and dropped.
+Exchange board_settle(int timeout_ms, bool send_line_end);
 // Sends line and CR LF and returns at once (a run: g, p).
 void board_start(const std::string& line);
 // The monitor's abort of a run: one byte that is neither CR nor LF (ignored at the

@@ -1,11 +1,14 @@
 #include "dap/dap_breakpoints.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 
 #include "symbolic/parsing/expression.h"
+#include "symbols/symbol_table.h"
 
 namespace {
 
@@ -22,17 +25,38 @@ std::string lowered(std::string text) {
 }
 
 bool address_of(const std::string& text, uint16_t* address, std::string* error) {
+  return resolve_address(text, address, error);
+}
+
+}  // namespace
+
+bool resolve_address(const std::string& expression, uint16_t* address, std::string* error) {
+  std::string text = trimmed(expression);
+  // Without symbols a number needs no look-up (which would say so on a screen of its own).
+  if (!symbol_table && !text.empty() && text.size() <= 4 &&
+      text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+    *address = static_cast<uint16_t>(std::strtoul(text.c_str(), nullptr, 16));
+    return true;
+  }
+  if (!symbol_table) {
+    *error = "no symbols are loaded: " + text + " is no hexadecimal address";
+    return false;
+  }
   char buffer[kErrorTextSize];
   char out[kAddressTextSize];
   char message[kErrorTextSize];
   std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
   if (!resolve_expression(buffer, out, message)) {
-    *error = trimmed(message);
+    std::string said = message;
+    size_t from = said.find_first_not_of(" \n");
+    *error = from == std::string::npos ? said : said.substr(from);
     return false;
   }
   *address = static_cast<uint16_t>(std::strtoul(out, nullptr, 16));
   return true;
 }
+
+namespace {
 
 bool value_of(const std::string& word, const ConditionValues& values, long* value,
               std::string* error) {

@@ -40,6 +40,10 @@ struct ConditionValues {
   std::function<bool(uint16_t address, uint8_t* value)> read_byte;
 };
 
+// The address of one of vok's expressions (a symbol or a hexadecimal number, plus or
+// minus an offset); false with *error set when it names none.
+bool resolve_address(const std::string& expression, uint16_t* address, std::string* error);
+
 // True when a condition holds: "EXPR OP EXPR" with OP one of == != < <= > >=, or one
 // EXPR (true when not 0). EXPR is a register (a, x, sp, pc, cc), [ADDRESS] for the
 // byte there, or one of vok's expressions (a symbol, a hexadecimal number, plus or

@@ -1,6 +1,8 @@
 #include "dap/dap_session.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,20 +83,8 @@ bool parse_reference(const std::string& text, uint16_t* address) {
   return true;
 }
 
-// resolve_expression on a copy: the address of a symbol or number.
 bool resolve(const std::string& text, uint16_t* address, std::string* error) {
-  char buffer[kErrorTextSize];
-  char out[kAddressTextSize];
-  char message[kErrorTextSize];
-  copy_text(buffer, text.c_str(), sizeof buffer);
-  if (!resolve_expression(buffer, out, message)) {
-    std::string said = message;
-    size_t from = said.find_first_not_of(" \n");
-    *error = from == std::string::npos ? said : said.substr(from);
-    return false;
-  }
-  *address = static_cast<uint16_t>(std::strtoul(out, nullptr, 16));
-  return true;
+  return resolve_address(text, address, error);
 }
 
 std::string first_word(const std::string& text) {
@@ -191,7 +181,15 @@ void DapSession::take_bad_header(const std::string& why) {
 }
 
 void DapSession::handle(const Json& request) {
+  static const char* const kKnown[] = {
+      "initialize", "disconnect", "launch", "attach", "threads", "setExceptionBreakpoints",
+      "setBreakpoints", "setFunctionBreakpoints", "setInstructionBreakpoints",
+      "configurationDone", "continue", "pause", "next", "stepIn", "stepOut", "evaluate",
+      "terminate", "stackTrace", "scopes", "variables", "setVariable", "readMemory",
+      "writeMemory", "disassemble"};
   const std::string command = text_field(request, "command");
+  if (std::find(std::begin(kKnown), std::end(kKnown), command) == std::end(kKnown))
+    return respond(request, false, {}, "unknown request '" + command + "'");
   if (command == "initialize") return on_initialize(request);
   if (!initialized_) return respond(request, false, {}, "the first request must be initialize");
   if (command == "disconnect") return on_disconnect(request, false);
@@ -261,16 +259,14 @@ bool DapSession::open_port(const std::string& port, std::string* error) {
     *error = std::string(link_device_name()) + ": " + link_open_failure(code);
     return false;
   }
-  board_take_waiting();
   // The opening sent CR: the prompt answers it. A board busy with a run is stopped.
-  if (board_sync(kAnswerMs) != Exchange::kAnswered) {
+  if (board_settle(kAnswerMs, false) != Exchange::kAnswered) {
     board_abort();
-    if (board_sync(kAnswerMs) != Exchange::kAnswered) {
+    if (board_settle(kAnswerMs, true) != Exchange::kAnswered) {
       *error = "no prompt from the board on " + std::string(link_device_name());
       return false;
     }
   }
-  board_take_waiting();
   return true;
 }
 
@@ -307,11 +303,10 @@ bool DapSession::download(const std::string& program, std::string* error) {
              (failure ? failure : download_summary(ending));
     return false;
   }
-  if (board_sync(kAnswerMs) != Exchange::kAnswered) {
+  if (board_settle(kAnswerMs, true) != Exchange::kAnswered) {
     *error = "no prompt from the board after the download";
     return false;
   }
-  board_take_waiting();
   return true;
 }
 
@@ -550,7 +545,7 @@ void DapSession::run_stopped(const std::string& text) {
     stepping_ = false;
     return stopped("pause");
   }
-  const bool at_target = run_target_ >= 0 && registers_.pc == run_target_ && registers_.sp > run_sp_;
+  const bool at_target = run_target_ >= 0 && registers_.pc == run_target_ && registers_.sp >= run_sp_;
   std::vector<int> ids;
   const bool breakpoint = reason.find("BREAK") != std::string::npos;
   if (breakpoint && breakpoint_stops(registers_.pc, &ids)) {
@@ -690,8 +685,15 @@ void DapSession::step_instruction() {
   stopped("step");
 }
 
+bool DapSession::line_left() const {
+  const SourceLine* now = line_of_pc();
+  return now != step_from_line_ && (!now || now->address == registers_.pc);
+}
+
 void DapSession::step_line(bool over) {
   while (step_traces_ < kLineTraces) {
+    // Back from a call passed over: that may have been the line's end.
+    if (step_traces_ > 0 && line_left()) return finish_step();
     uint8_t opcode = 0;
     if (over && read_opcode(registers_.pc, &opcode) && call_length(opcode) > 0) {
       const uint16_t back = static_cast<uint16_t>(registers_.pc + call_length(opcode));
@@ -716,8 +718,7 @@ void DapSession::step_line(bool over) {
       }
     }
     ++step_traces_;
-    const SourceLine* now = line_of_pc();
-    if (now != step_from_line_ && (!now || now->address == registers_.pc)) return finish_step();
+    if (line_left()) return finish_step();
   }
   output("vok: the line did not end within " + std::to_string(kLineTraces) + " instructions\n");
   finish_step();
@@ -940,10 +941,11 @@ bool DapSession::console_command(const std::string& line, std::string* result, s
     if (left <= 0 || board_link_gone()) break;
     wait_for_activity(evm_port, static_cast<int>(left));
   }
-  symbolic_display().release();
+  if (symbolic_display().release) symbolic_display().release();
   std::string text = console_ ? console_->take_captured() : "";
-  // The echo of the line goes; the prompts the board answered with are vok's own.
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '$'))
+  // The board's prompts after the answer are no part of it.
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == kPrompt ||
+                           text.back() == kShownPrompt))
     text.pop_back();
   size_t from = text.find_first_not_of(" \n");
   *result = from == std::string::npos ? "" : text.substr(from);

@@ -92,6 +92,8 @@ class DapSession {
   // no room for a breakpoint.
   bool trace_to(uint16_t address, uint16_t sp, std::string* stop_text);
   void finish_step();
+  // True when the PC has left the line the step began on, for the start of another.
+  bool line_left() const;
   // Lost link: says so and ends the session's program.
   void link_lost(const std::string& what);
   void leave_board();

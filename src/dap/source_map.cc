@@ -1,6 +1,8 @@
 #include "dap/source_map.h"
 
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -67,8 +69,11 @@ std::string client_path_of(const SourceListing& listing, uint32_t file,
                            const std::string& listing_name) {
   if (file >= listing.files.size()) return "";
   const std::string& name = listing.files[file];
-  if (!name.empty() && name[0] == '/') return name;
-  return folder_of(listing_name) + file_name_of(name);
+  std::string path = !name.empty() && name[0] == '/' ? name : folder_of(listing_name) + file_name_of(name);
+  // Clients look sources up by absolute paths.
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
 }
 
 LinePlace address_of_line(const SourceListing& listing, uint32_t file, uint32_t line) {
