@@ -198,7 +198,7 @@ withBoard('a symbol\'s bytes read and written; md result in the debug console', 
   vars = await dc.variablesRequest({ variablesReference: symbols.variablesReference });
   assert.equal(vars.body.variables.find((v) => v.name === 'value').value, '01 02 03 04 (1 2 3 4)');
   const md = await dc.evaluateRequest({ expression: 'md result', context: 'repl' });
-  assert.match(md.body.result, /0084 41 20 00 00/);
+  assert.match(md.body.result, /0084( <result>)? 41 20 00 00/);
   const fdat = await dc.evaluateRequest({ expression: 'fdat result', context: 'repl' });
   assert.match(fdat.body.result, /10\.0/);
   const refused = await dc.evaluateRequest({ expression: 'mm 80', context: 'repl' }).catch((e) => e);

@@ -131,7 +131,7 @@ TEST_F(CompletionFolder, OffersWhatTheWordBeforeTheCursorCanBe) {
       {"vok --b", {"--batch"}, "an option"},
       {"vok --k", {"--keep-going"}, "an option with a hyphen in it"},
       {"vok --", {"--help", "--version", "--batch", "--keep-going", "--log", "--junit", "--sym",
-                  "--coverage", "--listing", "--lcov", "--cobertura", "--profile", "--test-name"},
+                  "--coverage", "--listing", "--lcov", "--cobertura", "--profile", "--test-name", "--dap"},
        "every long option"},
       {"vok e", {"evm"}, "the link to a terminal, not the file, the link to it or the folder"},
       {"vok /dev/ttyS", present("/dev/ttyS*"), "the machine's own serial ports"},
