@@ -139,7 +139,8 @@ void Spi::reset() {
 }
 
 uint8_t Spi::driven() const {
-  if (master()) return static_cast<uint8_t>(kMosi | kSck | (busy_ ? kMiso : 0));
+  // The far slave drives MISO (high before its first byte, then its last bit held).
+  if (master()) return kMiso | kMosi | kSck;
   if (slave()) return kMiso | kMosi | kSck | kSs;
   return 0;
 }

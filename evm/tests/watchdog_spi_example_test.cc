@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/evmsim_process.h"
 #include "sigrok_wave.h"
@@ -112,6 +114,51 @@ TEST(SpiExample, TheEepromReadsFramesAreReadBySigroksSpiDecoder) {
   const std::string trace = board.folder() + "/spi.vcd";
   EXPECT_EQ(spi_bytes(trace, "mosi-data"), "03 00 10 00 00 00 00") << "READ $0010, 4 clocks";
   EXPECT_EQ(spi_bytes(trace, "miso-data"), "FF FF FF 12 34 56 78") << "the EEPROM's answer";
+}
+
+// An S1 record of bytes at address, with its count and checksum.
+std::string s1_record(uint16_t address, const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> all = {static_cast<uint8_t>(bytes.size() + 3),
+                              static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
+  all.insert(all.end(), bytes.begin(), bytes.end());
+  unsigned sum = 0;
+  std::string text = "S1";
+  char hex[3];
+  for (uint8_t byte : all) {
+    sum += byte;
+    std::snprintf(hex, sizeof hex, "%02X", byte);
+    text += hex;
+  }
+  std::snprintf(hex, sizeof hex, "%02X", ~sum & 0xFF);
+  return text + hex + "\r\n";
+}
+
+// As slave the part takes a byte from the SPI's pseudo-terminal as a master's transfer and
+// sends back the byte its firmware put in SPDR.
+TEST(SpiLine, ASlaveTakesTheFarMastersByteFromItsTerminal) {
+  TempFolder folder;
+  // LDA #$40; STA SPCR (SPE, slave); LDA #$5A; STA SPDR; BRCLR 7,SPSR,*; LDA SPDR;
+  // STA $80; SWI
+  const std::string program = folder.path() + "/slave.mot";
+  std::FILE* file = std::fopen(program.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs(s1_record(0x0100, {0xA6, 0x40, 0xB7, 0x0A, 0xA6, 0x5A, 0xB7, 0x0C, 0x0F, 0x0B,
+                                0xFD, 0xB6, 0x0C, 0xB7, 0x80, 0x83})
+                 .c_str(),
+             file);
+  std::fclose(file);
+  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--load", program, "--spi", "FOLDER/spi"});
+  ASSERT_TRUE(board.wait_for_link());
+  LineClient master;
+  ASSERT_TRUE(master.open_terminal(board.folder() + "/spi"));
+  LineClient line;
+  ASSERT_TRUE(line.open_terminal(board.link_path()));
+  line.send("g 100\r");
+  ASSERT_EQ(line.read_until("g 100\r\n"), "g 100\r\n");
+  master.send("\xC3"s);
+  EXPECT_EQ(master.read_count(1), "\x5A"s) << "the slave's byte back";
+  EXPECT_NE(line.read_until(kPrompt).find("SWI\r\n"), std::string::npos);
+  EXPECT_EQ(line.exchange("md 80 80\r", kPrompt), "md 80 80\r\n0080 C3\r\n>");
 }
 
 }  // namespace

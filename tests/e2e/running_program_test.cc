@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "support/board_tap.h"
@@ -29,7 +31,8 @@ int count_of(const std::string& text, const std::string& part) {
 // The blinker loaded into a board at 9600 baud, its symbols and listing beside it, and
 // vok on the board through a tap that keeps every byte of both sides.
 struct BlinkBoard {
-  explicit BlinkBoard(int terminal_rows) : rows(terminal_rows), board(prepare(), options()) {}
+  explicit BlinkBoard(int terminal_rows, std::vector<std::string> board_options = {})
+      : rows(terminal_rows), extra(std::move(board_options)), board(prepare(), options()) {}
   const std::string& prepare() {
     for (const char* ending : {".mot", ".sym", ".rst"})
       std::filesystem::copy_file(std::string(VOK_SOURCE_DIR) + "/examples/blink" + ending,
@@ -37,7 +40,9 @@ struct BlinkBoard {
     return folder.path();
   }
   std::vector<std::string> options() {
-    return {"--baud", "9600", "--load", folder.file("t.mot")};
+    std::vector<std::string> all = {"--baud", "9600", "--load", folder.file("t.mot")};
+    all.insert(all.end(), extra.begin(), extra.end());
+    return all;
   }
   ::testing::AssertionResult start() {
     if (!board.ready()) return ::testing::AssertionFailure() << "no board";
@@ -68,6 +73,7 @@ struct BlinkBoard {
   int prompts() { return count_of(tap->from_board(), ">"); }
 
   int rows;
+  std::vector<std::string> extra;  // more of evmsim's options
   TempFolder folder;
   EvmsimRunner board;
   std::unique_ptr<VokSession> vok;
@@ -109,6 +115,29 @@ TEST(RunningProgram, CtrlCSendsOneAbortAndTheStopComesAsForABreakpoint) {
     EXPECT_TRUE(b.vok->wait_until([&] { return b.sent_since(after_stop) == "\r\n"; }))
         << ::testing::PrintToString(b.sent_since(after_stop));
   }
+}
+
+// A stop of the simulated part's own, here the COP's reset of the blinker (which never
+// services the watchdog of --cop) 65.536 ms into the run, ends the run as the monitor's
+// other stops do: the running line goes, no abort is sent, and the next command goes as
+// it is.
+TEST(RunningProgram, ThePartsCopResetEndsTheRunAsAStop) {
+  BlinkBoard b(24, {"--cop"});
+  ASSERT_TRUE(b.start());
+  const size_t before_go = b.tap->to_board().size();
+  const int prompts = b.prompts();
+  const size_t shown_from = b.vok->output().size();
+  b.vok->type("g 100\r");
+  ASSERT_TRUE(b.vok->wait_until([&] {
+    return b.vok->output().find("COP RESET", shown_from) != std::string::npos;
+  })) << b.vok->screen_text();
+  ASSERT_TRUE(b.vok->wait_until([&] { return b.prompts() == prompts + 1; }));
+  EXPECT_TRUE(b.vok->wait_until([&] { return b.vok->screen_text().find(kRunNotice) == std::string::npos; }))
+      << b.vok->screen_text();
+  b.vok->type("rd\r");
+  ASSERT_TRUE(b.vok->wait_until([&] { return b.prompts() == prompts + 2; })) << b.vok->screen_text();
+  EXPECT_EQ(b.sent_since(before_go), std::string(kGoLine) + "rd\r\n\r\n")
+      << "no abort before the next command";
 }
 
 TEST(RunningProgram, ACommandTypedWhileItRunsStopsItAndGoesWhole) {
