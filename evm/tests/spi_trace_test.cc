@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "evmsim_process.h"
+#include "support/evmsim_process.h"
 #include "peripherals/vcd_trace.h"
 #include "register_script.h"
 #include "sigrok_wave.h"
