@@ -177,6 +177,11 @@ TEST(Reconnect, SymbolicModeDropsCommandsWhileGoneAndTypesAgainWhenBack) {
 
   f.vok->type("rd\r");
   ASSERT_TRUE(f.vok->wait_until([&] { return count_of(f.vok->output(), "\a") >= 1; }));
+  EXPECT_TRUE(f.vok->wait_for_text("The link to the board is down: the line was not sent."))
+      << "Enter says, in one line, that the line did not go\n" << f.vok->screen_text();
+  f.vok->type("toh 10\r");
+  EXPECT_TRUE(f.vok->wait_for_text("toh 10 = 0000:000A")) << "a command of the PC's own still works";
+  EXPECT_EQ(count_of(f.vok->output(), "the line was not sent"), 1u) << "toh sent nothing";
   int64_t asked = now_ms();
   f.vok->type("fdat 100\r");
   ASSERT_TRUE(f.vok->wait_for_text("No answer from the EVM.")) << f.vok->screen_text();
