@@ -36,6 +36,8 @@ void show_line_again();
 // A board that never answers holds it no longer than show_hidden_line_after_quiet says.
 void hide_line_until_prompts(uint64_t prompts_taken, int64_t now_ms);
 bool line_hidden();
+// True while the line is hidden until exactly that count.
+bool line_held_for(uint64_t prompts_taken);
 // The board's prompt has come and the count of prompts taken is now prompts_taken: a
 // hidden line is drawn when none is owed any more.
 void line_prompts_taken(uint64_t prompts_taken);

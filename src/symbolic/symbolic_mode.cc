@@ -1,5 +1,7 @@
 #include "symbolic/symbolic_mode.h"
 
+#include <cstdint>
+
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/keys.h"
@@ -28,12 +30,20 @@ int64_t now_ms() { return seams().clock->now_ms(); }
 // A line typed while the board owes prompts is drawn, at the latest, once the board has
 // been quiet this long (a prompt that never comes).
 constexpr int kOwedPromptQuietMs = 1000;
+// A prompt count never reached: the line waits for the running line or the run's end.
+constexpr uint64_t kUntilRunIsTold = UINT64_MAX;
 
 // What was sent since the counts returns and prompts (of the serial kit) is answered by
 // a prompt for each CR, unless a program now runs: until they have come, a line typed
 // is kept off the screen, and drawn once after the last of them.
 void hold_line_for_answers(uint64_t returns, uint64_t prompts) {
-  if (evm_port == nullptr || evm_port->device_lost() || board_running()) return;
+  if (evm_port == nullptr || evm_port->device_lost()) return;
+  if (board_running()) {
+    // Until the board's echo of the run's line has come and the running line stands
+    // (or the run has ended), keys typed would land amid the echo.
+    hide_line_until_prompts(kUntilRunIsTold, now_ms());
+    return;
+  }
   const uint64_t sent = evm_port->returns_queued() - returns;
   const uint64_t taken = evm_port->prompts_taken() - prompts;
   if (sent > taken) hide_line_until_prompts(evm_port->prompts_taken() + (sent - taken), now_ms());
@@ -50,7 +60,8 @@ void show_board_text_and_line(const uint8_t* bytes, size_t count) {
   // A line kept off the screen waits for the last prompt owed; one that stands (typed
   // after the prompt before) is drawn again after this one, where the cursor now is.
   if (line_hidden()) {
-    line_prompts_taken(evm_port ? evm_port->prompts_taken() : 0);
+    if (!board_running()) line_prompts_taken(evm_port ? evm_port->prompts_taken() : 0);
+    if (line_hidden() && !board_running() && line_held_for(kUntilRunIsTold)) show_line_again();
   } else {
     show_line_again();
   }
@@ -100,6 +111,7 @@ void download_then_prompt() {
 // On a quiet pass: the running line, and a hidden line whose prompt never came.
 void on_quiet() {
   show_run_notice_when_quiet();
+  if (run_notice_standing() && line_hidden()) show_line_again();
   show_hidden_line_after_quiet(now_ms(), kOwedPromptQuietMs);
 }
 
