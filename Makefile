@@ -8,7 +8,7 @@ TEST_JOBS ?= $(shell j=$(JOBS); t=$$(( 2 * j < 8 ? 2 * j : 8 )); echo $$(( t > j
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all programs check test structure format format-check tidy demo demo-batch bench fuzz \
+.PHONY: all programs check test structure format format-check tidy demo demo-batch demo-dap bench fuzz \
   install uninstall deb clean
 
 # Everything, the tests too when their packages are there (one line says when not).
@@ -60,6 +60,16 @@ demo-batch:
 	scripts/install-deps build
 	$(MAKE) programs
 	scripts/demo --batch t.vok $(BUILD)
+
+# evmsim at 9600 on editors/demo/evm until Ctrl-C: open editors/demo in VS Code (with the
+# extension of editors/vscode) and press F5 to debug examples/t.asm.
+demo-dap:
+	scripts/install-deps build
+	$(MAKE) programs
+	@echo "evmsim serves the board on editors/demo/evm until Ctrl-C."
+	@echo "Open editors/demo in VS Code with the vok extension (code --install-extension"
+	@echo "a vok-debug.vsix made by: cd editors/vscode && npm ci && npx vsce package) and press F5."
+	$(BUILD)/evmsim --link editors/demo/evm --baud 9600
 
 bench:
 	scripts/install-deps build bench

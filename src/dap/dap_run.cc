@@ -112,3 +112,5 @@ int run_dap(const ProgramOptions& options) {
   seams() = saved;
   return state.output_failed ? 1 : 0;
 }
+
+void reset_dap_run() { state = DapRunState{}; }

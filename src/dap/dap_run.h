@@ -9,3 +9,5 @@
 // Serves one client until it disconnects or its input ends; returns the exit status
 // (0; 1 when standard output could not be written).
 int run_dap(const ProgramOptions& options);
+// Forgets a run (start of a run, and tests).
+void reset_dap_run();

@@ -28,6 +28,7 @@
 #include "symbols/listing_file.h"
 #include "symbols/symbol_file.h"
 #include "batch/batch_run.h"
+#include "dap/dap_run.h"
 #include "terminal/download/download.h"
 #include "terminal/download/download_screen.h"
 #include "terminal/options/program_options.h"
@@ -68,6 +69,7 @@ void reset_program_state() {
   reset_settings_file();
   reset_program_options();
   reset_batch_run();
+  reset_dap_run();
   reset_download_screen();
   reset_serial_port_names();
   reset_uucp_locks();

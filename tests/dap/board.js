@@ -38,6 +38,7 @@ class Board {
     const args = ['--link', this.link, '--baud', String(options.baud ?? 9600)];
     this.evmsim = cp.spawn(EVMSIM, args, { stdio: 'ignore' });
     await until(() => fs.existsSync(this.link), 5000, 'the link of evmsim');
+    if (options.client === false) return null;
     this.dc = new DebugClient(VOK, '--dap', 'vok', { cwd: this.folder }, !!process.env.VOK_DAP_STDERR);
     this.dc.defaultTimeout = options.timeout ?? 20000;
     await this.dc.start();
