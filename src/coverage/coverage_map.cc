@@ -14,7 +14,8 @@ namespace {
 constexpr uint8_t kBsr = 0xAD;
 constexpr uint8_t kJsrDirect = 0xBD;
 constexpr uint8_t kJsrExtended = 0xCD;
-constexpr uint16_t kFirstVector = 0x1FF0;
+constexpr uint16_t kFirstVector = 0x1FF0;  // the vectors: $1FF0-$1FFF
+constexpr uint16_t kLastVector = 0x1FFE;
 
 bool is_conditional_branch(uint8_t opcode) {
   return opcode <= 0x0F || (opcode >= 0x22 && opcode <= 0x2F);
@@ -118,7 +119,7 @@ std::set<uint16_t> routine_addresses(const CoverageRecord& record, const SourceL
       found.insert(static_cast<uint16_t>(listing.byte_of(line, 1) << 8 | listing.byte_of(line, 2)));
     for (uint32_t i = 0; i + 1 < line.byte_count; ++i) {
       const uint32_t at = line.address + i;
-      if (at >= kFirstVector && at <= 0xFFFE && at % 2 == 0)
+      if (at >= kFirstVector && at <= kLastVector && at % 2 == 0)
         found.insert(
             static_cast<uint16_t>(listing.byte_of(line, i) << 8 | listing.byte_of(line, i + 1)));
     }

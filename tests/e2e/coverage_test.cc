@@ -292,7 +292,9 @@ TEST_F(Coverage, IncludeFilesRoutinesNeverCalledAndBranchesTakenOneWay) {
                "        bsr     NEVER\n"
                "DONE:   swi\n"
                "NEVER:  clra\n"
-               "        rts\n");
+               "        rts\n"
+               "        .org    0x2000\n"
+               "TABLE:  .dw     DONE            ; data above the vectors: no routine\n");
   folder.write("twice.inc",
                "; twice.inc - A = 2 * A\n"
                "TWICE:  asla\n"
