@@ -93,45 +93,40 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Appends listing to into, its files and lines after those there.
-void append_listing(const SourceListing& listing, SourceListing* into) {
-  const auto files = static_cast<uint32_t>(into->files.size());
-  const auto bytes = static_cast<uint32_t>(into->bytes.size());
-  into->files.insert(into->files.end(), listing.files.begin(), listing.files.end());
-  into->bytes.insert(into->bytes.end(), listing.bytes.begin(), listing.bytes.end());
-  for (SourceLine line : listing.lines) {
-    line.file += files;
-    line.first_byte += bytes;
-    into->lines.push_back(std::move(line));
+// Names each source file from the folder of the listing that names it, as its
+// assembler saw it.
+void name_files_from_their_listings(SourceListing* listing) {
+  std::vector<bool> named(listing->files.size(), false);
+  for (const ListingModule& module : listing->modules) {
+    const std::string folder = folder_of(module.listing);
+    for (uint32_t i = 0; i < module.line_count; ++i) {
+      const uint32_t file = listing->lines[module.first_line + i].file;
+      if (named[file]) continue;
+      named[file] = true;
+      if (!listing->files[file].starts_with("/"))
+        listing->files[file] = folder + listing->files[file];
+    }
   }
 }
 
-// The listings named, or the one found beside the files of vok.prf, read into one.
+// The listings named, or those of the program beside the files of vok.prf (a listing
+// for each module), read into one by the listing readers.
 bool read_listings(const CoverageOptions& options, SourceListing* listing) {
   std::vector<std::string> paths = options.listings;
   if (paths.empty()) {
     settings_load();
-    const std::string beside = source_listing_beside();
-    if (beside.empty()) {
+    paths = source_listings_beside();
+    if (paths.empty()) {
       say("vok: no listing beside the symbol file or the load file of vok.prf: name one with "
           "--listing");
       return false;
     }
-    paths.push_back(beside);
   }
-  for (const std::string& path : paths) {
-    std::string said;
-    const bool loaded = load_source_listing(path.c_str(), &said);
-    if (!said.empty()) say("vok: " + said);
-    if (!loaded) return false;
-    SourceListing one = *source_listing();
-    // File names relative to the listing's folder, as its assembler saw them.
-    for (std::string& file : one.files)
-      if (!file.starts_with("/")) file = folder_of(path) + file;
-    append_listing(one, listing);
-    discard_source_listing();
-  }
-  index_source_lines(*listing);
+  std::string said;
+  const bool read = read_program_listings(paths, listing, &said);
+  if (!said.empty()) say("vok: " + said);
+  if (!read) return false;
+  name_files_from_their_listings(listing);
   return true;
 }
 

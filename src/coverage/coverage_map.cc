@@ -66,37 +66,38 @@ bool holds_data(std::string_view text) {
   return (!operation.empty() && operation[0] == '.') || kData.count(operation) > 0;
 }
 
-// A line that is a label alone (a comment may follow it).
-bool is_label_alone(std::string_view text) {
-  const std::string label = label_of(text, true);
-  if (label.empty()) return false;
-  size_t at = label.size();
-  while (at < text.size() && text[at] == ':') ++at;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-  return at == text.size() || text[at] == ';';
-}
-
 std::string hex4(uint16_t value) {
   char text[8];
   std::snprintf(text, sizeof text, "%04X", value);
   return text;
 }
 
-// The name of the routine at address: the label of its line of code, or of a line of a
-// label alone just before it at the same address; else its address.
+// The name of the routine at address: the label of its line of code, or of a line at
+// the same address without bytes before it (a label alone, or a macro's call whose
+// expansion holds the code); else its address.
 std::string routine_name(const SourceListing& listing, uint16_t address) {
-  std::string alone;
+  std::string before;
   for (const SourceLine& line : listing.lines) {
     if (line.address != address) continue;
     if (line.byte_count > 0) {
       std::string label = label_of(line.text, false);
       if (!label.empty()) return label;
-      if (!alone.empty()) return alone;
-    } else if (alone.empty() && is_label_alone(line.text)) {
-      alone = label_of(line.text, true);
+      if (!before.empty()) return before;
+    } else if (before.empty()) {
+      before = label_of(line.text, true);
     }
   }
-  return alone.empty() ? "$" + hex4(address) : alone;
+  if (!before.empty()) return before;
+  // A macro's call in a relocatable area keeps its offset in the area, its expansion
+  // the linked address: the call is the line of the same number.
+  if (const SourceLine* code = source_line_at(listing, address)) {
+    for (const SourceLine& line : listing.lines) {
+      if (line.file != code->file || line.number != code->number) continue;
+      std::string label = label_of(line.text, true);
+      if (!label.empty()) return label;
+    }
+  }
+  return "$" + hex4(address);
 }
 
 std::string in_folder(const std::string& folder, const std::string& name) {

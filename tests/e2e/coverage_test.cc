@@ -330,6 +330,40 @@ TEST_F(Coverage, IncludeFilesRoutinesNeverCalledAndBranchesTakenOneWay) {
   EXPECT_EQ(status, 0) << html;
 }
 
+// The relocatable program of two areas, an include file and a macro, linked by
+// sdld6808: its .rst is found beside the symbol file that vok.prf names, and the lines
+// of the include file and the macro's expansion count. MAIN (after INIT, which the
+// include file puts first) loops for ever: stopped by rd.
+TEST_F(Coverage, ALinkedProgramOfAreasAnIncludeFileAndAMacro) {
+  ASSERT_EQ(assemble_multi_program(folder.path()), "");
+  folder.write(
+      "main.vok",
+      "!download main.s19\n!expect-not LOAD ERROR\ng 203\n!wait 100\nrd\n!expect ABORTED\n");
+  folder.write("vok.prf", "Data File for VOK - Zavex, Inc.\nload,main.s19\nsymbols,main.sym,A\n");
+  run_recorded(folder, "main.vok", "main.cov");
+  std::string out;
+  std::string err;
+  ASSERT_EQ(run_vok(folder, {"--coverage", "main.cov"}, &out, &err), 0) << err;
+  const auto entered = tracefile_entries(out, "defs.inc", "FNDA");
+  ASSERT_EQ(entered.count("INIT"), 1u) << out;
+  const auto help = tracefile_entries(out, "main.asm", "FNDA");
+  ASSERT_EQ(help.count("HELP"), 1u) << out;
+  const uint64_t init_calls = std::stoull(entered.at("INIT"));
+  const uint64_t help_calls = std::stoull(help.at("HELP"));
+  EXPECT_GT(init_calls, 0u);
+  EXPECT_TRUE(help_calls == init_calls || help_calls + 1 == init_calls)
+      << init_calls << " " << help_calls;
+  // The board is stopped wherever it is: a call may not have reached its routine yet.
+  const auto included = tracefile_entries(out, "defs.inc", "DA");
+  const uint64_t init_runs = std::stoull(included.at("7"));
+  EXPECT_TRUE(init_runs == init_calls || init_runs + 1 == init_calls) << "INIT: clr PORTA";
+  const auto lines = tracefile_entries(out, "main.asm", "DA");
+  const uint64_t help_runs = std::stoull(lines.at("12"));
+  EXPECT_TRUE(help_runs == help_calls || help_runs + 1 == help_calls)
+      << "HELP: SETB 3, the macro's lines";
+  EXPECT_EQ(lines.count("9"), 0u) << "TABLE's data is no code";
+}
+
 // What vok --coverage refuses, and the one line for code that no listing holds.
 TEST_F(Coverage, FaultsEndWithTheirStatusAndAMessage) {
   copy_example(folder, "t");
