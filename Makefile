@@ -117,6 +117,6 @@ deb:
 # Every build folder that the targets above and .ci/run make (BUILD and its -deb,
 # -bench, -fuzz and -asan siblings), and the package that make deb copied here.
 clean:
-	rm -rf $(BUILD) $(DEB_BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan \
-	  build build-deb build-bench build-fuzz build-asan
+	rm -rf $(sort $(BUILD) $(DEB_BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan \
+	  build build-deb build-bench build-fuzz build-asan)
 	rm -f vok_*.deb
