@@ -110,14 +110,14 @@ std::string cobertura_report(const CoverageMap& map, const std::string& version,
     std::string lines;
     for (const auto& [number, line] : map.lines[file]) {
       tally.add(line);
-      lines += "          " + line_element(number, line);
+      lines.append("          ").append(line_element(number, line));
     }
     total.add(tally);
     const std::string name = escaped(map.files[file]);
-    classes += "      <class name=\"" + name + "\" filename=\"" + name + "\" " + tally.rates() +
-               " complexity=\"0\">\n        <methods>\n" + methods_of(map, file) +
-               "        </methods>\n        <lines>\n" + lines +
-               "        </lines>\n      </class>\n";
+    classes.append("      <class name=\"").append(name).append("\" filename=\"").append(name);
+    classes.append("\" ").append(tally.rates()).append(" complexity=\"0\">\n        <methods>\n");
+    classes.append(methods_of(map, file)).append("        </methods>\n        <lines>\n");
+    classes.append(lines).append("        </lines>\n      </class>\n");
   }
   return "<?xml version=\"1.0\" ?>\n"
          "<!DOCTYPE coverage SYSTEM \"http://cobertura.sourceforge.net/xml/coverage-04.dtd\">\n"

@@ -229,9 +229,12 @@ class Mapper {
 
   void map_vectors() {
     for (const auto& [vector, counts] : record_.vectors) {
+      // The routine's address by value: a lambda of C++20 may name a structured binding,
+      // clang 14 (clang-tidy's) may not.
+      const uint16_t address = counts.routine;
       auto routine =
           std::find_if(map_.routines.begin(), map_.routines.end(),
-                       [&](const CoveredRoutine& r) { return r.address == counts.routine; });
+                       [address](const CoveredRoutine& r) { return r.address == address; });
       map_.vectors.push_back(
           {vector, routine != map_.routines.end() ? routine->name : "$" + hex4(counts.routine),
            counts.entries, counts.cycles, counts.longest});

@@ -168,7 +168,7 @@ TEST(PortLocks, WhatIsNoFileWhereTheLockGoesRefusesThePortWithoutHanging) {
     VokSession vok(port.vok_on(port.link));
     EXPECT_EQ(vok.wait_exit(10000), 4) << kind << vok.screen_text();
     ASSERT_TRUE(vok.read_all_written());
-    EXPECT_NE(vok.output().find("refused: its lock file " + file + " is " + kind),
+    EXPECT_NE(vok.output().find(std::string("refused: its lock file ").append(file).append(" is ").append(kind)),
               std::string::npos)
         << vok.output();
   }

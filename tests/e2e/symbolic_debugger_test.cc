@@ -33,7 +33,7 @@ std::string times(int n, const std::string& key) {
 // The board's bytes as symbolic mode must show them with no symbols added: the prompt
 // as '$'; CRs left out on both sides, since the terminal adds its own before each LF.
 // The line that said a program runs, and the blanks that took it away, are vok's own.
-std::string as_shown(std::string text) {
+std::string as_shown(const std::string& text) {
   std::string out;
   for (char c : text) {
     if (c == '\r') continue;
