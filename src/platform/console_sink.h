@@ -27,3 +27,5 @@ ConsoleSink* make_terminal_console_sink();
 // Writes text to the process's own standard error (descriptor 2) at once, past the
 // console: the messages of batch mode, whose standard output is the session.
 void write_standard_error(const char* text);
+// True when standard error is a terminal (a person reads it), not a file or a pipe.
+bool standard_error_is_terminal();

@@ -67,6 +67,8 @@ ConsoleSink* make_terminal_console_sink() {
   return &sink;
 }
 
+bool standard_error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
 void write_standard_error(const char* text) {
   size_t length = std::strlen(text);
   size_t done = 0;

@@ -17,6 +17,7 @@
 #include "platform/port_opening.h"
 #include "platform/serial_device.h"
 #include "platform/tcp_serial_device.h"
+#include "platform/process_name.h"
 #include "platform/uucp_lock.h"
 
 namespace {
@@ -27,6 +28,10 @@ struct OpenFailure {
   std::string reason;
 };
 OpenFailure open_failure;
+
+// What a process's name may hold to be shown as it is.
+constexpr char kPlainNameCharacters[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._+-";
 
 void note_failure(int code, std::string reason) {
   open_failure.code = code;
@@ -131,7 +136,11 @@ int take_uucp_lock(const char* path, UucpLock* lock) {
                                    ", not a lock file (remove it if nobody uses the port)");
     return kSerialInUse;
   }
-  note_failure(kSerialInUse, "in use by another program (process " +
+  std::string program = process_command_name(attempt.holder);
+  // The name is the other program's own choice: only plain words of it are shown.
+  if (program.empty() || program.find_first_not_of(kPlainNameCharacters) != std::string::npos)
+    program = "another program";
+  note_failure(kSerialInUse, "in use by " + program + " (process " +
                                  std::to_string(attempt.holder) + ", lock file " + attempt.file +
                                  ")");
   return kSerialInUse;

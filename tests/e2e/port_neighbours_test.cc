@@ -80,6 +80,24 @@ struct LockedPort {
   TempFolder folder;
 };
 
+// What vok wrote with its line ends made blanks: a message broken between words to fit
+// the screen reads as one line again.
+std::string as_one_line(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') continue;
+    line += c == '\n' ? ' ' : c;
+  }
+  return line;
+}
+
+// This process's command name, as the kernel keeps it (at most 15 bytes).
+std::string own_command_name() {
+  std::string name = read_file("/proc/self/comm");
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
 bool lock_folder_usable() { return access(kLockFolder, W_OK) == 0; }
 
 TEST(PortLocks, ALiveLockRefusesThePortAndVoksOwnGoesOnEveryWayOutOrIsTakenOverWhenStale) {
@@ -94,10 +112,12 @@ TEST(PortLocks, ALiveLockRefusesThePortAndVoksOwnGoesOnEveryWayOutOrIsTakenOverW
     VokSession vok(port.vok_on(port.evm.slave_path()));
     EXPECT_EQ(vok.wait_exit(), 4);
     ASSERT_TRUE(vok.read_all_written());
-    const std::string reason = "in use by another program (process " +
+    // The holder is this test's own process: it is named by its command name.
+    const std::string reason = "in use by " + own_command_name() + " (process " +
                                std::to_string(getpid()) + ", lock file " + port.device_lock() +
                                ")";
-    EXPECT_NE(vok.output().find("vok: " + port.evm.slave_path() + ": " + reason), std::string::npos)
+    EXPECT_NE(as_one_line(vok.output()).find("vok: " + port.evm.slave_path() + ": " + reason),
+              std::string::npos)
         << vok.output();
     EXPECT_EQ(read_file(port.device_lock()), holder) << "another's lock is left alone";
   }
@@ -210,13 +230,23 @@ TEST(PortLocks, MinicomAndVokKeepOutOfEachOthersPort) {
     VokSession minicom(minicom_on(given, home));
     ASSERT_TRUE(minicom.wait_until([&] { return read_file(lock) == pid_text(minicom.pid()); }))
         << given << "\n" << minicom.screen_text();
-    VokSession vok(port.vok_on(port.link));
+    VokOptions options = port.vok_on(port.link);
+    options.rows = 24;
+    VokSession vok(options);
     EXPECT_EQ(vok.wait_exit(), 4) << vok.screen_text();
     ASSERT_TRUE(vok.read_all_written());
-    EXPECT_NE(vok.output().find("in use by another program (process " +
-                                std::to_string(minicom.pid()) + ", lock file " + lock + ")"),
-              std::string::npos)
-        << vok.output();
+    const std::string reason =
+        "in use by minicom (process " + std::to_string(minicom.pid()) + ", lock file " + lock + ")";
+    EXPECT_NE(as_one_line(vok.output()).find(reason), std::string::npos) << vok.output();
+    // On the 80-column screen the message, and its copy on standard error after the
+    // screen has gone, break between words only: the rows joined with blanks give both
+    // back whole.
+    std::string rows;
+    for (int row = 1; row <= 24; ++row) rows += vok.screen_row(row) + " ";
+    const size_t first = rows.find(reason);
+    EXPECT_NE(first, std::string::npos) << vok.screen_text();
+    EXPECT_NE(rows.find("vok: ./" + port.link + ": " + reason, first + 1), std::string::npos)
+        << vok.screen_text();
     minicom.send_signal(SIGTERM);
     minicom.wait_exit();
   }

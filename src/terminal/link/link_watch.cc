@@ -1,7 +1,9 @@
 #include "terminal/link/link_watch.h"
 
 #include "console/console_output.h"
+#include "console/screen_size.h"
 #include "console/visible_text.h"
+#include "console/word_wrap.h"
 #include "platform/serial_kit.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/serial_link.h"
@@ -9,8 +11,9 @@
 namespace {
 
 void tell_in_use() {
-  console_printf("\n*** %s is %s; retrying less often.\n",
-                 visible_text(link_device_name()).c_str(), link_in_use_reason());
+  std::string told = "*** " + visible_text(link_device_name()) + " is " + link_in_use_reason() +
+                     "; retrying less often.";
+  console_printf("\n%s\n", wrap_words(told, static_cast<size_t>(screen_columns() - 1)).c_str());
 }
 
 }  // namespace

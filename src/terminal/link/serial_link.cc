@@ -8,7 +8,10 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/keys.h"
+#include "console/screen_size.h"
 #include "console/visible_text.h"
+#include "console/word_wrap.h"
+#include "platform/console_sink.h"
 #include "platform/break_signal.h"
 #include "platform/port_opening.h"
 #include "platform/process_exit.h"
@@ -33,12 +36,16 @@ constexpr int kInUseRetryLimitMs = 16000;
 
 // The screen's message stays as it was; the same reason goes to standard error once
 // the terminal is back, where it stands after the screen has gone and scripts look.
+// Both are broken between words to fit the screen, but for a script's one line.
 [[noreturn]] void fail_open(int code, const char* device_name) {
   std::string reason = link_open_failure(code);
   console_printf("\n Port didn't open, code %d.", code);
-  console_printf("\n%s: %s.\n", visible_text(device_name).c_str(), reason.c_str());
-  std::string line = "vok: " + visible_text(device_name) + ": " + reason + "\n";
-  exit_program(code, line.c_str());
+  std::string told = visible_text(device_name) + ": " + reason + ".";
+  console_printf("\n%s\n", wrap_words(told, static_cast<size_t>(screen_columns() - 1)).c_str());
+  // One line for a script that reads it; broken between words on a terminal.
+  std::string line = "vok: " + visible_text(device_name) + ": " + reason;
+  if (standard_error_is_terminal()) line = wrap_words(line, static_cast<size_t>(screen_columns() - 1));
+  exit_program(code, (line + "\n").c_str());
 }
 
 // Waits for room in the transmit ring; false when the line took nothing for too long.
