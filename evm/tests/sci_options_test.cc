@@ -1,6 +1,7 @@
 // evmsim's command line for the SCI's own line: --sci PATH or --sci-tcp HOST:PORT, not both.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace evm {
 namespace {
 
 struct OptionRow {
+  const char* name;               // the case's name in the test list
   std::vector<const char*> args;  // after "evmsim --link L"
   const char* error;              // empty when the line is good
   const char* sci_path;
@@ -18,18 +20,22 @@ struct OptionRow {
 };
 
 const OptionRow kRows[] = {
-    {{}, "", "", "", 0},
-    {{"--sci", "/tmp/sci"}, "", "/tmp/sci", "", 0},
-    {{"--sci-tcp", "127.0.0.1:7001"}, "", "", "127.0.0.1", 7001},
-    {{"--sci-tcp", "[::1]:0"}, "", "", "::1", 0},
-    {{"--sci-tcp", "7001"}, "bad address 7001 (HOST:PORT)", "", "", 0},
-    {{"--sci"}, "--sci needs a value", "", "", 0},
-    {{"--sci", "a", "--sci-tcp", "h:1"},
+    {"NoSciLine", {}, "", "", "", 0},
+    {"SciOnAPath", {"--sci", "/tmp/sci"}, "", "/tmp/sci", "", 0},
+    {"SciOnTcp", {"--sci-tcp", "127.0.0.1:7001"}, "", "", "127.0.0.1", 7001},
+    {"SciOnTcpIpv6", {"--sci-tcp", "[::1]:0"}, "", "", "::1", 0},
+    {"SciTcpWithoutAHost", {"--sci-tcp", "7001"}, "bad address 7001 (HOST:PORT)", "", "", 0},
+    {"SciWithoutAPath", {"--sci"}, "--sci needs a value", "", "", 0},
+    {"BothSciAndSciTcp",
+     {"--sci", "a", "--sci-tcp", "h:1"},
      "give at most one of --sci PATH and --sci-tcp HOST:PORT",
      "",
      "",
      0},
 };
+
+// The case's name where the test list shows its parameter.
+void PrintTo(const OptionRow& row, std::ostream* out) { *out << row.name; }
 
 class SciOptions : public ::testing::TestWithParam<OptionRow> {};
 
@@ -50,7 +56,10 @@ TEST_P(SciOptions, Parse) {
   EXPECT_FALSE(options.tcp) << "the monitor's line stays on --link";
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, SciOptions, ::testing::ValuesIn(kRows));
+INSTANTIATE_TEST_SUITE_P(CommandLine, SciOptions, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<OptionRow>& row) {
+                           return std::string(row.param.name);
+                         });
 
 
 // The SPI's line and the part's options: --spi PATH or --spi-tcp HOST:PORT, --map PART,
