@@ -131,7 +131,8 @@ def exit_tables(text):
     except ValueError:
         return None
     end = batch + 1
-    while end < len(lines) and lines[end].strip():
+    # The table ends at a blank line, a manual page's request or the README's fence.
+    while end < len(lines) and lines[end].strip() and not lines[end].startswith((".", "```")):
         end += 1
     return lines[start:end]
 
