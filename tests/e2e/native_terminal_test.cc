@@ -246,13 +246,15 @@ TEST(NativeTerminal, PortThatCannotBeOpenedEndsWithItsOwnStatus) {
     EXPECT_NE(vok.output().find(" Port didn't open, code " + std::to_string(c.status) + "."),
               std::string::npos)
         << vok.output();
-    size_t on_screen = vok.output().find(c.device + ": " + c.reason + ".");
+    // Both copies of the reason are broken between words to fit the screen.
+    const std::string written = as_one_line(vok.output());
+    size_t on_screen = written.find(c.device + ": " + c.reason + ".");
     EXPECT_NE(on_screen, std::string::npos) << vok.output();
     // The same reason on standard error, after the terminal has been given back.
-    size_t last_line = vok.output().rfind("vok: " + c.device + ": " + c.reason + "\r\n");
+    size_t last_line = written.rfind("vok: " + c.device + ": " + c.reason + " ");
     EXPECT_NE(last_line, std::string::npos) << vok.output();
     EXPECT_GT(last_line, on_screen) << vok.output();
-    EXPECT_GT(last_line, vok.output().rfind("\x1b[?25h")) << "after the cursor is shown again";
+    EXPECT_GT(last_line, written.rfind("\x1b[?25h")) << "after the cursor is shown again";
     EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode())) << c.device;
   }
 }

@@ -80,17 +80,6 @@ struct LockedPort {
   TempFolder folder;
 };
 
-// What vok wrote with its line ends made blanks: a message broken between words to fit
-// the screen reads as one line again.
-std::string as_one_line(const std::string& text) {
-  std::string line;
-  for (char c : text) {
-    if (c == '\r') continue;
-    line += c == '\n' ? ' ' : c;
-  }
-  return line;
-}
-
 // This process's command name, as the kernel keeps it (at most 15 bytes).
 std::string own_command_name() {
   std::string name = read_file("/proc/self/comm");
@@ -312,11 +301,13 @@ TEST(PortFailures, AMissingDeviceIsToldOnStandardErrorWithTheStatusOfEachMode) {
     EXPECT_EQ(vok.wait_exit(), 2) << p.port << ": the port-open code, as ever";
     ASSERT_TRUE(vok.read_all_written());
     EXPECT_TRUE(same_terminal_mode(vok.terminal_mode(), vok.initial_mode()));
-    const std::string& out = vok.output();
-    size_t last = out.rfind(p.reason);
+    // Broken between words on this terminal's standard error: read as one line.
+    const std::string out = as_one_line(vok.output());
+    const std::string reason = as_one_line(p.reason);
+    size_t last = out.rfind(reason);
     ASSERT_NE(last, std::string::npos) << out;
     EXPECT_GT(last, out.find("Port didn't open, code 2.")) << "after the screen's message";
-    EXPECT_EQ(last + p.reason.size(), out.size()) << "the last thing written";
+    EXPECT_EQ(last + reason.size(), out.size()) << "the last thing written";
   }
 
   DetachedOptions batch;

@@ -556,3 +556,12 @@ struct termios VokSession::terminal_mode() const {
   tcgetattr(screen_.held_slave(), &t);
   return t;
 }
+
+std::string as_one_line(const std::string& written) {
+  std::string line;
+  for (char c : written) {
+    if (c == '\r') continue;
+    line += c == '\n' ? ' ' : c;
+  }
+  return line;
+}

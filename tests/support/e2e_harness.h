@@ -185,3 +185,6 @@ std::vector<pid_t> child_processes(pid_t pid);
 // showing whole modes.
 std::string stty_g(const struct termios& mode);
 
+// What vok wrote with its line ends made blanks (CRs dropped): a message that vok broke
+// between words to fit the screen reads as one line again.
+std::string as_one_line(const std::string& written);
