@@ -253,7 +253,7 @@ TEST(NetworkSerial, AServerThatCannotBeReachedAtStartEndsWithItsCode) {
     EXPECT_NE(vok.output().find("Port didn't open, code " + std::to_string(c.status) + "."),
               std::string::npos)
         << vok.output();
-    EXPECT_NE(vok.output().find(c.port + ": " + c.reason + "."), std::string::npos) << vok.output();
+    EXPECT_NE(as_one_line(vok.output()).find(c.port + ": " + c.reason + "."), std::string::npos) << vok.output();
   }
 }
 

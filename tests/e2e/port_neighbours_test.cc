@@ -177,7 +177,8 @@ TEST(PortLocks, WhatIsNoFileWhereTheLockGoesRefusesThePortWithoutHanging) {
     VokSession vok(port.vok_on(port.link));
     EXPECT_EQ(vok.wait_exit(10000), 4) << kind << vok.screen_text();
     ASSERT_TRUE(vok.read_all_written());
-    EXPECT_NE(vok.output().find(std::string("refused: its lock file ").append(file).append(" is ").append(kind)),
+    EXPECT_NE(as_one_line(vok.output())
+                  .find(std::string("refused: its lock file ").append(file).append(" is ").append(kind)),
               std::string::npos)
         << vok.output();
   }
