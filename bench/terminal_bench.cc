@@ -94,7 +94,7 @@ std::string symbols_folder;
 
 // vok started in symbolic mode in symbols_folder, its help screen read.
 pid_t start_symbolic_vok(Pty& screen, Pty& evm) {
-  pid_t pid = start_program({VOK_BINARY}, screen, nullptr, evm.path, symbols_folder);
+  pid_t pid = start_program({VOK_BINARY, "--sym"}, screen, nullptr, evm.path, symbols_folder);
   settle(screen.master, 300);
   settle(evm.master, 50);
   return pid;
@@ -261,7 +261,8 @@ int main() {
   // vok and cat take turns, five runs each, so that neither gains from running first or
   // last on a busy machine; the medians are compared.
   std::string data = burst_data();
-  std::vector<double> vok_rates, cat_rates;
+  std::vector<double> vok_rates, cat_rates, picocom_rates;
+  const bool picocom_found = run_seconds({"picocom", "--help"}) >= 0;
   for (int round = 0; round < rounds(5); ++round) {
     {
       Pty screen, evm;
@@ -276,13 +277,26 @@ int main() {
       cat_rates.push_back(burst_rate(screen, evm, data));
       stop(cat);
     }
+    if (picocom_found) {
+      Pty screen, evm;
+      pid_t picocom = start({"picocom", "-q", evm.path}, screen, nullptr, evm.path);
+      settle(screen.master, 200);
+      picocom_rates.push_back(burst_rate(screen, evm, data));
+      stop(picocom);
+    }
   }
   std::sort(vok_rates.begin(), vok_rates.end());
   std::sort(cat_rates.begin(), cat_rates.end());
+  std::sort(picocom_rates.begin(), picocom_rates.end());
   double vok_rate = vok_rates[vok_rates.size() / 2], cat_rate = cat_rates[cat_rates.size() / 2];
   std::printf("4 MB burst to the screen (median of 5): vok %.1f MB/s, cat %.1f MB/s, ratio %.2f "
               "(goal: 0.97)\n",
               vok_rate / 1e6, cat_rate / 1e6, vok_rate / cat_rate);
+  if (!picocom_rates.empty()) {
+    double picocom_rate = picocom_rates[picocom_rates.size() / 2];
+    std::printf("  picocom on the same pseudo-terminals: %.1f MB/s, %.2f of cat\n",
+                picocom_rate / 1e6, picocom_rate / cat_rate);
+  }
   symbolic_burst_figures();
   // Again in turns: six rounds of 50 keys each.
   std::vector<double> vok_keys, cat_keys;
