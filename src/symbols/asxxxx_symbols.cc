@@ -1,5 +1,6 @@
 #include "symbols/asxxxx_symbols.h"
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -101,11 +102,12 @@ void AsxxxxSymbolReader::take_symbol_entry(const std::string& entry,
 // "   2 DEMO0      size   2D   flags    8": flag 8 marks an absolute area.
 void AsxxxxSymbolReader::take_area_line(const std::string& line) {
   std::vector<std::string> words = words_of(line);
-  if (words.size() < 6 || !is_digits(words[0]) || words[4] != "flags" || !is_hex_text(words[5]) ||
-      words[5].size() > 8)
+  if (words.size() < 6 || !is_digits(words[0]) || words[2] != "size" || !is_hex_text(words[3]) ||
+      words[3].size() > 8 || words[4] != "flags" || !is_hex_text(words[5]) || words[5].size() > 8)
     return;
-  if (std::stoul(words[5], nullptr, 16) & 0x08)
-    absolute_areas_.push_back(static_cast<unsigned>(std::stoul(words[0])));
+  areas_.push_back({static_cast<unsigned>(std::stoul(words[0])), words[1],
+                    static_cast<uint32_t>(std::stoul(words[3], nullptr, 16)),
+                    static_cast<uint32_t>(std::stoul(words[5], nullptr, 16))});
 }
 
 // Under "Value  Global", after its line of dashes: "     00000203  MAIN", up to three
@@ -134,10 +136,21 @@ void AsxxxxSymbolReader::take_map_line(const std::string& line, std::vector<Asxx
 
 void AsxxxxSymbolReader::finish(std::vector<AsxxxxSymbol>* ready) {
   for (const Held& held : held_) {
-    bool absolute = false;
-    for (unsigned area : absolute_areas_) absolute = absolute || area == held.area;
-    if (absolute) {
+    const AsxxxxArea* area = nullptr;
+    for (const AsxxxxArea& a : areas_)
+      if (a.number == held.area) area = &a;
+    auto base = area ? bases_.find(area->name) : bases_.end();
+    if (area && (area->flags & 0x08)) {
       ready->push_back(held.symbol);
+    } else if (base != bases_.end()) {
+      uint32_t value =
+          base->second + static_cast<uint32_t>(std::stoul(held.symbol.value, nullptr, 16));
+      char text[16];
+      std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
+      AsxxxxSymbol placed = held.symbol;
+      placed.value = text;
+      placed.area_end = base->second + area->size;
+      ready->push_back(placed);
     } else {
       ++left_out_;
     }

@@ -9,13 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "console/notice_lines.h"
 #include "console/dos_text_reader.h"
 #include "console/keyboard.h"
+#include "console/notice_lines.h"
 #include "console/screen.h"
 #include "console/visible_text.h"
 #include "platform/break_signal.h"
 #include "symbols/asxxxx_listing.h"
+#include "symbols/asxxxx_map.h"
 #include "symbols/motorola_listing.h"
 #include "symbols/srecord_image.h"
 #include "terminal/link/program_state.h"
@@ -338,28 +339,11 @@ namespace {
 // The files an sdld6808 map names under "Files Linked" (the .rel of each module).
 std::vector<std::string> linked_files(const std::string& map) {
   std::vector<std::string> files;
-  DosTextReader reader;
-  char line[kLineSize];
-  if (!reader.open_regular(map.c_str()) || !reader.read_line(line, sizeof line) ||
-      std::string_view(line).find("ASxxxx Linker") == std::string_view::npos)
-    return files;
-  bool in_list = false;
-  while (reader.position() < kMostIncludeBytes && reader.read_line(line, sizeof line)) {
-    std::string_view text(line);
-    if (text.starts_with("Files Linked")) {
-      in_list = true;
-      continue;
-    }
-    if (!in_list) continue;
-    if (text.starts_with("\f") || text.starts_with("Libraries Linked") ||
-        text.starts_with("User Base")) {
-      in_list = false;
-      continue;
-    }
-    size_t end = text.find_first_of(" \t\n");
-    std::string_view file = text.substr(0, end);
-    if (ends_with(file, ".rel") || ends_with(file, ".o")) files.emplace_back(file);
+  AsxxxxMap layout;
+  if (!read_asxxxx_map(map, &layout)) return files;
+  for (const AsxxxxLinkedModule& module : layout.modules) {
     if (files.size() >= kMostIncludesCounted) break;
+    files.push_back(module.file);
   }
   return files;
 }

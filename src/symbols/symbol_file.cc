@@ -17,6 +17,7 @@
 #include "console/visible_text.h"
 #include "platform/break_signal.h"
 #include "platform/regular_file.h"
+#include "symbols/asxxxx_map.h"
 #include "symbols/asxxxx_symbols.h"
 #include "symbols/listing_file.h"
 #include "symbols/symbol_table.h"
@@ -47,6 +48,10 @@ struct SymbolLoad {
   // define with different values.
   std::vector<std::string> listings;
   std::vector<std::string> ambiguous;
+  // Symbol tables placed by a map: the map, and the first table it names that could not
+  // be read (the modules from it on are left out).
+  std::string placing_map;
+  std::string unread_table;
 };
 SymbolLoad load;
 
@@ -135,20 +140,22 @@ bool opens_as_asxxxx(const char* path) {
          is_asxxxx_header(line);
 }
 
+std::string lower_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+  return text;
+}
+
 bool add_asxxxx_symbols(std::vector<AsxxxxSymbol>& ready, bool from_map) {
   for (const AsxxxxSymbol& symbol : ready) {
     SymbolKind kind = from_map         ? SymbolKind::kUnknown
                       : symbol.equate ? SymbolKind::kEquate
                                       : SymbolKind::kLabel;
+    // A name two modules define (a global of one, a local of the other) stays refused.
+    if (ambiguous_symbol(lower_case(symbol.name).c_str())) continue;
     if (!add_symbol_line((symbol.name + " " + symbol.value).c_str(), kind)) return false;
   }
   ready.clear();
   return true;
-}
-
-std::string lower_case(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
-  return text;
 }
 
 std::string hex4(uint16_t value) {
@@ -200,23 +207,126 @@ bool add_listed_symbols(const SourceListing& listing) {
   return true;
 }
 
-// The program's listings beside the symbol file, when there are any: their symbols go
-// in first.
-bool read_program_symbols() {
-  std::vector<std::string> paths = program_listing_paths(symbol_file_name);
-  if (paths.empty()) return true;
-  auto listing = std::make_unique<SourceListing>();
-  std::string said;
-  read_program_listings(paths, listing.get(), &said);
-  for (const ListingModule& module : listing->modules)
-    if (!module.symbols.empty()) load.listings.push_back(module.listing);
-  return add_listed_symbols(*listing);
-}
-
 bool any_relocated(const std::vector<std::string>& listings) {
   for (const std::string& path : listings)
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".rst") == 0) return true;
   return false;
+}
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// path without the extension of its last part.
+std::string stem_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+  return path.substr(0, dot);
+}
+
+// Where the module's part of each relocatable area of its table begins: the area's base
+// in the map, after what the modules linked before it put there (the parts of a
+// concatenated area follow each other in link order; an overlaid one's all begin at the
+// base). *used: each area's bytes so far.
+std::map<std::string, uint32_t> module_bases(const std::vector<AsxxxxArea>& areas,
+                                             const std::map<std::string, uint32_t>& map_bases,
+                                             std::map<std::string, uint32_t>* used) {
+  std::map<std::string, uint32_t> bases;
+  for (const AsxxxxArea& area : areas) {
+    auto base = map_bases.find(area.name);
+    if ((area.flags & 0x08) || base == map_bases.end()) continue;
+    bases[area.name] = base->second + (*used)[area.name];
+    if (!(area.flags & 0x04)) (*used)[area.name] += area.size;
+  }
+  return bases;
+}
+
+// Reads one module's symbol table (its .sym), bounded and interruptibly as the symbol
+// file is, with its areas placed as the map says, into *module. False when it is not
+// there or not an assembler's table, or the load ended in it.
+bool read_placed_table(const std::string& path, const std::map<std::string, uint32_t>& map_bases,
+                       std::map<std::string, uint32_t>* used, ListingModule* module) {
+  DosTextReader table;
+  if (!table.open_regular(path.c_str())) return false;
+  DosTextReader* named = symbol_file;
+  symbol_file = &table;
+  char line[kLineSize];
+  std::vector<AsxxxxSymbol> ready;
+  bool read = next_line(line, sizeof line) && is_asxxxx_header(line);
+  AsxxxxSymbolReader reader(read ? line : "");
+  read = read && !reader.is_map();
+  if (read) {
+    do reader.take_line(line, &ready);
+    while (next_line(line, sizeof line));
+    read = load.end == LoadEnd::kWhole;
+  }
+  symbol_file = named;
+  if (!read) return false;
+  reader.set_area_bases(module_bases(reader.areas(), map_bases, used));
+  reader.finish(&ready);
+  load.left_out += reader.left_out();
+  for (const AsxxxxSymbol& symbol : ready)
+    module->symbols.push_back({symbol.name,
+                               static_cast<uint16_t>(std::stoul(symbol.value, nullptr, 16)),
+                               symbol.equate, symbol.area_end});
+  return true;
+}
+
+// The program's symbol tables placed by its map, when the file named is an sdld6808 map
+// (-m) or a symbol table with the map of its name beside it: for each module the map
+// names, its .sym beside the map, its relocatable symbols at the final addresses. False
+// when there is no such map or none of its modules' tables could be read.
+bool read_placed_tables(SourceListing* program) {
+  std::string map_path = symbol_file_name;
+  AsxxxxMap map;
+  if (!read_asxxxx_map(map_path, &map)) {
+    map_path = stem_of(map_path) + ".map";
+    if (!read_asxxxx_map(map_path, &map)) return false;
+  }
+  std::map<std::string, uint32_t> map_bases;
+  for (const AsxxxxMapArea& area : map.areas) map_bases.emplace(area.name, area.base);
+  std::map<std::string, uint32_t> used;
+  for (const AsxxxxLinkedModule& linked : map.modules) {
+    std::string beside =
+        linked.file.starts_with("/") ? linked.file : folder_of(map_path) + linked.file;
+    ListingModule module;
+    module.name = linked.name;
+    module.listing = stem_of(beside) + ".sym";
+    if (!read_placed_table(module.listing, map_bases, &used, &module)) {
+      // The parts of later modules in a shared area would be misplaced: none is taken.
+      if (load.end == LoadEnd::kWhole) load.unread_table = module.listing;
+      break;
+    }
+    program->modules.push_back(std::move(module));
+  }
+  if (!program->modules.empty()) load.placing_map = map_path;
+  return !program->modules.empty();
+}
+
+// The program's listings beside the symbol file, when there are any: their symbols go
+// in first. Without linked listings (.rst), the modules' symbol tables placed by the
+// map, when there is one.
+bool read_program_symbols() {
+  std::vector<std::string> paths = program_listing_paths(symbol_file_name);
+  auto listing = std::make_unique<SourceListing>();
+  std::string said;
+  if (!paths.empty()) read_program_listings(paths, listing.get(), &said);
+  std::vector<std::string> listed;
+  for (const ListingModule& module : listing->modules)
+    if (!module.symbols.empty()) listed.push_back(module.listing);
+  if (!any_relocated(listed)) {
+    auto placed = std::make_unique<SourceListing>();
+    if (read_placed_tables(placed.get())) {
+      for (const ListingModule& module : placed->modules) load.listings.push_back(module.listing);
+      return add_listed_symbols(*placed);
+    }
+    load.unread_table.clear();
+    load.left_out = 0;
+  }
+  load.listings = listed;
+  return add_listed_symbols(*listing);
 }
 
 // An ASxxxx file, whatever the format letter says: neither the Avocet nor the Motorola
@@ -237,8 +347,13 @@ void read_asxxxx_symbols() {
   if (load.end != LoadEnd::kWhole) return;
   reader.finish(&ready);
   add_asxxxx_symbols(ready, reader.is_map());
-  // A module's .rst has the final addresses of what its table leaves out.
-  if (!any_relocated(load.listings)) load.left_out = reader.left_out();
+  // A module's .rst, or its table placed by the map, has the final addresses of what the
+  // file leaves out.
+  bool named_placed = false;
+  for (const std::string& table : load.listings)
+    named_placed = named_placed || table == symbol_file_name;
+  if (!load.placing_map.empty() && !named_placed) load.left_out += reader.left_out();
+  if (load.placing_map.empty() && !any_relocated(load.listings)) load.left_out = reader.left_out();
 }
 
 std::string joined(const std::vector<std::string>& parts, const char* separator) {
@@ -251,8 +366,15 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
 std::string asxxxx_load_line() {
   std::string line = "Symbol File (" + visible_text(symbol_file_name) + "): " +
                      std::to_string(load.symbols) + " symbol" + (load.symbols == 1 ? "" : "s");
-  if (!load.listings.empty())
-    line += ", from " + visible_text(joined(load.listings, ", ").c_str()) + " and the file";
+  if (!load.listings.empty()) {
+    line += ", from " + visible_text(joined(load.listings, ", ").c_str());
+    if (!load.placing_map.empty())
+      line += " with the area bases of " + visible_text(load.placing_map.c_str());
+    line += " and the file";
+  }
+  if (!load.unread_table.empty())
+    line += "; " + visible_text(load.unread_table.c_str()) +
+            " could not be read: its module and those after it left out";
   if (load.left_out > 0)
     line += "; " + std::to_string(load.left_out) + " of relocatable areas left out (link with" +
             " sdld6808 -u for the .rst, or name the map of -m)";
@@ -282,7 +404,9 @@ void show_load_end() {
   const char* why = nullptr;
   switch (load.end) {
     case LoadEnd::kWhole:
-      if ((load.left_out == 0 && load.ambiguous.empty()) || termination_requested()) return;
+      if ((load.left_out == 0 && load.ambiguous.empty() && load.unread_table.empty()) ||
+          termination_requested())
+        return;
       clear_screen();
       print_at(4, 4, "%s", last_load_line.c_str());
       wait_any_key();

@@ -29,6 +29,28 @@ std::string assemble_linked_programs(const std::string& folder) {
                         " m1.rel m2.rel");
 }
 
+std::string link_programs_with_maps(const std::string& folder, bool linked_listings,
+                                    const std::string& only) {
+  std::ofstream(folder + "/main.asm") << kMultiMain;
+  std::ofstream(folder + "/defs.inc") << kMultiInclude;
+  const struct {
+    const char* program;
+    const char* bases_and_modules;
+  } links[] = {
+      {"reloc", "-b CODE=0x0300 reloc.s19 reloc.rel"},
+      {"prog", "-b CODE1=0x0300 -b CODE2=0x0340 prog.s19 m1.rel m2.rel"},
+      {"both", "-b CODE=0x0300 -b DATA=0x0400 both.s19 main.rel reloc.rel"},
+  };
+  std::string command = "cp '" VOK_SOURCE_DIR
+                        "/tests/fixtures/linked/'*.asm . && for f in"
+                        " reloc m1 m2 main; do sdas6808 -c -los $f.asm || exit 1; done";
+  for (const auto& link : links)
+    if (only.empty() || only == link.program)
+      command += std::string(" && sdld6808 -n -m -s ") + (linked_listings ? "-u " : "") +
+                 link.bases_and_modules;
+  return run_in(folder, command);
+}
+
 std::string assemble_multi_program(const std::string& folder) {
   std::ofstream(folder + "/main.asm") << kMultiMain;
   std::ofstream(folder + "/defs.inc") << kMultiInclude;

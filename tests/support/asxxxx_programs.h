@@ -43,6 +43,14 @@ std::string assemble_multi_program(const std::string& folder);
 // 0x0300, CODE2 at 0x0340) and a LOOP of their own, linked into prog (m1.rst, m2.rst,
 // prog.map, prog.s19).
 std::string assemble_linked_programs(const std::string& folder);
+// The same programs and the include-and-macro one, assembled in folder and linked with a
+// map (-m), with the linked listings (-u) only when asked: reloc (reloc.map), prog of m1
+// and m2 (prog.map), and both, of main and reloc, whose CODE areas follow each other
+// (CODE at 0x0300, DATA at 0x0400: both.map). Only the program named, when one is: the
+// linked listings (.rst) are written beside each module, so a module linked into two
+// programs has the last one's.
+std::string link_programs_with_maps(const std::string& folder, bool linked_listings,
+                                    const std::string& only = "");
 
 // Runs a shell command line in folder; empty on success, else the command and its output.
 std::string run_in(const std::string& folder, const std::string& command);

@@ -308,16 +308,23 @@ TEST_F(ListingTest, AnAsxxxxSymbolTableOrMapIsReadWhateverTheFormatLetter) {
        "the linked listing beside it has every final value"},
       {"main.map", "A", "help=020c init=0200 main=0203 porta=0000 table=0300 ", "",
        "the map names the module, whose linked listing is beside it"},
-      {"alone/main.sym", "A", "porta=0000 ",
+      {"alone/main.sym", "A", "help=020c init=0200 main=0203 porta=0000 table=0300 ", "",
+       "without the linked listing, the table's values at the area bases of the map beside"},
+      {"alone/main.map", "A", "help=020c init=0200 main=0203 porta=0000 table=0300 ", "",
+       "without it, the map places the table of its module"},
+      {"table/main.sym", "A", "porta=0000 ",
        "main.sym): 1 symbol; 4 of relocatable areas left out (link with sdld6808 -u for"
        " the .rst, or name the map of -m).",
-       "without the linked listing relocatable symbols have no final value"},
-      {"alone/main.map", "A", "main=0203 table=0300 ", "",
-       "without it, the map's linked values of the globals"},
+       "without listing and map relocatable symbols have no final value"},
+      {"map/main.map", "A", "main=0203 table=0300 ", "",
+       "the map alone: its linked values of the globals"},
   };
-  std::filesystem::create_directory(folder.file("alone"));
+  for (const char* place : {"alone", "table", "map"})
+    std::filesystem::create_directory(folder.file(place));
   for (const char* name : {"main.sym", "main.map"})
     std::filesystem::copy_file(folder.file(name), folder.file(std::string("alone/") + name));
+  std::filesystem::copy_file(folder.file("main.sym"), folder.file("table/main.sym"));
+  std::filesystem::copy_file(folder.file("main.map"), folder.file("map/main.map"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     fakes.console.clear();
