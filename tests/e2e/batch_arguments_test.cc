@@ -207,7 +207,9 @@ TEST(BatchArguments, WithSymOnTheOutputIsTheScreensText) {
   std::vector<std::string> from_batch = lines_from(batch.out(), ">sym on");
 
   VokSession vok(options_on_port(b.folder.path(), b.board.link()));
-  ASSERT_TRUE(vok.wait_until([&] { return vok.screen_text().find("\n$") != std::string::npos; }))
+  // Both prompts after the help screen (the opening's CR and the CR LF after it): the
+  // first line is typed at an answered board, as the ones after it are.
+  ASSERT_TRUE(vok.wait_until([&] { return vok.screen_text().find("\n$\n$") != std::string::npos; }))
       << vok.screen_text();
   // Each line once the one before has been answered, as a user types them.
   for (const std::string line : {"sym on", "md value", "rd"}) {
