@@ -249,7 +249,7 @@ void DapSession::on_initialize(const Json& request) {
 
 bool DapSession::open_port(const std::string& port, std::string* error) {
   if (port == "1" || port == "2") {
-    comm_port_number = port[0] - '0';
+    comm_port_number = static_cast<int16_t>(port[0] - '0');
   } else {
     comm_port_number = 1;
     set_serial_port_name(1, port.c_str());
@@ -825,7 +825,8 @@ void DapSession::on_variables(const Json& request) {
           hexes += (hexes.empty() ? "" : " ") + hex(b, 2);
           decimals += (decimals.empty() ? "" : " ") + std::to_string(b);
         }
-        value = hexes + " (" + decimals + ")";
+        value = hexes;
+        value.append(" (").append(decimals).append(")");
       }
       list.push_back({{"name", symbol.name}, {"value", value}, {"variablesReference", 0},
                       {"evaluateName", "[" + symbol.name + "]"},
