@@ -6,7 +6,8 @@
 const path = require('node:path');
 const { Board } = require(path.resolve(__dirname, '../tests/dap/board.js'));
 
-const ROUNDS = Number(process.argv[2] || 10);
+// VOK_BENCH_BRIEF (scripts/run-benchmarks --brief) makes it two rounds.
+const ROUNDS = Number(process.argv[2] || (process.env.VOK_BENCH_BRIEF ? 2 : 10));
 const BYTE_MS = 10 / 9600 * 1000;
 // What the monitor sends for a stop at a breakpoint: the echo of "g" and its line end,
 // "BREAKPOINT", the register line, the line end and the prompt.

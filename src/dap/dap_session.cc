@@ -9,6 +9,7 @@
 
 #include "console/text_helpers.h"
 #include "dap/base64.h"
+#include "dap/hc05_instruction.h"
 #include "dap/json_fields.h"
 #include "dap/source_map.h"
 #include "platform/regular_file.h"
@@ -1060,9 +1061,10 @@ void DapSession::on_disassemble(const Json& request) {
   const int64_t skip = number_field(arguments, "instructionOffset");
   const int64_t count = std::min<int64_t>(number_field(arguments, "instructionCount"), 4096);
   const SourceListing* listing = source_listing();
+  // From the listing where it holds the address; elsewhere decoded from the board's bytes.
+  if (!listing || start < 0 || start > 0xFFFF || !line_at(*listing, static_cast<uint16_t>(start)))
+    return disassemble_from_board(request, start + skip, count);
   Json list = Json::array();
-  // From the listing where it holds the address; elsewhere each byte stands as data.
-  std::vector<uint32_t> order;
   size_t place = listing ? source_place_at_or_after(*listing, static_cast<uint16_t>(std::max<int64_t>(0, start))) : 0;
   int64_t at = 0;
   auto line_at_place = [&](int64_t p) -> const SourceLine* {
@@ -1088,6 +1090,40 @@ void DapSession::on_disassemble(const Json& request) {
              {"presentationHint", "invalid"}};
     }
     list.push_back(one);
+  }
+  respond(request, true, {{"instructions", list}});
+}
+
+void DapSession::disassemble_from_board(const Json& request, int64_t begin, int64_t count) {
+  // A negative instruction offset counts as bytes back: the instructions have no
+  // boundaries to count from outside a listing. At most this many bytes are read.
+  constexpr int64_t kMostBytes = 768;
+  const int64_t first = std::max<int64_t>(begin, 0);
+  std::vector<uint8_t> bytes;
+  if (count > 0 && first <= 0xFFFF) {
+    const int64_t wanted = std::min<int64_t>({count * 3, kMostBytes, 0x10000 - first});
+    if (board_read_memory(static_cast<uint16_t>(first), static_cast<size_t>(wanted), &bytes) != Exchange::kAnswered)
+      return respond(request, false, {}, "the board did not answer md");
+  }
+  Json list = Json::array();
+  int64_t at = begin;
+  for (int64_t i = 0; i < count; ++i) {
+    const uint16_t address = static_cast<uint16_t>(at & 0xFFFF);
+    if (at < first || at - first >= static_cast<int64_t>(bytes.size())) {
+      list.push_back({{"address", reference_of(address)}, {"instruction", "?"}, {"presentationHint", "invalid"}});
+      ++at;
+      continue;
+    }
+    const size_t offset = static_cast<size_t>(at - first);
+    const Hc05Decoded decoded = hc05_decode(address, bytes.data() + offset, bytes.size() - offset);
+    std::string shown;
+    for (size_t k = 0; k < decoded.length; ++k) shown += (k ? " " : "") + hex(bytes[offset + k], 2);
+    Json one = {{"address", reference_of(address)}, {"instructionBytes", shown}, {"instruction", decoded.text}};
+    if (!decoded.legal) one["presentationHint"] = "invalid";
+    NearestSymbol nearest{};
+    if (find_nearest_symbol(address, &nearest) && nearest.distance == 0) one["symbol"] = nearest.name;
+    list.push_back(one);
+    at += decoded.length;
   }
   respond(request, true, {{"instructions", list}});
 }

@@ -61,6 +61,7 @@ class DapSession {
   void on_read_memory(const Json& request);
   void on_write_memory(const Json& request);
   void on_disassemble(const Json& request);
+  void disassemble_from_board(const Json& request, int64_t begin, int64_t count);
   void on_disconnect(const Json& request, bool terminate);
 
   // Launch's steps; false with *error set.

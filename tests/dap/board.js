@@ -62,7 +62,7 @@ class Board {
         : new Promise((resolve) => adapter.once('exit', resolve));
       await Promise.race([this.dc.stop().catch(() => {}), ended]);
     }
-    if (this.evmsim && this.evmsim.exitCode === null) {
+    if (this.evmsim && this.evmsim.exitCode === null && this.evmsim.signalCode === null) {
       const gone = new Promise((resolve) => this.evmsim.once('exit', resolve));
       this.evmsim.kill('SIGTERM');
       await gone;

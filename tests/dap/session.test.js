@@ -218,6 +218,119 @@ withBoard('disassemble from the listing', async (board, dc) => {
   assert.deepEqual(lines, [['0x010D', 'clr *COUNT', '3F 88'], ['0x010F', 'bsr DOUBLE', 'AD 0B'], ['0x0111', 'inc *COUNT', '3C 88']]);
 });
 
+// Bytes planted where no listing reaches, then shown decoded from the board's memory.
+withBoard('disassemble decodes what no listing covers, from the board\'s bytes', async (board, dc) => {
+  await launchStopped(board, dc, []);
+  const code = [0xA6, 0x05, 0xB7, 0x80, 0x16, 0x80, 0x06, 0x80, 0x1D, 0x31, 0xF6, 0xD6, 0x04, 0x00, 0x26, 0xF0];
+  await dc.customRequest('writeMemory', { memoryReference: '0x0200', data: Buffer.from(code).toString('base64') });
+  const answer = await dc.customRequest('disassemble', { memoryReference: '0x0200', instructionCount: 8 });
+  const lines = answer.body.instructions.map((i) => [i.address, i.instruction, i.instructionBytes, i.presentationHint]);
+  assert.deepEqual(lines, [
+    ['0x0200', 'LDA #$05', 'A6 05', undefined],
+    ['0x0202', 'STA $80', 'B7 80', undefined],
+    ['0x0204', 'BSET 3,$80', '16 80', undefined],
+    ['0x0206', 'BRSET 3,$80,$0226', '06 80 1D', undefined],
+    ['0x0209', 'FCB $31', '31', 'invalid'],
+    ['0x020A', 'LDA ,X', 'F6', undefined],
+    ['0x020B', 'LDA $0400,X', 'D6 04 00', undefined],
+    ['0x020E', 'BNE $0200', '26 F0', undefined],
+  ]);
+  // Starting inside the listing still takes its text.
+  const listed = await dc.customRequest('disassemble', { memoryReference: '0x0100', instructionCount: 1 });
+  assert.equal(listed.body.instructions[0].instruction, 'rsp');
+});
+
+withBoard('stepping by instruction moves one instruction each time, a taken branch too', async (board, dc) => {
+  await launchStopped(board, dc, []);
+  // START: rsp, ldx #4, then the copy loop: lda, sta, sta, decx, bne COPY.
+  const expected = [['0x0101', 22], ['0x0103', 23], ['0x0106', 24], ['0x0108', 25], ['0x010A', 26],
+                    ['0x010B', 27], ['0x0103', 23]];
+  for (const [i, [pc, line]] of expected.entries()) {
+    const step = i % 2 ? () => dc.stepInRequest({ threadId: 1, granularity: 'instruction' })
+                       : () => dc.nextRequest({ threadId: 1, granularity: 'instruction' });
+    const stop = await moveAndStop(dc, step);
+    assert.equal(stop.reason, 'step');
+    const frames = await frame0(dc);
+    assert.equal(frames[0].instructionPointerReference, pc);
+    assert.equal(frames[0].line, line);
+  }
+  assert.equal((await registers(dc)).X.value, '$03 (3)');
+});
+
+withBoard('an illegal opcode stops the run and a step with reason exception', async (board, dc) => {
+  await launchStopped(board, dc, []);
+  await dc.customRequest('writeMemory', { memoryReference: '0x0200', data: Buffer.from([0x9D, 0x31]).toString('base64') });
+  const scopes = await dc.scopesRequest({ frameId: 1 });
+  const reference = scopes.body.scopes.find((s) => s.name === 'Registers').variablesReference;
+  await dc.setVariableRequest({ variablesReference: reference, name: 'PC', value: '$0200' });
+  let stop = await moveAndStop(dc, () => dc.continueRequest({ threadId: 1 }));
+  assert.equal(stop.reason, 'exception');
+  assert.match(stop.description + ' ' + (stop.text || ''), /ILLEGAL OPCODE 31/);
+  assert.equal((await frame0(dc))[0].instructionPointerReference, '0x0201');
+  // A step onto it from the NOP before.
+  await dc.setVariableRequest({ variablesReference: reference, name: 'PC', value: '$0200' });
+  stop = await moveAndStop(dc, () => dc.nextRequest({ threadId: 1, granularity: 'instruction' }));
+  assert.equal(stop.reason, 'step');
+  stop = await moveAndStop(dc, () => dc.nextRequest({ threadId: 1, granularity: 'instruction' }));
+  assert.equal(stop.reason, 'exception');
+  assert.equal((await frame0(dc))[0].instructionPointerReference, '0x0201');
+});
+
+// What the board holds once the adapter has let the line go: its prompt answers a
+// second client at once, and no breakpoint is set.
+function boardHasNoBreakpoints(board) {
+  fs.writeFileSync(board.file('after.vok'), '!native br\\r\n!expect /^BR\\s*$/\n');
+  const run = cp.spawnSync(VOK, ['--batch', 'after.vok', board.link], { cwd: board.folder, encoding: 'utf8', timeout: 20000 });
+  assert.equal(run.status, 0, run.stdout + run.stderr);
+}
+
+withBoard('terminate stops the running program and removes the session\'s breakpoints', async (board, dc) => {
+  await dc.initializeRequest({ adapterID: 'vok' });
+  const launched = dc.launchRequest(board.launchArgs('blink.mot'));
+  await dc.waitForEvent('initialized');
+  await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'timer' }, { name: 'addocr' }] });
+  await dc.configurationDoneRequest();
+  await launched;
+  await dc.waitForEvent('stopped');
+  await dc.continueRequest({ threadId: 1 });
+  const terminated = dc.waitForEvent('terminated');
+  await dc.terminateRequest({});
+  await terminated;
+  await dc.disconnectRequest({});
+  boardHasNoBreakpoints(board);
+});
+
+// The board goes away (evmsim killed): the session ends with a message, whether the
+// program runs or stands.
+for (const running of [true, false]) {
+  withBoard(`a link lost while the program ${running ? 'runs' : 'stands'} ends the session with a message`, async (board, dc) => {
+    await dc.initializeRequest({ adapterID: 'vok' });
+    const launched = dc.launchRequest(board.launchArgs('blink.mot', { stopOnEntry: !running }));
+    await dc.waitForEvent('initialized');
+    const moved = dc.waitForEvent(running ? 'continued' : 'stopped');
+    await dc.configurationDoneRequest();
+    await launched;
+    await moved;
+    const said = [];
+    dc.on('output', (event) => said.push(event.body));
+    const exited = dc.waitForEvent('exited');
+    const terminated = dc.waitForEvent('terminated');
+    const gone = new Promise((resolve) => board.evmsim.once('exit', resolve));
+    board.evmsim.kill('SIGKILL');
+    await gone;
+    if (!running) {
+      // The next request that needs the board finds it gone.
+      await dc.nextRequest({ threadId: 1 }).catch(() => {});
+    }
+    assert.equal((await exited).body.exitCode, 1);
+    await terminated;
+    // The message comes before the end, in order.
+    assert.ok(said.some((o) => o.category === 'stderr' && /the session ends/.test(o.output)), JSON.stringify(said));
+    // Later requests are answered, as errors.
+    await assert.rejects(dc.continueRequest({ threadId: 1 }), /lost/);
+  });
+}
+
 withBoard('pause stops the running blinker; disconnect leaves the board at its prompt without breakpoints', async (board, dc) => {
   await dc.initializeRequest({ adapterID: 'vok' });
   const launched = dc.launchRequest(board.launchArgs('blink.mot'));
