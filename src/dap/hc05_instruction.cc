@@ -11,14 +11,14 @@ using Table = std::array<Hc05Opcode, 256>;
 constexpr const char* kMemoryOps[16] = {"NEG", nullptr, nullptr, "COM", "LSR", nullptr,
                                         "ROR", "ASR",   "ASL",   "ROL", "DEC", nullptr,
                                         "INC", "TST",   nullptr, "CLR"};
-constexpr const char* kOpsOnA[16] = {"NEGA", nullptr, "MUL",  "COMA", "LSRA", nullptr,
-                                     "RORA", "ASRA",  "ASLA", "ROLA", "DECA", nullptr,
+constexpr const char* kOpsOnA[16] = {"NEGA", nullptr, "MUL",   "COMA", "LSRA", nullptr,
+                                     "RORA", "ASRA",  "ASLA",  "ROLA", "DECA", nullptr,
                                      "INCA", "TSTA",  nullptr, "CLRA"};
 constexpr const char* kOpsOnX[16] = {"NEGX", nullptr, nullptr, "COMX", "LSRX", nullptr,
                                      "RORX", "ASRX",  "ASLX",  "ROLX", "DECX", nullptr,
                                      "INCX", "TSTX",  nullptr, "CLRX"};
 // Row 2: the branches.
-constexpr const char* kBranches[16] = {"BRA", "BRN", "BHI", "BLS", "BCC", "BCS", "BNE", "BEQ",
+constexpr const char* kBranches[16] = {"BRA",  "BRN",  "BHI", "BLS", "BCC", "BCS", "BNE", "BEQ",
                                        "BHCC", "BHCS", "BPL", "BMI", "BMC", "BMS", "BIL", "BIH"};
 // Rows 8 and 9: the control and register instructions.
 constexpr const char* kControl[16] = {"RTI",   "RTS",   nullptr, "SWI",   nullptr, nullptr,
@@ -41,26 +41,41 @@ constexpr Hc05Opcode entry(unsigned code) {
   const unsigned row = code >> 4;
   const unsigned low = code & 0xF;
   switch (row) {
-    case 0x0: return op((low & 1) ? "BRCLR" : "BRSET", Hc05Mode::kBitBranch, 3);
-    case 0x1: return op((low & 1) ? "BCLR" : "BSET", Hc05Mode::kBitSet, 2);
-    case 0x2: return op(kBranches[low], Hc05Mode::kRelative, 2);
-    case 0x3: return op(kMemoryOps[low], Hc05Mode::kDirect, 2);
-    case 0x4: return op(kOpsOnA[low], Hc05Mode::kInherent, 1);
-    case 0x5: return op(kOpsOnX[low], Hc05Mode::kInherent, 1);
-    case 0x6: return op(kMemoryOps[low], Hc05Mode::kIndexed1, 2);
-    case 0x7: return op(kMemoryOps[low], Hc05Mode::kIndexed, 1);
-    case 0x8: return op(kControl[low], Hc05Mode::kInherent, 1);
-    case 0x9: return op(kRegisters[low], Hc05Mode::kInherent, 1);
+    case 0x0:
+      return op((low & 1) ? "BRCLR" : "BRSET", Hc05Mode::kBitBranch, 3);
+    case 0x1:
+      return op((low & 1) ? "BCLR" : "BSET", Hc05Mode::kBitSet, 2);
+    case 0x2:
+      return op(kBranches[low], Hc05Mode::kRelative, 2);
+    case 0x3:
+      return op(kMemoryOps[low], Hc05Mode::kDirect, 2);
+    case 0x4:
+      return op(kOpsOnA[low], Hc05Mode::kInherent, 1);
+    case 0x5:
+      return op(kOpsOnX[low], Hc05Mode::kInherent, 1);
+    case 0x6:
+      return op(kMemoryOps[low], Hc05Mode::kIndexed1, 2);
+    case 0x7:
+      return op(kMemoryOps[low], Hc05Mode::kIndexed, 1);
+    case 0x8:
+      return op(kControl[low], Hc05Mode::kInherent, 1);
+    case 0x9:
+      return op(kRegisters[low], Hc05Mode::kInherent, 1);
     case 0xA:
       // No immediate store, jump or STX; BSR sits in the immediate column.
       if (low == 0x7 || low == 0xC || low == 0xF) return {};
       if (low == 0xD) return op("BSR", Hc05Mode::kRelative, 2);
       return op(kRegisterMemory[low], Hc05Mode::kImmediate, 2);
-    case 0xB: return op(kRegisterMemory[low], Hc05Mode::kDirect, 2);
-    case 0xC: return op(kRegisterMemory[low], Hc05Mode::kExtended, 3);
-    case 0xD: return op(kRegisterMemory[low], Hc05Mode::kIndexed2, 3);
-    case 0xE: return op(kRegisterMemory[low], Hc05Mode::kIndexed1, 2);
-    default: return op(kRegisterMemory[low], Hc05Mode::kIndexed, 1);
+    case 0xB:
+      return op(kRegisterMemory[low], Hc05Mode::kDirect, 2);
+    case 0xC:
+      return op(kRegisterMemory[low], Hc05Mode::kExtended, 3);
+    case 0xD:
+      return op(kRegisterMemory[low], Hc05Mode::kIndexed2, 3);
+    case 0xE:
+      return op(kRegisterMemory[low], Hc05Mode::kIndexed1, 2);
+    default:
+      return op(kRegisterMemory[low], Hc05Mode::kIndexed, 1);
   }
 }
 
@@ -89,19 +104,27 @@ std::string operand_text(const Hc05Opcode& opcode, uint16_t address, const uint8
   const unsigned bit = (bytes[0] >> 1) & 7;
   const unsigned word = opcode.length == 3 ? (static_cast<unsigned>(bytes[1]) << 8) | bytes[2] : 0;
   switch (opcode.mode) {
-    case Hc05Mode::kImmediate: return "#" + hex_of(bytes[1], 2);
-    case Hc05Mode::kDirect: return hex_of(bytes[1], 2);
-    case Hc05Mode::kExtended: return hex_of(word, 4);
-    case Hc05Mode::kIndexed: return ",X";
-    case Hc05Mode::kIndexed1: return hex_of(bytes[1], 2) + ",X";
-    case Hc05Mode::kIndexed2: return hex_of(word, 4) + ",X";
+    case Hc05Mode::kImmediate:
+      return "#" + hex_of(bytes[1], 2);
+    case Hc05Mode::kDirect:
+      return hex_of(bytes[1], 2);
+    case Hc05Mode::kExtended:
+      return hex_of(word, 4);
+    case Hc05Mode::kIndexed:
+      return ",X";
+    case Hc05Mode::kIndexed1:
+      return hex_of(bytes[1], 2) + ",X";
+    case Hc05Mode::kIndexed2:
+      return hex_of(word, 4) + ",X";
     case Hc05Mode::kRelative:
       return hex_of(branch_target(static_cast<uint16_t>(address + 2), bytes[1]), 4);
-    case Hc05Mode::kBitSet: return std::to_string(bit) + "," + hex_of(bytes[1], 2);
+    case Hc05Mode::kBitSet:
+      return std::to_string(bit) + "," + hex_of(bytes[1], 2);
     case Hc05Mode::kBitBranch:
       return std::to_string(bit) + "," + hex_of(bytes[1], 2) + "," +
              hex_of(branch_target(static_cast<uint16_t>(address + 3), bytes[2]), 4);
-    default: return "";
+    default:
+      return "";
   }
 }
 

@@ -14,9 +14,9 @@ enum class Hc05Mode : uint8_t {
   kImmediate,
   kDirect,
   kExtended,
-  kIndexed,    // ,X
-  kIndexed1,   // ff,X
-  kIndexed2,   // eeff,X
+  kIndexed,   // ,X
+  kIndexed1,  // ff,X
+  kIndexed2,  // eeff,X
   kRelative,
   kBitSet,     // BSET n,dd and BCLR n,dd
   kBitBranch,  // BRSET n,dd,target and BRCLR n,dd,target
@@ -31,9 +31,9 @@ struct Hc05Opcode {
 const Hc05Opcode& hc05_opcode(uint8_t opcode);
 
 struct Hc05Decoded {
-  bool legal = false;     // false for an illegal opcode or bytes cut short
-  uint8_t length = 1;     // bytes the instruction takes (1 when it is not legal)
-  std::string text;       // "FCB $31" for an illegal opcode
+  bool legal = false;  // false for an illegal opcode or bytes cut short
+  uint8_t length = 1;  // bytes the instruction takes (1 when it is not legal)
+  std::string text;    // "FCB $31" for an illegal opcode
 };
 
 // Decodes the instruction at address from bytes (available of them, the first the opcode).
