@@ -339,8 +339,12 @@ TEST(SciEcho, AtClockZeroTheLineIsNotPaced) {
   text += "!";
   [[maybe_unused]] const Clock::time_point start = Clock::now();
   echo.sci.send(text);
+#ifdef EVMSIM_INSTRUMENTED
+  // Unoptimised and instrumented, the board's peripherals cost many times their host time
+  // at every cycle: the bytes may take longer than the usual bound to come back.
+  EXPECT_EQ(echo.sci.read_until("!", std::chrono::milliseconds(60000)), text);
+#else
   EXPECT_EQ(echo.sci.read_until("!"), text);
-#ifndef EVMSIM_INSTRUMENTED
   EXPECT_LT(Clock::now() - start, 1000 * kFrame);
 #endif
   EXPECT_EQ(echo_counters(echo.monitor), std::make_pair(2001u, 0u));

@@ -206,7 +206,10 @@ TEST(BatchVerdicts, AFaultOrAnExpectedTextBeforeMegabytesOfOutputIsFound) {
     for (const std::string& said : c.said) {
       EXPECT_NE(vok.err().find(said), std::string::npos) << said << "\n" << vok.err();
     }
+#ifndef __SANITIZE_ADDRESS__
+    // (AddressSanitizer keeps what was freed in quarantine: its RSS says nothing here.)
     EXPECT_LT(vok.largest_rss_kb(), 64 * 1024) << "the output is not all kept";
+#endif
     EXPECT_GT(vok.out().size(), chatter.size()) << "all of it came";
   }
 }
