@@ -97,7 +97,8 @@ void BM_MonitorRun(benchmark::State& state) {
   int64_t steps = 0;
   for (auto _ : state) {
     run.start_run(1);
-    for (int64_t done = 0; done < kStepsPerIteration; done += 100'000) run.run_slice(100'000, UINT64_MAX, out);
+    for (int64_t done = 0; done < kStepsPerIteration; done += 100'000)
+      run.run_slice(100'000, UINT64_MAX, out);
     steps += kStepsPerIteration;
   }
   if (!out.empty()) state.SkipWithError("the run stopped");

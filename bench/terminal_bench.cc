@@ -8,9 +8,9 @@
 // The download's figures are in download_bench.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +25,6 @@ namespace {
 
 // How many rounds a figure takes: `full`, or one in a brief run.
 int rounds(int full) { return bench_brief() ? 1 : full; }
-
 
 // The folder every program of the benchmark runs in: an empty t.sym (no symbol screen).
 std::string work_folder;
@@ -54,7 +53,8 @@ double burst_rate(Pty& screen, Pty& evm, const std::string& data) {
   size_t written = 0, seen = 0;
   while (seen < data.size()) {
     if (written < data.size()) {
-      ssize_t n = write(evm.master, data.data() + written, std::min<size_t>(data.size() - written, 4096));
+      ssize_t n =
+          write(evm.master, data.data() + written, std::min<size_t>(data.size() - written, 4096));
       if (n > 0) written += static_cast<size_t>(n);
     }
     size_t got = drain(screen.master, written < data.size() ? 0 : 2000);
@@ -101,8 +101,8 @@ pid_t start_symbolic_vok(Pty& screen, Pty& evm) {
 }
 
 struct BurstRates {
-  double sent;    // the board's bytes per second
-  double shown;   // bytes written to the screen per second
+  double sent;   // the board's bytes per second
+  double shown;  // bytes written to the screen per second
 };
 
 // Sends data and reads the screen until the marker has come. The marker, not a byte
@@ -115,7 +115,8 @@ BurstRates burst_rate_to_marker(Pty& screen, Pty& evm, const std::string& data,
   char buffer[1 << 16];
   for (;;) {
     if (written < data.size()) {
-      ssize_t n = write(evm.master, data.data() + written, std::min<size_t>(data.size() - written, 4096));
+      ssize_t n =
+          write(evm.master, data.data() + written, std::min<size_t>(data.size() - written, 4096));
       if (n > 0) written += static_cast<size_t>(n);
     }
     struct pollfd p = {screen.master, POLLIN, 0};
@@ -185,11 +186,12 @@ void symbolic_burst_figures() {
   double cat_rate = cat_rates[cat_rates.size() / 2];
   // vok writes a quarter more than it is sent (each line's symbol): the board's bytes per
   // second, and the screen's.
-  std::printf("4 MB of md lines in symbolic mode, 1024 symbols shown beside them (median of 5): "
-              "vok %.1f MB/s of the board's bytes (%.1f MB/s to the screen), cat %.1f MB/s, "
-              "ratio %.2f (%.2f to the screen) (goal: 0.76 by the board's bytes)\n",
-              vok_sent[vok_sent.size() / 2] / 1e6, vok_shown[vok_shown.size() / 2] / 1e6, cat_rate / 1e6, vok_sent[vok_sent.size() / 2] / cat_rate,
-              vok_shown[vok_shown.size() / 2] / cat_rate);
+  std::printf(
+      "4 MB of md lines in symbolic mode, 1024 symbols shown beside them (median of 5): "
+      "vok %.1f MB/s of the board's bytes (%.1f MB/s to the screen), cat %.1f MB/s, "
+      "ratio %.2f (%.2f to the screen) (goal: 0.76 by the board's bytes)\n",
+      vok_sent[vok_sent.size() / 2] / 1e6, vok_shown[vok_shown.size() / 2] / 1e6, cat_rate / 1e6,
+      vok_sent[vok_sent.size() / 2] / cat_rate, vok_shown[vok_shown.size() / 2] / cat_rate);
   remove_folder(symbols_folder);
 }
 
@@ -229,9 +231,10 @@ void startup_figures() {
     std::printf("start-up: vok --version %.0f us (picocom is not installed)\n", vok);
     return;
   }
-  std::printf("start-up (median of %zu): vok --version %.0f us, picocom --help %.0f us, ratio %.2f "
-              "(goal: within 1.3)\n",
-              vok_times.size(), vok, picocom, vok / picocom);
+  std::printf(
+      "start-up (median of %zu): vok --version %.0f us, picocom --help %.0f us, ratio %.2f "
+      "(goal: within 1.3)\n",
+      vok_times.size(), vok, picocom, vok / picocom);
 }
 
 std::string burst_data() {
@@ -289,9 +292,10 @@ int main() {
   std::sort(cat_rates.begin(), cat_rates.end());
   std::sort(picocom_rates.begin(), picocom_rates.end());
   double vok_rate = vok_rates[vok_rates.size() / 2], cat_rate = cat_rates[cat_rates.size() / 2];
-  std::printf("4 MB burst to the screen (median of 5): vok %.1f MB/s, cat %.1f MB/s, ratio %.2f "
-              "(goal: 0.97)\n",
-              vok_rate / 1e6, cat_rate / 1e6, vok_rate / cat_rate);
+  std::printf(
+      "4 MB burst to the screen (median of 5): vok %.1f MB/s, cat %.1f MB/s, ratio %.2f "
+      "(goal: 0.97)\n",
+      vok_rate / 1e6, cat_rate / 1e6, vok_rate / cat_rate);
   if (!picocom_rates.empty()) {
     double picocom_rate = picocom_rates[picocom_rates.size() / 2];
     std::printf("  picocom on the same pseudo-terminals: %.1f MB/s, %.2f of cat\n",
@@ -310,8 +314,8 @@ int main() {
     }
     {
       Pty screen, evm;
-      pid_t cat = start({"sh", "-c", "stty raw -echo; exec cat > \"$VOK_COM1\""}, screen,
-                        nullptr, evm.path);
+      pid_t cat = start({"sh", "-c", "stty raw -echo; exec cat > \"$VOK_COM1\""}, screen, nullptr,
+                        evm.path);
       settle(screen.master, 200);
       std::vector<double> times = key_latencies(screen, evm, 50);
       cat_keys.insert(cat_keys.end(), times.begin(), times.end());
@@ -322,10 +326,12 @@ int main() {
   std::sort(cat_keys.begin(), cat_keys.end());
   auto median = [](const std::vector<double>& v) { return v.empty() ? 0 : v[v.size() / 2]; };
   auto worst = [](const std::vector<double>& v) { return v.empty() ? 0 : v.back(); };
-  std::printf("key to EVM (300 keys, 2 ms apart): vok median %.0f us, max %.0f us; cat median %.0f us, max %.0f us; "
-              "ratio %.2f (goal: within 1.10, always under 1000 us)\n",
-              median(vok_keys), worst(vok_keys), median(cat_keys), worst(cat_keys),
-              median(vok_keys) / median(cat_keys));
+  std::printf(
+      "key to EVM (300 keys, 2 ms apart): vok median %.0f us, max %.0f us; cat median %.0f us, max "
+      "%.0f us; "
+      "ratio %.2f (goal: within 1.10, always under 1000 us)\n",
+      median(vok_keys), worst(vok_keys), median(cat_keys), worst(cat_keys),
+      median(vok_keys) / median(cat_keys));
   startup_figures();
   remove_folder(work_folder);
   return 0;

@@ -16,11 +16,11 @@
 
 #include "forms/breakpoint_table.h"
 #include "fuzz_support.h"
-#include "symbol_lines.h"
 #include "platform/break_signal.h"
 #include "platform/key_source.h"
 #include "platform/seams.h"
 #include "support/fake_seams.h"
+#include "symbol_lines.h"
 #include "symbolic/command_dispatch.h"
 #include "symbolic/line_editor.h"
 #include "symbols/symbol_file.h"

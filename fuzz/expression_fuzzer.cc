@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "symbol_lines.h"
 #include "support/fake_seams.h"
+#include "symbol_lines.h"
 #include "symbolic/parsing/expression.h"
 #include "symbolic/parsing/split_field.h"
 #include "symbols/symbol_file.h"
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input = provider.ConsumeRemainingBytesAsString();
   input = input.substr(0, std::strlen(input.c_str()));  // a C text ends at its first NUL
 
-  FakeSeams fakes;  // the program state as at start; the table built here goes with it
+  FakeSeams fakes;          // the program state as at start; the table built here goes with it
   fakes.keys.type("    ");  // for the no-symbols screen
   load_symbol_lines(kSymbolLines);
   SymbolTree* loaded_table = symbol_table;

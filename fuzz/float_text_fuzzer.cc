@@ -28,14 +28,16 @@ void check_decimal_reader(const std::string& text) {
   bool negative = false;
   double magnitude = -1;
   if (read_decimal_argument(copy.get(), &negative, &magnitude) != DecimalRead::kNumber) return;
-  fuzz_check(std::isfinite(magnitude) && magnitude >= 0, "a number read as " + std::to_string(magnitude));
+  fuzz_check(std::isfinite(magnitude) && magnitude >= 0,
+             "a number read as " + std::to_string(magnitude));
   int exponent = 0;
   uint32_t mantissa = 0;
   if (!normalise_mantissa(magnitude, &exponent, &mantissa)) {
     fuzz_check(magnitude == 0, "a positive magnitude that does not normalise");
     return;
   }
-  fuzz_check(mantissa >= kNormaliseBound && mantissa < 2 * kNormaliseBound, "mantissa out of range");
+  fuzz_check(mantissa >= kNormaliseBound && mantissa < 2 * kNormaliseBound,
+             "mantissa out of range");
   // Scaled up to the mantissa's size, which is exact even from a subnormal; scaling the
   // mantissa down instead would round there.
   double scaled = std::ldexp(magnitude, kExponentBase - exponent);
@@ -50,7 +52,8 @@ void check_hex_reader(const std::string& raw) {
   auto copy = copy_of(hex);
   uint32_t word = read_hex_word(copy.get());
   std::string last = hex.size() > 8 ? hex.substr(hex.size() - 8) : hex;
-  uint32_t expected = last.empty() ? 0 : static_cast<uint32_t>(std::strtoul(last.c_str(), nullptr, 16));
+  uint32_t expected =
+      last.empty() ? 0 : static_cast<uint32_t>(std::strtoul(last.c_str(), nullptr, 16));
   fuzz_check(word == expected, "hex " + hex + " read as " + std::to_string(word));
 }
 

@@ -21,7 +21,8 @@ bool is_scan_code(int code) { return code == 0x03 || (code >= 0x3B && code <= 0x
 void check_codes(const int* codes, int count) {
   fuzz_check(count >= 0 && count <= kMostCodes, "a feed gave " + std::to_string(count) + " codes");
   for (int i = 0; i < count; ++i) {
-    fuzz_check(codes[i] >= 0 && codes[i] <= 0xFF, "a code outside a byte: " + std::to_string(codes[i]));
+    fuzz_check(codes[i] >= 0 && codes[i] <= 0xFF,
+               "a code outside a byte: " + std::to_string(codes[i]));
     if (codes[i] != 0) continue;
     fuzz_check(i + 1 < count && is_scan_code(codes[i + 1]), "0 followed by no scan code");
     ++i;

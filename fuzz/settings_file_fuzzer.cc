@@ -9,8 +9,8 @@
 #include "fuzz_support.h"
 #include "settings/settings_file.h"
 #include "support/fake_seams.h"
-#include "terminal/program_reset.h"
 #include "terminal/link/program_state.h"
+#include "terminal/program_reset.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ Settings current_settings() {
 }
 
 std::string describe(const Settings& s) {
-  std::string text = "load=" + s.load + " brouse=" + s.browse + " symbols=" + s.symbols + "," +
-                     s.format;
+  std::string text =
+      "load=" + s.load + " brouse=" + s.browse + " symbols=" + s.symbols + "," + s.format;
   for (const std::string& row : s.rows) text += " break=" + row;
   return text;
 }

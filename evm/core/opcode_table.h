@@ -28,16 +28,72 @@ enum class Mode : uint8_t {
 enum class Op : uint8_t {
   kIllegal,
   // bit manipulation
-  kBrset, kBrclr, kBset, kBclr,
+  kBrset,
+  kBrclr,
+  kBset,
+  kBclr,
   // branches
-  kBra, kBrn, kBhi, kBls, kBcc, kBcs, kBne, kBeq,
-  kBhcc, kBhcs, kBpl, kBmi, kBmc, kBms, kBil, kBih, kBsr,
+  kBra,
+  kBrn,
+  kBhi,
+  kBls,
+  kBcc,
+  kBcs,
+  kBne,
+  kBeq,
+  kBhcc,
+  kBhcs,
+  kBpl,
+  kBmi,
+  kBmc,
+  kBms,
+  kBil,
+  kBih,
+  kBsr,
   // read-modify-write
-  kNeg, kCom, kLsr, kRor, kAsr, kAsl, kRol, kDec, kInc, kTst, kClr,
+  kNeg,
+  kCom,
+  kLsr,
+  kRor,
+  kAsr,
+  kAsl,
+  kRol,
+  kDec,
+  kInc,
+  kTst,
+  kClr,
   // control
-  kRti, kRts, kSwi, kStop, kWait, kMul, kTax, kClc, kSec, kCli, kSei, kRsp, kNop, kTxa,
+  kRti,
+  kRts,
+  kSwi,
+  kStop,
+  kWait,
+  kMul,
+  kTax,
+  kClc,
+  kSec,
+  kCli,
+  kSei,
+  kRsp,
+  kNop,
+  kTxa,
   // register and memory
-  kSub, kCmp, kSbc, kCpx, kAnd, kBit, kLda, kSta, kEor, kAdc, kOra, kAdd, kJmp, kJsr, kLdx, kStx,
+  kSub,
+  kCmp,
+  kSbc,
+  kCpx,
+  kAnd,
+  kBit,
+  kLda,
+  kSta,
+  kEor,
+  kAdc,
+  kOra,
+  kAdd,
+  kJmp,
+  kJsr,
+  kLdx,
+  kStx,
   kCount,
 };
 
@@ -56,30 +112,88 @@ namespace opcode_table_detail {
 inline constexpr std::array<std::array<std::string_view, 3>, static_cast<size_t>(Op::kCount)>
     kNames = {{
         {"", "", ""},
-        {"BRSET", "", ""}, {"BRCLR", "", ""}, {"BSET", "", ""}, {"BCLR", "", ""},
-        {"BRA", "", ""}, {"BRN", "", ""}, {"BHI", "", ""}, {"BLS", "", ""},
-        {"BCC", "", ""}, {"BCS", "", ""}, {"BNE", "", ""}, {"BEQ", "", ""},
-        {"BHCC", "", ""}, {"BHCS", "", ""}, {"BPL", "", ""}, {"BMI", "", ""},
-        {"BMC", "", ""}, {"BMS", "", ""}, {"BIL", "", ""}, {"BIH", "", ""}, {"BSR", "", ""},
-        {"NEG", "NEGA", "NEGX"}, {"COM", "COMA", "COMX"}, {"LSR", "LSRA", "LSRX"},
-        {"ROR", "RORA", "RORX"}, {"ASR", "ASRA", "ASRX"}, {"ASL", "ASLA", "ASLX"},
-        {"ROL", "ROLA", "ROLX"}, {"DEC", "DECA", "DECX"}, {"INC", "INCA", "INCX"},
-        {"TST", "TSTA", "TSTX"}, {"CLR", "CLRA", "CLRX"},
-        {"RTI", "", ""}, {"RTS", "", ""}, {"SWI", "", ""}, {"STOP", "", ""}, {"WAIT", "", ""},
-        {"MUL", "", ""}, {"TAX", "", ""}, {"CLC", "", ""}, {"SEC", "", ""}, {"CLI", "", ""},
-        {"SEI", "", ""}, {"RSP", "", ""}, {"NOP", "", ""}, {"TXA", "", ""},
-        {"SUB", "", ""}, {"CMP", "", ""}, {"SBC", "", ""}, {"CPX", "", ""},
-        {"AND", "", ""}, {"BIT", "", ""}, {"LDA", "", ""}, {"STA", "", ""},
-        {"EOR", "", ""}, {"ADC", "", ""}, {"ORA", "", ""}, {"ADD", "", ""},
-        {"JMP", "", ""}, {"JSR", "", ""}, {"LDX", "", ""}, {"STX", "", ""},
+        {"BRSET", "", ""},
+        {"BRCLR", "", ""},
+        {"BSET", "", ""},
+        {"BCLR", "", ""},
+        {"BRA", "", ""},
+        {"BRN", "", ""},
+        {"BHI", "", ""},
+        {"BLS", "", ""},
+        {"BCC", "", ""},
+        {"BCS", "", ""},
+        {"BNE", "", ""},
+        {"BEQ", "", ""},
+        {"BHCC", "", ""},
+        {"BHCS", "", ""},
+        {"BPL", "", ""},
+        {"BMI", "", ""},
+        {"BMC", "", ""},
+        {"BMS", "", ""},
+        {"BIL", "", ""},
+        {"BIH", "", ""},
+        {"BSR", "", ""},
+        {"NEG", "NEGA", "NEGX"},
+        {"COM", "COMA", "COMX"},
+        {"LSR", "LSRA", "LSRX"},
+        {"ROR", "RORA", "RORX"},
+        {"ASR", "ASRA", "ASRX"},
+        {"ASL", "ASLA", "ASLX"},
+        {"ROL", "ROLA", "ROLX"},
+        {"DEC", "DECA", "DECX"},
+        {"INC", "INCA", "INCX"},
+        {"TST", "TSTA", "TSTX"},
+        {"CLR", "CLRA", "CLRX"},
+        {"RTI", "", ""},
+        {"RTS", "", ""},
+        {"SWI", "", ""},
+        {"STOP", "", ""},
+        {"WAIT", "", ""},
+        {"MUL", "", ""},
+        {"TAX", "", ""},
+        {"CLC", "", ""},
+        {"SEC", "", ""},
+        {"CLI", "", ""},
+        {"SEI", "", ""},
+        {"RSP", "", ""},
+        {"NOP", "", ""},
+        {"TXA", "", ""},
+        {"SUB", "", ""},
+        {"CMP", "", ""},
+        {"SBC", "", ""},
+        {"CPX", "", ""},
+        {"AND", "", ""},
+        {"BIT", "", ""},
+        {"LDA", "", ""},
+        {"STA", "", ""},
+        {"EOR", "", ""},
+        {"ADC", "", ""},
+        {"ORA", "", ""},
+        {"ADD", "", ""},
+        {"JMP", "", ""},
+        {"JSR", "", ""},
+        {"LDX", "", ""},
+        {"STX", "", ""},
     }};
 
 // Instruction length by addressing mode.
 constexpr uint8_t length_of(Mode mode) {
   switch (mode) {
-    case Mode::kInh: case Mode::kInhA: case Mode::kInhX: case Mode::kIx: return 1;
-    case Mode::kImm: case Mode::kDir: case Mode::kIx1: case Mode::kRel: case Mode::kBsc: return 2;
-    case Mode::kExt: case Mode::kIx2: case Mode::kBtb: return 3;
+    case Mode::kInh:
+    case Mode::kInhA:
+    case Mode::kInhX:
+    case Mode::kIx:
+      return 1;
+    case Mode::kImm:
+    case Mode::kDir:
+    case Mode::kIx1:
+    case Mode::kRel:
+    case Mode::kBsc:
+      return 2;
+    case Mode::kExt:
+    case Mode::kIx2:
+    case Mode::kBtb:
+      return 3;
   }
   return 0;
 }

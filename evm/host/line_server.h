@@ -17,7 +17,7 @@
 namespace evm {
 
 struct LineSettings {
-  unsigned baud = 9600;        // 0: the line is not paced
+  unsigned baud = 9600;         // 0: the line is not paced
   unsigned clock_hz = 2000000;  // 0: the core runs as fast as the host allows
 };
 
@@ -64,11 +64,11 @@ class LineServer {
   const TcpListener* listener_ = nullptr;
   SciLink* sci_ = nullptr;
   SciLink* spi_ = nullptr;
-  int fd_ = -1;           // the line, or -1 while no connection is there
+  int fd_ = -1;  // the line, or -1 while no connection is there
   bool terminal_ = false;
-  bool blocked_ = false;  // the last write found no room: wait for POLLOUT
+  bool blocked_ = false;               // the last write found no room: wait for POLLOUT
   Clock::time_point hung_up_until_{};  // a terminal without a reader is left alone until then
-  std::string input_;     // bytes read from the line that the monitor has not yet taken
+  std::string input_;  // bytes read from the line that the monitor has not yet taken
 };
 
 }  // namespace evm

@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
     std::puts("evmsim " EVMSIM_VERSION);
     return 0;
   }
-  auto board = std::make_unique<Board>(evm::IoOptions{
-      options.irq_level, options.port_b_interrupts, options.fixed_cop, options.line.clock_hz});
+  auto board = std::make_unique<Board>(evm::IoOptions{options.irq_level, options.port_b_interrupts,
+                                                      options.fixed_cop, options.line.clock_hz});
   board->cpu.power_up();
   if (!options.coverage_file.empty()) {
     if (!evm::coverage_file_usable(options.coverage_file, &error)) return fail(error);
@@ -159,9 +159,8 @@ int main(int argc, char** argv) {
   }
   const int stop_fd = evm::open_stop_signal_fd();
   if (stop_fd < 0) return fail("cannot set up the stop signals");
-  if (!options.trace_file.empty() &&
-      !board->trace.open(options.trace_file, board->mcu.io().pins(), options.line.clock_hz,
-                          &error)) {
+  if (!options.trace_file.empty() && !board->trace.open(options.trace_file, board->mcu.io().pins(),
+                                                        options.line.clock_hz, &error)) {
     return fail(error);
   }
   board->mcu.io().watch(&board->trace);

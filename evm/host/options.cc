@@ -67,9 +67,8 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
     }
     if (option != "--link" && option != "--tcp" && option != "--baud" && option != "--load" &&
         option != "--clock" && option != "--stimulus" && option != "--trace" &&
-        option != "--coverage" &&
-        option != "--port-b-irq" && option != "--sci" && option != "--sci-tcp" &&
-        option != "--map" && option != "--spi" && option != "--spi-tcp") {
+        option != "--coverage" && option != "--port-b-irq" && option != "--sci" &&
+        option != "--sci-tcp" && option != "--map" && option != "--spi" && option != "--spi-tcp") {
       *error = "unknown option "s + shown_word(option);
       return false;
     }

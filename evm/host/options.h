@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/memory_map.h"
-
 #include "host/line_server.h"
 
 namespace evm {
@@ -36,7 +35,7 @@ struct Options {
   std::string sci_host;       // --sci-tcp HOST:PORT: the SCI's line on a TCP port
   uint16_t sci_port = 0;
   bool sci_tcp = false;
-  PartLineOption spi;  // --spi PATH, --spi-tcp HOST:PORT: the SPI's line
+  PartLineOption spi;             // --spi PATH, --spi-tcp HOST:PORT: the SPI's line
   bool irq_level = false;         // --irq-level: the IRQ line is edge-and-level sensitive
   uint8_t port_b_interrupts = 0;  // --port-b-irq HEX: port B pins that interrupt with IRQ
   std::optional<MapPart> map;     // --map PART: the part's memory map holds programs

@@ -1,9 +1,9 @@
 // The far end of the part's SCI or SPI: a pseudo-terminal reached through a symbolic link
-// (--sci, --spi), or TCP connections one at a time (--sci-tcp, --spi-tcp). Bytes that arrive wait here,
-// kReadChunk at most, until the receiver takes them one frame at a time; nothing more is
-// read from the line meanwhile, so a flood waits in the line (or the far end), not here.
-// What the transmitter sends waits for the line; when nobody takes it and more than
-// kOutputLimit bytes wait, the newest are dropped, as on a wire with nobody at its end.
+// (--sci, --spi), or TCP connections one at a time (--sci-tcp, --spi-tcp). Bytes that arrive wait
+// here, kReadChunk at most, until the receiver takes them one frame at a time; nothing more is read
+// from the line meanwhile, so a flood waits in the line (or the far end), not here. What the
+// transmitter sends waits for the line; when nobody takes it and more than kOutputLimit bytes wait,
+// the newest are dropped, as on a wire with nobody at its end.
 #pragma once
 
 #include <poll.h>

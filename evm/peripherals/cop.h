@@ -68,8 +68,8 @@ class Cop {
   unsigned clock_hz_ = 0;
   uint8_t control_ = 0;  // CME, PCOPE, CM1:CM0
   bool copf_ = false;
-  bool armed_ = false;         // $55 written: the next write of $AA services
-  uint64_t serviced_at_ = 0;   // the count's start: the last service or reset
+  bool armed_ = false;        // $55 written: the next write of $AA services
+  uint64_t serviced_at_ = 0;  // the count's start: the last service or reset
   bool stopped_ = false;
   uint64_t stopped_at_ = 0;
   ResetCause cause_ = ResetCause::kNone;

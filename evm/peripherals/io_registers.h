@@ -1,9 +1,9 @@
 // The C8's registers at $0000-$001F: ports A-C with their direction registers, input-only
 // port D, the SCI (which takes PD0 and PD1), the SPI (PD2-PD5 while it is on), the timer,
-// the IRQ line, the COP watchdogs and the clock monitor; the unused addresses ($07-$09, $1C, $1F) read 0 and ignore writes. A reset (the RESET pin of
-// the stimulus, a COP time-out, the clock monitor) is asked for until reset() is called.
-// It also keeps the board's inputs moving: the stimulus, and the watcher told of each
-// change of the pins.
+// the IRQ line, the COP watchdogs and the clock monitor; the unused addresses ($07-$09, $1C, $1F)
+// read 0 and ignore writes. A reset (the RESET pin of the stimulus, a COP time-out, the clock
+// monitor) is asked for until reset() is called. It also keeps the board's inputs moving: the
+// stimulus, and the watcher told of each change of the pins.
 //
 // Time is the CPU's cycle count (clock): an access by an instruction happens at the cycle
 // the instruction ends, after every event up to then has run.

@@ -92,9 +92,9 @@ bool Mcu::broke_map(const Registers& before) {
   bool wrote_stack_bottom = false;
   const WriteFault write = bus_.end_checks(&wrote_stack_bottom);
   if (write.region != Region::kRam) {
-    fault_ = {write.region == Region::kRom ? MapFault::Kind::kRomWrite
-                                           : MapFault::Kind::kUnusedWrite,
-              write.address, before.pc};
+    fault_ = {
+        write.region == Region::kRom ? MapFault::Kind::kRomWrite : MapFault::Kind::kUnusedWrite,
+        write.address, before.pc};
     return true;
   }
   // A push moves SP down; one that wrapped from $C0 leaves it above where it was.

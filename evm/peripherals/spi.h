@@ -72,7 +72,7 @@ class Spi {
   SciLine* line_ = nullptr;
   uint8_t control_ = kCpha;
   uint8_t status_ = 0;
-  uint8_t armed_ = 0;  // flags an SPSR read saw set
+  uint8_t armed_ = 0;     // flags an SPSR read saw set
   uint8_t received_ = 0;  // what a read of SPDR gives
   uint8_t shift_ = 0;     // the byte a slave shifts out next
   bool outside_ss_low_ = false;

@@ -72,7 +72,8 @@ bool parse_line(const std::string& line, unsigned clock_hz, uint64_t previous, S
   }
   const std::optional<unsigned> index = pin_named(pin_word);
   if (!index || !can_drive(*index)) {
-    *error = "no input pin " + shown_word(pin_word) + " (PA0-PA7, PB0-PB7, PC0-PC7, PD0-PD5, PD7, IRQ, TCAP)";
+    *error = "no input pin " + shown_word(pin_word) +
+             " (PA0-PA7, PB0-PB7, PC0-PC7, PD0-PD5, PD7, IRQ, TCAP)";
     return false;
   }
   if (level_word != "0" && level_word != "1") {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "support/evmsim_process.h"
 #include "sigrok_wave.h"
+#include "support/evmsim_process.h"
 
 using namespace std::string_literals;
 
@@ -81,8 +81,8 @@ TEST(BlinkExample, AtTheDefaultClockTheTraceShowsPb0ToggleEveryMillisecondThroug
   if (!have_sigrok()) {
     FAIL() << "sigrok-cli is not installed (scripts/install-deps test installs it)";
   }
-  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--load", kBlink, "--trace",
-                       "FOLDER/blink.vcd"});
+  EvmsimProcess board(
+      {"--link", "LINK", "--baud", "0", "--load", kBlink, "--trace", "FOLDER/blink.vcd"});
   const std::string trace = board.folder() + "/blink.vcd";
   ASSERT_TRUE(board.wait_for_link());
   LineClient line;

@@ -87,15 +87,15 @@ TEST(Cop, TheClockMonitor) {
 // The other registers after a reset, as the data sheet gives them.
 TEST(Reset, RegistersTakeTheirResetValues) {
   run_rules({
-      {"", "@0 w04=FF w00=5A w12=E3 @400 p19=60 DO=RESET p04=00 p00=FF w04=FF p00=5A p12=02 "
-           "p18=FF p19=FC @404 p19=FD",
+      {"",
+       "@0 w04=FF w00=5A w12=E3 @400 p19=60 DO=RESET p04=00 p00=FF w04=FF p00=5A p12=02 "
+       "p18=FF p19=FC @404 p19=FD",
        "DDRs $00 (the latch keeps $5A behind the input pins), TCR keeps IEDG only, the "
        "counter $FFFC again and counting"},
       {"", "@0 w0D=33 w0F=0C DO=RESET p0D=03 p0F=00 p10=C0",
        "BAUD's SCP cleared and SCR kept, SCCR2 $00, SCSR $C0"},
       {"", "@0 w0A=5F w0B=FF DO=RESET p0A=07 p0B=00", "SPCR $04 with SPR kept, SPSR $00"},
-      {"", "@0 w16=80 w17=00 @16 DO=RESET p13=20 p16=80",
-       "TSR's flags and OCR are unaffected"},
+      {"", "@0 w16=80 w17=00 @16 DO=RESET p13=20 p16=80", "TSR's flags and OCR are unaffected"},
   });
 }
 

@@ -48,11 +48,16 @@ struct Random {
 
 ReferenceEnd end_of(StepResult result) {
   switch (result) {
-    case StepResult::kOk: return ReferenceEnd::kNext;
-    case StepResult::kSwi: return ReferenceEnd::kSwi;
-    case StepResult::kStop: return ReferenceEnd::kStop;
-    case StepResult::kWait: return ReferenceEnd::kWait;
-    case StepResult::kIllegal: return ReferenceEnd::kIllegal;
+    case StepResult::kOk:
+      return ReferenceEnd::kNext;
+    case StepResult::kSwi:
+      return ReferenceEnd::kSwi;
+    case StepResult::kStop:
+      return ReferenceEnd::kStop;
+    case StepResult::kWait:
+      return ReferenceEnd::kWait;
+    case StepResult::kIllegal:
+      return ReferenceEnd::kIllegal;
   }
   return ReferenceEnd::kIllegal;
 }
@@ -67,8 +72,8 @@ std::string hex(unsigned value, int digits) {
 }
 
 std::string describe(const testing::ReferenceState& s) {
-  return "PC=" + hex(s.pc, 4) + " A=" + hex(s.a, 2) + " X=" + hex(s.x, 2) + " SP=" +
-         hex(s.sp, 2) + " CC=" + hex(s.cc, 2) + " cycles=" + std::to_string(s.cycles);
+  return "PC=" + hex(s.pc, 4) + " A=" + hex(s.a, 2) + " X=" + hex(s.x, 2) + " SP=" + hex(s.sp, 2) +
+         " CC=" + hex(s.cc, 2) + " cycles=" + std::to_string(s.cycles);
 }
 
 testing::ReferenceState state_of(const Cpu05& cpu) {

@@ -60,15 +60,16 @@ TEST_P(TypeAhead, EveryCommandTypedDuringALongReplyIsAnsweredInOrder) {
     return std::string(text);
   }() + "\r";
   const std::string expected = dump_reply(0x100, c.long_last) + dump_reply(0x100, 0x11F);
-  const auto bytes_time = std::chrono::milliseconds(
-      std::string(c.baud) == "0" ? 0 : expected.size() * 10'000 / 9600);
+  const auto bytes_time =
+      std::chrono::milliseconds(std::string(c.baud) == "0" ? 0 : expected.size() * 10'000 / 9600);
   for (int round = 0; round < c.rounds; ++round) {
     line.send(long_command);
     // The second command a byte a millisecond, while the first reply is still going out.
-    const std::string got = line.type_while_reading("md 100 11f\r", std::chrono::milliseconds(1),
-                                                    c.piece, "0110 00 00 00 00 00 00 00 00 00 "
-                                                             "00 00 00 00 00 00 00\r\n>",
-                                                    kReplyTimeout + bytes_time);
+    const std::string got =
+        line.type_while_reading("md 100 11f\r", std::chrono::milliseconds(1), c.piece,
+                                "0110 00 00 00 00 00 00 00 00 00 "
+                                "00 00 00 00 00 00 00\r\n>",
+                                kReplyTimeout + bytes_time);
     ASSERT_TRUE(got == expected) << "round " << round << ": " << got.size() << " of "
                                  << expected.size() << " bytes came; the last of them:\n"
                                  << got.substr(got.size() > 200 ? got.size() - 200 : 0);

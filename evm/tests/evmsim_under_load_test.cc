@@ -79,9 +79,10 @@ TEST(EvmsimUnderLoad, AClientThatFloodsAndNeverReadsKeepsMemoryBoundedAndTheNext
     full = Clock::now() - last_taken >= seconds(1);
     flood_seconds = duration<double>(Clock::now() - began).count();
   }
-  std::printf("flood: %zu bytes of commands taken in %.1f s; evmsim RSS %ld KB at start, %ld KB "
-              "at most (goal under 32768 KB)\n",
-              offered, flood_seconds, start_kb, peak_kb);
+  std::printf(
+      "flood: %zu bytes of commands taken in %.1f s; evmsim RSS %ld KB at start, %ld KB "
+      "at most (goal under 32768 KB)\n",
+      offered, flood_seconds, start_kb, peak_kb);
   EXPECT_TRUE(full) << "the board went on taking commands whose answers nobody read";
   EXPECT_GT(peak_kb, 0);
   EXPECT_LT(peak_kb, 32 * 1024);
@@ -95,9 +96,8 @@ TEST(EvmsimUnderLoad, AClientThatFloodsAndNeverReadsKeepsMemoryBoundedAndTheNext
 // LDA #$18; STA $90; L1: LDA #$EA; STA $91; L2: LDX #$1C; L3: DECX; BNE L3; DEC $91;
 // BNE L2; DEC $90; BNE L1; SWI -- 16 + 24 * (14 + 234 * (10 + 6 * 28)) = 1,000,000 cycles,
 // half a second at 2 MHz.
-constexpr uint8_t kDelayLoop[] = {0xA6, 0x18, 0xB7, 0x90, 0xA6, 0xEA, 0xB7, 0x91, 0xAE,
-                                  0x1C, 0x5A, 0x26, 0xFD, 0x3A, 0x91, 0x26, 0xF7, 0x3A,
-                                  0x90, 0x26, 0xEF, 0x83};
+constexpr uint8_t kDelayLoop[] = {0xA6, 0x18, 0xB7, 0x90, 0xA6, 0xEA, 0xB7, 0x91, 0xAE, 0x1C, 0x5A,
+                                  0x26, 0xFD, 0x3A, 0x91, 0x26, 0xF7, 0x3A, 0x90, 0x26, 0xEF, 0x83};
 
 TEST(EvmsimUnderLoad, ADelayLoopTakesItsTimeAtTheDefaultClockAndLittleOfTheHost) {
   Bus bus;
@@ -132,10 +132,10 @@ TEST(EvmsimUnderLoad, ADelayLoopTakesItsTimeAtTheDefaultClockAndLittleOfTheHost)
     EXPECT_EQ(reply, "g 300\r\nSWI\r\nPC=0316 A=EA X=00 SP=00FF CC=EA\r\n>");
   }
   std::sort(took.begin(), took.end());
-  std::printf("delay loop of 1000000 cycles at 2 MHz: %.4f s median of %.4f, %.4f, %.4f (goal "
-              "0.5 s +- 2 %%); evmsim used %.1f %% of a core meanwhile (goal under %.0f %%)\n",
-              took[1], took[0], took[1], took[2], 100 * used.count() / elapsed.count(),
-              100 * kHostShare);
+  std::printf(
+      "delay loop of 1000000 cycles at 2 MHz: %.4f s median of %.4f, %.4f, %.4f (goal "
+      "0.5 s +- 2 %%); evmsim used %.1f %% of a core meanwhile (goal under %.0f %%)\n",
+      took[1], took[0], took[1], took[2], 100 * used.count() / elapsed.count(), 100 * kHostShare);
   EXPECT_NEAR(took[1], 0.5, 0.01);
   EXPECT_LT(used.count() / elapsed.count(), kHostShare);
 }
@@ -163,9 +163,10 @@ TEST(EvmsimUnderLoad, ARunningProgramGoesOnAtItsPaceWithNobodyConnected) {
     pause_for(milliseconds(1000));
     const double share = duration<double>(board.cpu_time() - cpu_before).count() /
                          duration<double>(Clock::now() - start).count();
-    std::printf("BRA * at 2 MHz with nobody on the %s: evmsim used %.1f %% of a core (goal "
-                "under %.0f %%)\n",
-                tcp ? "TCP port" : "pseudo-terminal", 100 * share, 100 * kHostShare);
+    std::printf(
+        "BRA * at 2 MHz with nobody on the %s: evmsim used %.1f %% of a core (goal "
+        "under %.0f %%)\n",
+        tcp ? "TCP port" : "pseudo-terminal", 100 * share, 100 * kHostShare);
     EXPECT_LT(share, kHostShare);
     LineClient next;
     ASSERT_TRUE(connect(next));

@@ -107,55 +107,52 @@ TEST(Monitor, MemoryDisplay) {
   board.poke(0x0100, {0x3F, 0xC0, 0x00, 0x00, 0x81});
   board.poke(0xFFFF, {0x5A});
   expect_replies(
-      board,
-      {
-          {"md 100\r", "md 100\r\n0100 3F C0 00 00 81 00 00 00 00 00 00 00 00 00 00 00\r\n>",
-           "one line of 16 from A"},
-          {"md $0102 0112\r",
-           "md $0102 0112\r\n0102 00 00 81 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n"
-           "0112 00\r\n>",
-           "the first line starts at A exactly, B inclusive"},
-          {"md fffc\r", "md fffc\r\nFFFC 00 00 00 5A\r\n>", "stops at the end of memory"},
-          {"md 110 100\r", "md 110 100\r\nILLEGAL ADDRESS\r\n>", "B before A"},
-          {"md 1g\r", "md 1g\r\nILLEGAL ADDRESS\r\n>", "bad digit"},
-          {"md 12345\r", "md 12345\r\nILLEGAL ADDRESS\r\n>", "five digits"},
-          {"md\r", "md\r\nILLEGAL ADDRESS\r\n>", "missing address"},
-          {"md 1 2 3\r", "md 1 2 3\r\nILLEGAL OPERAND\r\n>", "too many arguments"},
-      });
+      board, {
+                 {"md 100\r", "md 100\r\n0100 3F C0 00 00 81 00 00 00 00 00 00 00 00 00 00 00\r\n>",
+                  "one line of 16 from A"},
+                 {"md $0102 0112\r",
+                  "md $0102 0112\r\n0102 00 00 81 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n"
+                  "0112 00\r\n>",
+                  "the first line starts at A exactly, B inclusive"},
+                 {"md fffc\r", "md fffc\r\nFFFC 00 00 00 5A\r\n>", "stops at the end of memory"},
+                 {"md 110 100\r", "md 110 100\r\nILLEGAL ADDRESS\r\n>", "B before A"},
+                 {"md 1g\r", "md 1g\r\nILLEGAL ADDRESS\r\n>", "bad digit"},
+                 {"md 12345\r", "md 12345\r\nILLEGAL ADDRESS\r\n>", "five digits"},
+                 {"md\r", "md\r\nILLEGAL ADDRESS\r\n>", "missing address"},
+                 {"md 1 2 3\r", "md 1 2 3\r\nILLEGAL OPERAND\r\n>", "too many arguments"},
+             });
 }
 
 TEST(Monitor, FillAndCopy) {
   MonitorFixture board;
   board.poke(0x0100, {0x01, 0x02, 0x03, 0x04});
   expect_replies(
-      board,
-      {
-          {"bf 80 83 aa\r", "bf 80 83 aa\r\n>", "fill"},
-          {"md 7f 84\r", "md 7f 84\r\n007F 00 AA AA AA AA 00\r\n>", "A to B inclusive"},
-          {"bf 80 83 1aa\r", "bf 80 83 1aa\r\nILLEGAL OPERAND\r\n>", "data above $FF"},
-          {"bf 80 83\r", "bf 80 83\r\nILLEGAL OPERAND\r\n>", "data missing"},
-          {"bf 83 80 aa\r", "bf 83 80 aa\r\nILLEGAL ADDRESS\r\n>", "B before A"},
-          {"copy 100 103 102\r", "copy 100 103 102\r\n>", "overlapping copy"},
-          {"md 100 105\r", "md 100 105\r\n0100 01 02 01 02 03 04\r\n>", "copied as it was"},
-          {"copy 100 103 fffe\r", "copy 100 103 fffe\r\nILLEGAL ADDRESS\r\n>", "past $FFFF"},
-          {"copy 100 103\r", "copy 100 103\r\nILLEGAL ADDRESS\r\n>", "target missing"},
-      });
+      board, {
+                 {"bf 80 83 aa\r", "bf 80 83 aa\r\n>", "fill"},
+                 {"md 7f 84\r", "md 7f 84\r\n007F 00 AA AA AA AA 00\r\n>", "A to B inclusive"},
+                 {"bf 80 83 1aa\r", "bf 80 83 1aa\r\nILLEGAL OPERAND\r\n>", "data above $FF"},
+                 {"bf 80 83\r", "bf 80 83\r\nILLEGAL OPERAND\r\n>", "data missing"},
+                 {"bf 83 80 aa\r", "bf 83 80 aa\r\nILLEGAL ADDRESS\r\n>", "B before A"},
+                 {"copy 100 103 102\r", "copy 100 103 102\r\n>", "overlapping copy"},
+                 {"md 100 105\r", "md 100 105\r\n0100 01 02 01 02 03 04\r\n>", "copied as it was"},
+                 {"copy 100 103 fffe\r", "copy 100 103 fffe\r\nILLEGAL ADDRESS\r\n>", "past $FFFF"},
+                 {"copy 100 103\r", "copy 100 103\r\nILLEGAL ADDRESS\r\n>", "target missing"},
+             });
 }
 
 TEST(Monitor, Breakpoints) {
   MonitorFixture board;
   expect_replies(
-      board,
-      {
-          {"br\r", "br\r\nBR\r\n>", "none set"},
-          {"br 100 $200\r", "br 100 $200\r\nBR 0100 0200\r\n>", "add two"},
-          {"br 100\r", "br 100\r\nBR 0100 0200\r\n>", "a breakpoint is set once"},
-          {"br 300 xyz\r", "br 300 xyz\r\nILLEGAL ADDRESS\r\n>", "a bad address adds none"},
-          {"br 300 400 500 600\r", "br 300 400 500 600\r\nILLEGAL OPERAND\r\n>", "a sixth"},
-          {"br\r", "br\r\nBR 0100 0200 0300 0400 0500\r\n>", "the first five stay"},
-          {"nobr\r", "nobr\r\n>", "clear"},
-          {"br\r", "br\r\nBR\r\n>", "cleared"},
-      });
+      board, {
+                 {"br\r", "br\r\nBR\r\n>", "none set"},
+                 {"br 100 $200\r", "br 100 $200\r\nBR 0100 0200\r\n>", "add two"},
+                 {"br 100\r", "br 100\r\nBR 0100 0200\r\n>", "a breakpoint is set once"},
+                 {"br 300 xyz\r", "br 300 xyz\r\nILLEGAL ADDRESS\r\n>", "a bad address adds none"},
+                 {"br 300 400 500 600\r", "br 300 400 500 600\r\nILLEGAL OPERAND\r\n>", "a sixth"},
+                 {"br\r", "br\r\nBR 0100 0200 0300 0400 0500\r\n>", "the first five stay"},
+                 {"nobr\r", "nobr\r\n>", "clear"},
+                 {"br\r", "br\r\nBR\r\n>", "cleared"},
+             });
 }
 
 TEST(Monitor, GoStopsAndReports) {
@@ -202,16 +199,16 @@ TEST(Monitor, GoFromAnAddressAndToBreakpoints) {
 TEST(Monitor, ProceedPassesBreakpointHits) {
   MonitorFixture board;
   board.poke(0x0100, {0x4C, 0x20, 0xFD});
-  expect_replies(
-      board, {
-                 {"br 100\r", "br 100\r\nBR 0100\r\n>", ""},
-                 {"g 100\r", "g 100\r\nBREAKPOINT\r\nPC=0100 A=01 X=00 SP=00FF CC=E8\r\n>", ""},
-                 {"p\r", "p\r\nBREAKPOINT\r\nPC=0100 A=02 X=00 SP=00FF CC=E8\r\n>",
-                  "p passes the breakpoint it starts from"},
-                 {"p 3\r", "p 3\r\nBREAKPOINT\r\nPC=0100 A=05 X=00 SP=00FF CC=E8\r\n>",
-                  "p 3 stops at the third hit"},
-                 {"p 0\r", "p 0\r\nILLEGAL OPERAND\r\n>", "no zero count"},
-             });
+  expect_replies(board,
+                 {
+                     {"br 100\r", "br 100\r\nBR 0100\r\n>", ""},
+                     {"g 100\r", "g 100\r\nBREAKPOINT\r\nPC=0100 A=01 X=00 SP=00FF CC=E8\r\n>", ""},
+                     {"p\r", "p\r\nBREAKPOINT\r\nPC=0100 A=02 X=00 SP=00FF CC=E8\r\n>",
+                      "p passes the breakpoint it starts from"},
+                     {"p 3\r", "p 3\r\nBREAKPOINT\r\nPC=0100 A=05 X=00 SP=00FF CC=E8\r\n>",
+                      "p 3 stops at the third hit"},
+                     {"p 0\r", "p 0\r\nILLEGAL OPERAND\r\n>", "no zero count"},
+                 });
 }
 
 TEST(Monitor, Trace) {
@@ -225,8 +222,7 @@ TEST(Monitor, Trace) {
           {"t 2\r",
            "t 2\r\nPC=0103 A=06 X=00 SP=00FF CC=E8\r\nPC=0104 A=07 X=00 SP=00FF CC=E8\r\n>",
            "breakpoints do not stop a trace"},
-          {"t a\r", "t a\r\nSWI\r\nPC=0105 A=07 X=00 SP=00FF CC=E8\r\n>",
-           "a trace stops at SWI"},
+          {"t a\r", "t a\r\nSWI\r\nPC=0105 A=07 X=00 SP=00FF CC=E8\r\n>", "a trace stops at SWI"},
           {"t 0\r", "t 0\r\nILLEGAL OPERAND\r\n>", "no zero count"},
           {"t x\r", "t x\r\nILLEGAL OPERAND\r\n>", "count not hex"},
       });
@@ -273,7 +269,8 @@ TEST(Monitor, ARunStopsAtTheCycleLimitOfItsSlice) {
 TEST(Monitor, TakesNoInputWhileMuchOutputWaits) {
   MonitorFixture board;
   EXPECT_TRUE(board.monitor.accepts_input());
-  for (char c : std::string("md 0 ffff\r")) board.monitor.receive(static_cast<uint8_t>(c), board.now);
+  for (char c : std::string("md 0 ffff\r"))
+    board.monitor.receive(static_cast<uint8_t>(c), board.now);
   EXPECT_FALSE(board.monitor.accepts_input()) << "4096 lines of dump wait";
   board.monitor.consume_output(board.monitor.pending_output().size() - Monitor::kInputBacklog);
   EXPECT_TRUE(board.monitor.accepts_input()) << "a few KB left: the monitor listens again";
@@ -312,23 +309,23 @@ TEST(Monitor, MemoryModify) {
 
 TEST(Monitor, RegisterModify) {
   MonitorFixture board;
-  expect_replies(
-      board, {
-                 {"rm\r", "rm\r\nPC=0100 >", "PC first"},
-                 {"200\r", "200\r\nA=00 >", ""},
-                 {"\r", "\r\nX=00 >", "A unchanged"},
-                 {"7f\r", "7f\r\nSP=00FF >", ""},
-                 {"c0\r", "c0\r\nCC=E8 >", ""},
-                 {"1\r", "1\r\n>", "the mode ends after CC"},
-                 {"rd\r", "rd\r\nPC=0200 A=00 X=7F SP=00C0 CC=E1\r\n>", "CC keeps bits 7-5"},
-                 {"rm\r", "rm\r\nPC=0200 >", ""},
-                 {"300.", "300\r\n>", "'.' ends, storing first"},
-                 {"rm\r", "rm\r\nPC=0300 >", ""},
-                 {"\r\r\r", "\r\nA=00 >\r\nX=7F >\r\nSP=00C0 >", ""},
-                 {"80\r", "80\r\nILLEGAL OPERAND\r\n>", "SP outside $00C0-$00FF"},
-                 {"rm\r", "rm\r\nPC=0300 >", ""},
-                 {"\r123\r", "\r\nA=00 >123\r\nILLEGAL OPERAND\r\n>", "three digits for A"},
-             });
+  expect_replies(board,
+                 {
+                     {"rm\r", "rm\r\nPC=0100 >", "PC first"},
+                     {"200\r", "200\r\nA=00 >", ""},
+                     {"\r", "\r\nX=00 >", "A unchanged"},
+                     {"7f\r", "7f\r\nSP=00FF >", ""},
+                     {"c0\r", "c0\r\nCC=E8 >", ""},
+                     {"1\r", "1\r\n>", "the mode ends after CC"},
+                     {"rd\r", "rd\r\nPC=0200 A=00 X=7F SP=00C0 CC=E1\r\n>", "CC keeps bits 7-5"},
+                     {"rm\r", "rm\r\nPC=0200 >", ""},
+                     {"300.", "300\r\n>", "'.' ends, storing first"},
+                     {"rm\r", "rm\r\nPC=0300 >", ""},
+                     {"\r\r\r", "\r\nA=00 >\r\nX=7F >\r\nSP=00C0 >", ""},
+                     {"80\r", "80\r\nILLEGAL OPERAND\r\n>", "SP outside $00C0-$00FF"},
+                     {"rm\r", "rm\r\nPC=0300 >", ""},
+                     {"\r123\r", "\r\nA=00 >123\r\nILLEGAL OPERAND\r\n>", "three digits for A"},
+                 });
 }
 
 TEST(Monitor, Assembler) {

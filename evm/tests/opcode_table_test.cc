@@ -17,18 +17,30 @@ using testing::kDatasheetRows;
 
 std::string_view mode_name(Mode mode) {
   switch (mode) {
-    case Mode::kInh: return "INH";
-    case Mode::kInhA: return "INHA";
-    case Mode::kInhX: return "INHX";
-    case Mode::kImm: return "IMM";
-    case Mode::kDir: return "DIR";
-    case Mode::kExt: return "EXT";
-    case Mode::kIx: return "IX";
-    case Mode::kIx1: return "IX1";
-    case Mode::kIx2: return "IX2";
-    case Mode::kRel: return "REL";
-    case Mode::kBsc: return "BSC";
-    case Mode::kBtb: return "BTB";
+    case Mode::kInh:
+      return "INH";
+    case Mode::kInhA:
+      return "INHA";
+    case Mode::kInhX:
+      return "INHX";
+    case Mode::kImm:
+      return "IMM";
+    case Mode::kDir:
+      return "DIR";
+    case Mode::kExt:
+      return "EXT";
+    case Mode::kIx:
+      return "IX";
+    case Mode::kIx1:
+      return "IX1";
+    case Mode::kIx2:
+      return "IX2";
+    case Mode::kRel:
+      return "REL";
+    case Mode::kBsc:
+      return "BSC";
+    case Mode::kBtb:
+      return "BTB";
   }
   return "?";
 }

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "support/evmsim_process.h"
 #include "sigrok_wave.h"
+#include "support/evmsim_process.h"
 
 extern char** environ;
 

@@ -61,7 +61,6 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, SciOptions, ::testing::ValuesIn(kRows),
                            return std::string(row.param.name);
                          });
 
-
 // The SPI's line and the part's options: --spi PATH or --spi-tcp HOST:PORT, --map PART,
 // --cop, --reset-runs.
 TEST(CommandLine, TheSpiLineAndThePartsOptions) {
@@ -72,7 +71,8 @@ TEST(CommandLine, TheSpiLineAndThePartsOptions) {
   const Row rows[] = {
       {{"--spi", "/tmp/spi", "--map", "C8", "--cop", "--reset-runs"}, ""},
       {{"--spi-tcp", "127.0.0.1:7002", "--map", "705c8a"}, ""},
-      {{"--spi", "a", "--spi-tcp", "h:1"}, "give at most one of --spi PATH and --spi-tcp HOST:PORT"},
+      {{"--spi", "a", "--spi-tcp", "h:1"},
+       "give at most one of --spi PATH and --spi-tcp HOST:PORT"},
       {{"--spi-tcp", "7002"}, "bad address 7002 (HOST:PORT)"},
       {{"--map", "c9"}, "no memory map c9 (c8, c8a or 705c8a)"},
       {{"--map"}, "--map needs a value"},
@@ -86,8 +86,8 @@ TEST(CommandLine, TheSpiLineAndThePartsOptions) {
               std::string(row.error).empty());
     EXPECT_EQ(error, row.error);
   }
-  const char* argv[] = {"evmsim", "--link", "L", "--spi", "/tmp/spi", "--map", "C8", "--cop",
-                        "--reset-runs"};
+  const char* argv[] = {"evmsim", "--link", "L",     "--spi",       "/tmp/spi",
+                        "--map",  "C8",     "--cop", "--reset-runs"};
   Options options;
   std::string error;
   ASSERT_TRUE(parse_options(9, argv, &options, &error)) << error;

@@ -35,14 +35,16 @@ TEST(Spi, FlagsAndTheirClearing) {
       {"", "@0 w0A=50 w0C=11 @4 w0C=22 p0B=40 @16 p0B=C0 SOUT=11 r0B=C0 r0C=FF p0B=00",
        "a write during a transfer sets WCOL and is lost [V-sib]"},
       {"", "@0 w0A=50 w0C=11 @4 r0B=00 w0C=22 p0B=40", "an SPSR read with WCOL clear arms nothing"},
-      {"100 PD5 0", "@0 w0A=D0 @99 p0B=00 REQ=0 @100 p0B=10 p0A=80 REQ=1 r0B=10 w0A=00 p0B=00 REQ=0",
+      {"100 PD5 0",
+       "@0 w0A=D0 @99 p0B=00 REQ=0 @100 p0B=10 p0A=80 REQ=1 r0B=10 w0A=00 p0B=00 REQ=0",
        "SS low in master mode: MODF, SPE and MSTR cleared, the interrupt; SPSR read then an SPCR "
        "write clears it [V-sib]"},
       {"0 PD5 0", "@0 w0A=50 p0B=10 p0A=00", "MSTR set while SS is low: MODF at once"},
       {"0 PD5 0", "@0 w0A=40 p0B=00 p0A=40", "SS low in slave mode is no fault"},
       {"", "@0 w0A=D0 w0C=A5 @16 REQ=1 r0B=80 r0C=FF REQ=0", "SPIF with SPIE asks for $1FF4"},
       {"", "@0 w0A=50 w0C=A5 @16 REQ=0", "SPIF without SPIE asks for nothing"},
-      {"", "@0 p0A=04 p0B=00 w0A=FF p0A=DF w0B=FF p0B=00", "SPCR $04 at reset [V-sib]; bit 5 "
+      {"", "@0 p0A=04 p0B=00 w0A=FF p0A=DF w0B=FF p0B=00",
+       "SPCR $04 at reset [V-sib]; bit 5 "
        "reads 0; SPSR is read-only"},
   });
 }
@@ -72,8 +74,7 @@ TEST(Spi, EachClockModesEdgesAndBitOrder) {
        "CPOL 0 CPHA 1: bit 7 goes on at the first (rising) edge"},
       {"", "@0 w0A=59 PD4=1 w0C=80 PD3=1 @2 PD4=0 PD3=1 @4 PD4=1 PD3=0",
        "CPOL 1 CPHA 0: SCK idles high"},
-      {"", "@0 w0A=5D PD4=1 w0C=00 PD3=1 @2 PD4=0 PD3=0 @4 PD4=1",
-       "CPOL 1 CPHA 1"},
+      {"", "@0 w0A=5D PD4=1 w0C=00 PD3=1 @2 PD4=0 PD3=0 @4 PD4=1", "CPOL 1 CPHA 1"},
       {"", "@0 w0A=51 w0C=01 @30 PD3=1 @40 PD3=1 w0A=00 PD3=1 p03=BF",
        "MOSI holds the last bit; with SPE clear port D is the stimulus's again"},
       {"", "@0 w0A=40 PD5=1 SIN=00 PD5=0 PD2=0 @32 PD5=0 @34 PD5=1",

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "support/evmsim_process.h"
 #include "peripherals/vcd_trace.h"
 #include "register_script.h"
 #include "sigrok_wave.h"
+#include "support/evmsim_process.h"
 
 namespace evm::testing {
 namespace {
@@ -30,14 +30,15 @@ std::string output_of(const std::string& command) {
 // The bytes of one annotation of sigrok's SPI decoder ("mosi-data", "miso-data").
 std::string decoded(const std::string& trace, const std::string& options,
                     const std::string& annotation) {
-  const std::string out = output_of("sigrok-cli -I vcd -i '" + trace +
-                                    "' -P spi:clk=PD4:mosi=PD3:miso=PD2" + options +
-                                    " -A spi=" + annotation + " 2>&1");
+  const std::string out =
+      output_of("sigrok-cli -I vcd -i '" + trace + "' -P spi:clk=PD4:mosi=PD3:miso=PD2" + options +
+                " -A spi=" + annotation + " 2>&1");
   std::string bytes;
   std::istringstream text(out);
   for (std::string one; std::getline(text, one);) {
     const size_t colon = one.find(": ");
-    bytes += (bytes.empty() ? "" : " ") + (colon == std::string::npos ? one : one.substr(colon + 2));
+    bytes +=
+        (bytes.empty() ? "" : " ") + (colon == std::string::npos ? one : one.substr(colon + 2));
   }
   return bytes;
 }
@@ -45,22 +46,22 @@ std::string decoded(const std::string& trace, const std::string& options,
 TEST(SpiTrace, EachClockModeAndSlaveModeAreReadBySigroksSpiDecoder) {
   ASSERT_TRUE(have_sigrok()) << "sigrok-cli is not installed (scripts/install-deps test)";
   struct Row {
-    const char* script;    // SPCR's mode, and the transfer
-    const char* decoder;   // the decoder's options for the mode
+    const char* script;   // SPCR's mode, and the transfer
+    const char* decoder;  // the decoder's options for the mode
     const char* mosi;
     const char* miso;
   };
   // As master, PC0 is the slave's select (as in examples/spi.asm): high, SPCR's mode,
   // PC0 low, the transfer; PC0 high after it. As slave the far master drives SS (PD5).
   const Row rows[] = {
-      {"@0 w02=01 w06=01 w0A=51 @10 w02=00 SIN=3C w0C=A5 @50 w02=01", ":cs=PC0:cpol=0:cpha=0",
-       "A5", "3C"},
-      {"@0 w02=01 w06=01 w0A=55 @10 w02=00 SIN=3C w0C=A5 @50 w02=01", ":cs=PC0:cpol=0:cpha=1",
-       "A5", "3C"},
-      {"@0 w02=01 w06=01 w0A=59 @10 w02=00 SIN=3C w0C=A5 @50 w02=01", ":cs=PC0:cpol=1:cpha=0",
-       "A5", "3C"},
-      {"@0 w02=01 w06=01 w0A=5D @10 w02=00 SIN=3C w0C=A5 @50 w02=01", ":cs=PC0:cpol=1:cpha=1",
-       "A5", "3C"},
+      {"@0 w02=01 w06=01 w0A=51 @10 w02=00 SIN=3C w0C=A5 @50 w02=01", ":cs=PC0:cpol=0:cpha=0", "A5",
+       "3C"},
+      {"@0 w02=01 w06=01 w0A=55 @10 w02=00 SIN=3C w0C=A5 @50 w02=01", ":cs=PC0:cpol=0:cpha=1", "A5",
+       "3C"},
+      {"@0 w02=01 w06=01 w0A=59 @10 w02=00 SIN=3C w0C=A5 @50 w02=01", ":cs=PC0:cpol=1:cpha=0", "A5",
+       "3C"},
+      {"@0 w02=01 w06=01 w0A=5D @10 w02=00 SIN=3C w0C=A5 @50 w02=01", ":cs=PC0:cpol=1:cpha=1", "A5",
+       "3C"},
       {"@0 w02=01 w06=01 w0A=55 @10 w02=00 SIN=01 SIN=80 w0C=81 @50 r0B=80 r0C=01 w0C=7E "
        "@90 w02=01",
        ":cs=PC0:cpol=0:cpha=1", "81 7E", "01 80"},

@@ -22,7 +22,8 @@ TEST(Stimulus, ReadsTimesInCyclesAndMicrosecondsAbsoluteOrAfterTheLineBefore) {
       {"250us PB3 1\r\n", 2000000, {{500, pin::kPortB + 3, true}}, "microseconds at 2 MHz, CR LF"},
       {"3us TCAP 0", 1000000, {{3, pin::kTcap, false}}, "microseconds at another clock"},
       {"1us pa0 0", 3, {{0, pin::kPortA, false}}, "a part of a cycle rounds down"},
-      {"100 IRQ 0\n+50 reset\n200 RESET", 2000000,
+      {"100 IRQ 0\n+50 reset\n200 RESET",
+       2000000,
        {{100, pin::kIrq, false}, {150, pin::kReset, false}, {200, pin::kReset, false}},
        "a reset pulse, in either case"},
       {"# a pulse\n\n  100 IRQ 0\n+40 IRQ 1\n+2us IRQ 0\n",
@@ -66,12 +67,14 @@ TEST(Stimulus, NamesTheFirstBadLineAndKeepsNothing) {
       {"100 \x1b]0;pwned\x07\\ 0",
        "line 1: no input pin \\x1B]0;pwned\\x07\\\\ (PA0-PA7, PB0-PB7, PC0-PC7, PD0-PD5, PD7, "
        "IRQ, TCAP)"},
-      {"100 IRQ " + std::string(10 * 1000 * 1000, '\x9b'),
-       "line 1: bad level " + [] {
-         std::string shown;
-         for (int i = 0; i < 40; ++i) shown += "\\x9B";
-         return shown;
-       }() + "... (0 or 1)"},
+      {"100 IRQ " + std::string(10 * 1000 * 1000, '\x9b'), "line 1: bad level " +
+                                                               [] {
+                                                                 std::string shown;
+                                                                 for (int i = 0; i < 40; ++i)
+                                                                   shown += "\\x9B";
+                                                                 return shown;
+                                                               }() +
+                                                               "... (0 or 1)"},
   };
   for (const Case& c : cases) {
     std::vector<StimulusEvent> events;

@@ -4,13 +4,13 @@
 // frames read from the trace by sigrok-cli's SPI decoder with the bytes sent and received.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/evmsim_process.h"
 #include "sigrok_wave.h"
+#include "support/evmsim_process.h"
 
 using namespace std::string_literals;
 
@@ -35,8 +35,8 @@ std::string output_of(const std::string& command) {
 
 TEST(WatchdogExample, TheCopResetsTheHungLoopAtItsTimeOutAsTheTraceShows) {
   ASSERT_TRUE(have_sigrok()) << "sigrok-cli is not installed (scripts/install-deps test)";
-  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--clock", "0", "--reset-runs",
-                       "--load", kWatchdog, "--trace", "FOLDER/watchdog.vcd"});
+  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--clock", "0", "--reset-runs", "--load",
+                       kWatchdog, "--trace", "FOLDER/watchdog.vcd"});
   ASSERT_TRUE(board.wait_for_link());
   LineClient line;
   ASSERT_TRUE(line.open_terminal(board.link_path()));
@@ -63,11 +63,12 @@ TEST(WatchdogExample, TheCopResetsTheHungLoopAtItsTimeOutAsTheTraceShows) {
   EXPECT_EQ(reset - service, 32768u);
   EXPECT_GE(pb1.changes.front(), reset + 17);
   EXPECT_LE(pb1.changes.front(), reset + 3 + 17);
-  std::printf("watchdog: the last service at cycle %llu, the COP reset at %llu: %llu cycles "
-              "(%.3f ms at 2 MHz) after it\n",
-              static_cast<unsigned long long>(service), static_cast<unsigned long long>(reset),
-              static_cast<unsigned long long>(reset - service),
-              static_cast<double>(reset - service) / 2000.0);
+  std::printf(
+      "watchdog: the last service at cycle %llu, the COP reset at %llu: %llu cycles "
+      "(%.3f ms at 2 MHz) after it\n",
+      static_cast<unsigned long long>(service), static_cast<unsigned long long>(reset),
+      static_cast<unsigned long long>(reset - service),
+      static_cast<double>(reset - service) / 2000.0);
 }
 
 TEST(WatchdogExample, WithoutResetRunsTheMonitorReportsTheCopResetInTheHungLoop) {
@@ -85,21 +86,21 @@ TEST(WatchdogExample, WithoutResetRunsTheMonitorReportsTheCopResetInTheHungLoop)
 std::string spi_bytes(const std::string& trace, const std::string& annotation) {
   const std::string out = output_of(
       "sigrok-cli -I vcd -i '" + trace +
-      "' -P spi:clk=PD4:mosi=PD3:miso=PD2:cs=PC0:cpol=0:cpha=0 -A spi=" + annotation +
-      " 2>&1");
+      "' -P spi:clk=PD4:mosi=PD3:miso=PD2:cs=PC0:cpol=0:cpha=0 -A spi=" + annotation + " 2>&1");
   std::string bytes;
   std::istringstream text(out);
   for (std::string one; std::getline(text, one);) {
     const size_t colon = one.find(": ");
-    bytes += (bytes.empty() ? "" : " ") + (colon == std::string::npos ? one : one.substr(colon + 2));
+    bytes +=
+        (bytes.empty() ? "" : " ") + (colon == std::string::npos ? one : one.substr(colon + 2));
   }
   return bytes;
 }
 
 TEST(SpiExample, TheEepromReadsFramesAreReadBySigroksSpiDecoder) {
   ASSERT_TRUE(have_sigrok()) << "sigrok-cli is not installed (scripts/install-deps test)";
-  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--clock", "0", "--load", kSpi,
-                       "--spi", "FOLDER/spi", "--trace", "FOLDER/spi.vcd"});
+  EvmsimProcess board({"--link", "LINK", "--baud", "0", "--clock", "0", "--load", kSpi, "--spi",
+                       "FOLDER/spi", "--trace", "FOLDER/spi.vcd"});
   ASSERT_TRUE(board.wait_for_link());
   LineClient eeprom;
   ASSERT_TRUE(eeprom.open_terminal(board.folder() + "/spi"));
@@ -142,8 +143,8 @@ TEST(SpiLine, ASlaveTakesTheFarMastersByteFromItsTerminal) {
   const std::string program = folder.path() + "/slave.mot";
   std::FILE* file = std::fopen(program.c_str(), "w");
   ASSERT_NE(file, nullptr);
-  std::fputs(s1_record(0x0100, {0xA6, 0x40, 0xB7, 0x0A, 0xA6, 0x5A, 0xB7, 0x0C, 0x0F, 0x0B,
-                                0xFD, 0xB6, 0x0C, 0xB7, 0x80, 0x83})
+  std::fputs(s1_record(0x0100, {0xA6, 0x40, 0xB7, 0x0A, 0xA6, 0x5A, 0xB7, 0x0C, 0x0F, 0x0B, 0xFD,
+                                0xB6, 0x0C, 0xB7, 0x80, 0x83})
                  .c_str(),
              file);
   std::fclose(file);

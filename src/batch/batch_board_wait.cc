@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "batch/batch_expectation.h"
 #include "platform/break_signal.h"
 #include "platform/process_exit.h"
 #include "platform/seams.h"
 #include "platform/wait.h"
 #include "symbolic/board_output.h"
-#include "batch/batch_expectation.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/received_bytes.h"
 #include "terminal/link/serial_link.h"

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "symbolic/monitor_dialogue.h"
 #include "batch/batch_board_wait.h"
 #include "batch/batch_file.h"
+#include "symbolic/monitor_dialogue.h"
 
 class BatchDialogueKeys : public DialogueKeys {
  public:

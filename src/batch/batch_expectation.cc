@@ -26,8 +26,8 @@ bool some_line_matches(const std::string& output, const RE2& pattern) {
     size_t end = output.find('\n', start);
     if (end == std::string::npos) end = output.size();
     const std::string_view line = std::string_view(output).substr(start, end - start);
-    if (pattern.Match(line, 0, std::min(line.size(), kLongestMatchedLine), RE2::UNANCHORED,
-                      nullptr, 0))
+    if (pattern.Match(line, 0, std::min(line.size(), kLongestMatchedLine), RE2::UNANCHORED, nullptr,
+                      0))
       return true;
     start = end + 1;
   }

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "symbolic/line_chars.h"
 #include "batch/batch_expectation.h"
+#include "symbolic/line_chars.h"
 
 namespace {
 
@@ -45,8 +45,7 @@ bool undo_escapes(const std::string& text, std::string* bytes, std::string* reas
       bytes->push_back(static_cast<char>(hex_digit(text[i + 2]) * 16 + hex_digit(text[i + 3])));
       i += 3;
     } else {
-      *reason = "the escape '\\" + std::string(1, next) +
-                "' is none of \\r, \\n, \\xHH and \\\\";
+      *reason = "the escape '\\" + std::string(1, next) + "' is none of \\r, \\n, \\xHH and \\\\";
       if (next == '\0') *reason = "a '\\' ends the text; write \\\\ for a backslash";
       return false;
     }

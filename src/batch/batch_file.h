@@ -6,13 +6,13 @@
 #include <vector>
 
 enum class BatchAction {
-  kCommand,     // a symbolic-mode line, typed and dispatched
-  kDownload,    // !download [FILE]
-  kExpect,      // !expect TEXT, !expect /REGEX/
-  kExpectNot,   // !expect-not TEXT, !expect-not /REGEX/
-  kNative,      // !native TEXT
-  kWait,        // !wait MS
-  kTimeout,     // !timeout MS
+  kCommand,    // a symbolic-mode line, typed and dispatched
+  kDownload,   // !download [FILE]
+  kExpect,     // !expect TEXT, !expect /REGEX/
+  kExpectNot,  // !expect-not TEXT, !expect-not /REGEX/
+  kNative,     // !native TEXT
+  kWait,       // !wait MS
+  kTimeout,    // !timeout MS
 };
 
 struct BatchLine {

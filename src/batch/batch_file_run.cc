@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "batch/batch_expectation.h"
 #include "console/fault_messages.h"
 #include "console/text_helpers.h"
 #include "console/visible_text.h"
 #include "platform/break_signal.h"
 #include "symbolic/command_dispatch.h"
 #include "symbolic/line_editor.h"
-#include "batch/batch_expectation.h"
 #include "terminal/download/download.h"
 #include "terminal/download/download_ending.h"
 #include "terminal/link/board_run.h"
@@ -42,13 +42,15 @@ bool runs_the_program(const BatchLine& line) {
 
 BatchFileRun::BatchFileRun(const BatchFile& file, bool keep_going, BatchOutput& output,
                            BatchSuite& suite, int* lines_run)
-    : file_(file), output_(output), suite_(suite), wait_(output),
+    : file_(file),
+      output_(output),
+      suite_(suite),
+      wait_(output),
       verdicts_(file, keep_going, output, suite),
-      dialogue_(wait_, [this] { return take_native(); }), lines_run_(lines_run) {}
+      dialogue_(wait_, [this] { return take_native(); }),
+      lines_run_(lines_run) {}
 
-double BatchFileRun::seconds_since_sender() const {
-  return (batch_now_ms() - sender_ms_) / 1000.0;
-}
+double BatchFileRun::seconds_since_sender() const { return (batch_now_ms() - sender_ms_) / 1000.0; }
 
 void BatchFileRun::run(std::vector<std::string>* failed) {
   verdicts_.start(failed);
@@ -129,8 +131,9 @@ void BatchFileRun::dispatch(const BatchLine& line) {
   set_dialogue_keys(nullptr);
   start_new_line();
   if (dialogue_.timed_out()) {
-    fail(verdicts_.current(), "no answer from the board within " +
-                                  std::to_string(wait_.timeout_ms()) + " ms in the dialogue",
+    fail(verdicts_.current(),
+         "no answer from the board within " + std::to_string(wait_.timeout_ms()) +
+             " ms in the dialogue",
          true);
     return;
   }
@@ -209,8 +212,9 @@ void BatchFileRun::expect(const BatchLine& line) {
   }
   if (holds) return pass(line);
   std::string what = line.pattern ? "a line matching /" + line.text + "/" : "\"" + line.text + "\"";
-  fail(&line, "expected " + what + " in " + output_name() + " within " +
-                  std::to_string(wait_.timeout_ms()) + " ms",
+  fail(&line,
+       "expected " + what + " in " + output_name() + " within " +
+           std::to_string(wait_.timeout_ms()) + " ms",
        true);
 }
 
@@ -288,8 +292,9 @@ bool BatchFileRun::await_prompts(const BatchLine& line, bool run_command) {
   answered_ = answer == Answer::kAnswered;
   board_answered = answered_ ? 1 : 0;
   if (answer == Answer::kAnswered) return true;
-  return !timed_out(line, answer, wait_.prompts_come() > 0 ? "not every prompt came from the board"
-                                                           : "no prompt from the board");
+  return !timed_out(line, answer,
+                    wait_.prompts_come() > 0 ? "not every prompt came from the board"
+                                             : "no prompt from the board");
 }
 
 bool BatchFileRun::await_quiet(const BatchLine& line) {

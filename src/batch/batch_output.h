@@ -62,6 +62,6 @@ class BatchOutput : public ConsoleSink {
   bool in_first_line_ = true;
   size_t bytes_ = 0;
   std::vector<Wanted> wanted_;
-  std::vector<bool> found_;            // of wanted_: in the lines that left kept_
-  std::vector<std::string> errors_;    // the board's errors in them
+  std::vector<bool> found_;          // of wanted_: in the lines that left kept_
+  std::vector<std::string> errors_;  // the board's errors in them
 };

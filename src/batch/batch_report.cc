@@ -1,8 +1,8 @@
 #include "batch/batch_report.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/file_target.h"
@@ -59,12 +59,24 @@ std::string escaped(const std::string& text, bool in_attribute = true) {
     }
     at += length;
     switch (code) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
-      case '"': out += "&quot;"; continue;
-      case '\'': out += "&apos;"; continue;
-      case '\r': out += "&#13;"; continue;
+      case '&':
+        out += "&amp;";
+        continue;
+      case '<':
+        out += "&lt;";
+        continue;
+      case '>':
+        out += "&gt;";
+        continue;
+      case '"':
+        out += "&quot;";
+        continue;
+      case '\'':
+        out += "&apos;";
+        continue;
+      case '\r':
+        out += "&#13;";
+        continue;
       case '\t':
       case '\n':
         if (in_attribute) {
@@ -98,8 +110,8 @@ size_t failures_of(const BatchSuite& suite) {
 
 void add_case(std::string& xml, const BatchSuite& suite, const BatchCase& c) {
   xml += "    <testcase classname=\"" + escaped(suite.file) + "\" name=\"" + escaped(c.name) +
-         "\" file=\"" + escaped(suite.file) + "\" line=\"" + std::to_string(c.line) +
-         "\" time=\"" + seconds_text(c.seconds) + "\"";
+         "\" file=\"" + escaped(suite.file) + "\" line=\"" + std::to_string(c.line) + "\" time=\"" +
+         seconds_text(c.seconds) + "\"";
   if (!c.failed) {
     xml += "/>\n";
     return;

@@ -7,16 +7,16 @@
 #include <vector>
 
 struct BatchCase {
-  std::string name;       // "FILE:LINE: what was checked"
-  int line = 0;           // the line of the file the verdict is for
-  double seconds = 0;     // from the line that made the output to the verdict
+  std::string name;    // "FILE:LINE: what was checked"
+  int line = 0;        // the line of the file the verdict is for
+  double seconds = 0;  // from the line that made the output to the verdict
   bool failed = false;
-  std::string message;    // why it failed
-  std::string output;     // what the output held, quoted with the failure
+  std::string message;  // why it failed
+  std::string output;   // what the output held, quoted with the failure
 };
 
 struct BatchSuite {
-  std::string file;       // as the messages name it
+  std::string file;  // as the messages name it
   double seconds = 0;
   std::vector<BatchCase> cases;
 };

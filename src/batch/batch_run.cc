@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_file.h"
+#include "batch/batch_file_run.h"
+#include "batch/batch_output.h"
+#include "batch/batch_report.h"
 #include "console/keys.h"
 #include "console/session_log.h"
 #include "console/text_helpers.h"
@@ -17,10 +21,6 @@
 #include "settings/settings_file.h"
 #include "symbolic/board_output.h"
 #include "symbols/symbol_file.h"
-#include "batch/batch_file.h"
-#include "batch/batch_file_run.h"
-#include "batch/batch_output.h"
-#include "batch/batch_report.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/serial_link.h"
 
@@ -79,7 +79,8 @@ void release_batch_at_exit() {
   session_log_stop();
   if (!state.names.empty()) {
     write_standard_error((state.names + ": " + std::to_string(state.lines_run) + " of " +
-                          std::to_string(state.lines) + " lines run; vok ended before the run did.\n")
+                          std::to_string(state.lines) +
+                          " lines run; vok ended before the run did.\n")
                              .c_str());
   }
 }
@@ -219,13 +220,12 @@ int run_batch(const ProgramOptions& options) {
   }
   std::string reason;
   if (!options.junit_file.empty() && !write_junit_report(options.junit_file, suites, &reason)) {
-    write_standard_error(("vok: the JUnit report " + options.junit_file +
-                          " cannot be written: " + reason + "\n")
-                             .c_str());
+    write_standard_error(
+        ("vok: the JUnit report " + options.junit_file + " cannot be written: " + reason + "\n")
+            .c_str());
     if (status == kBatchHeld) status = kBatchFailed;
   }
   return status;
 }
 
 void reset_batch_run() { state = BatchRunState{}; }
-

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "batch/batch_expectation.h"
 #include "console/fault_messages.h"
 #include "platform/process_exit.h"
-#include "batch/batch_expectation.h"
 
 namespace {
 

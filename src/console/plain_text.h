@@ -40,10 +40,10 @@ class PlainText {
   bool holds_text() const;
   void end_line(std::string* out);
 
-  std::string line_;   // the current line as it stands
-  size_t column_ = 0;  // where the next character goes in line_
+  std::string line_;       // the current line as it stands
+  size_t column_ = 0;      // where the next character goes in line_
   bool any_text_ = false;  // a line with text has been given out
   Escape escape_ = Escape::kNone;
-  std::string parameters_;   // of the control sequence being read
+  std::string parameters_;    // of the control sequence being read
   size_t string_length_ = 0;  // of the OSC (or like) string being skipped
 };

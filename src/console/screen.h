@@ -20,16 +20,15 @@ void cursor_left(int n);
 void erase_left();
 // The cursor to (row, column), then the formatted text (cut at 255 characters) on the
 // error stream. Nothing is added.
-void print_at(int row, int column, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void print_at(int row, int column, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // "\n\nStrike any key when ready\n" on the error stream, then one key without echo (an
 // extended key read whole). With nobody at the console (console_unattended) neither:
 // ESC is returned at once.
 int wait_any_key();
 // The formatted text (cut at 1007 characters) and "  -- Strike any key.", on the
-// terminal's last row, the layout's row 25 (at_bottom nonzero) or on a new line; one key, read whole and echoed only when it is
-// printable; then the text blanked again. With nobody at the console only the text is
-// written, and it stays.
+// terminal's last row, the layout's row 25 (at_bottom nonzero) or on a new line; one key, read
+// whole and echoed only when it is printable; then the text blanked again. With nobody at the
+// console only the text is written, and it stays.
 void message_box(int at_bottom, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Formats into a 1024-byte scratch buffer and copies the text, cut to fit, into
 // destination of `size` bytes.

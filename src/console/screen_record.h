@@ -12,8 +12,8 @@ void screen_record_restart();
 void screen_record_add(const char* data, size_t length);
 
 // Reads the terminal's size again, clears the screen and writes the record again, each
-// cursor placing on the row where the layout's row goes at that size. When more was written since the last
-// clear than the record keeps, it starts from a line end in what it kept, so the last
+// cursor placing on the row where the layout's row goes at that size. When more was written since
+// the last clear than the record keeps, it starts from a line end in what it kept, so the last
 // lines come out as they stood.
 void redraw_recorded_screen();
 

@@ -1,7 +1,7 @@
 // What reaches the screen, beneath the console's output functions and the session log:
 // text that a higher layer holds back goes out first, the screen record keeps what is
-// written for a redraw, the cursor's column follows it, and the console seam takes it. Both the console's output and the
-// session log's own message write through here.
+// written for a redraw, the cursor's column follows it, and the console seam takes it. Both the
+// console's output and the session log's own message write through here.
 #pragma once
 
 #include <cstddef>

@@ -78,8 +78,8 @@ std::string hex(unsigned value, int digits) {
 }
 
 // The bytes of md's dump lines ("AAAA BB BB ..."), placed by address.
-void take_dump(const std::string& answer, uint16_t first, size_t count,
-               std::vector<uint8_t>* bytes, std::vector<bool>* seen) {
+void take_dump(const std::string& answer, uint16_t first, size_t count, std::vector<uint8_t>* bytes,
+               std::vector<bool>* seen) {
   size_t from = 0;
   while (from < answer.size()) {
     size_t end = answer.find('\n', from);
@@ -112,7 +112,8 @@ bool board_link_gone() {
 
 std::string board_take_waiting() {
   std::string text;
-  for (int byte = take_byte(); byte >= 0; byte = take_byte()) text.push_back(static_cast<char>(byte));
+  for (int byte = take_byte(); byte >= 0; byte = take_byte())
+    text.push_back(static_cast<char>(byte));
   return text;
 }
 

@@ -20,8 +20,8 @@ enum class BreakpointKind { kSource, kFunction, kInstruction };
 struct DapBreakpoint {
   int id = 0;
   BreakpointKind kind = BreakpointKind::kSource;
-  std::string source;  // the client's path (kSource)
-  int line = 0;        // the line the client asked for (kSource)
+  std::string source;   // the client's path (kSource)
+  int line = 0;         // the line the client asked for (kSource)
   bool placed = false;  // its address is known
   uint16_t address = 0;
   int actual_line = 0;  // the line whose code it is

@@ -11,7 +11,8 @@ constexpr size_t kHeaderEndLength = 4;
 bool same_name(const std::string& a, const char* b) {
   size_t i = 0;
   for (; i < a.size() && b[i]; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   }
   return i == a.size() && !b[i];
@@ -68,16 +69,16 @@ MessageReader::Next MessageReader::next(std::string* body, std::string* error) {
     // message that follows is still read.
     size_t last = buffer_.rfind("\r\n");
     return drop_header(last == std::string::npos ? buffer_.size() : last + 2,
-                       "a header longer than " + std::to_string(kLongestHeader) + " bytes",
-                       error);
+                       "a header longer than " + std::to_string(kLongestHeader) + " bytes", error);
   }
   long length = content_length(buffer_.substr(0, end));
-  if (length < 0) return drop_header(end + kHeaderEndLength, "a header without Content-Length", error);
+  if (length < 0)
+    return drop_header(end + kHeaderEndLength, "a header without Content-Length", error);
   if (static_cast<size_t>(length) > kLongestBody) {
     buffer_.erase(0, end + kHeaderEndLength);
     body_left_ = static_cast<size_t>(length);
-    *error = "a body of " + std::to_string(length) + " bytes, more than " +
-             std::to_string(kLongestBody);
+    *error =
+        "a body of " + std::to_string(length) + " bytes, more than " + std::to_string(kLongestBody);
     return Next::kBadHeader;
   }
   size_t start = end + kHeaderEndLength;

@@ -64,8 +64,8 @@ void serve(DapSession& session) {
     if (count > 0) {
       reader.feed(buffer, static_cast<size_t>(count));
       std::string body, error;
-      for (MessageReader::Next next = reader.next(&body, &error); next != MessageReader::Next::kNone;
-           next = reader.next(&body, &error)) {
+      for (MessageReader::Next next = reader.next(&body, &error);
+           next != MessageReader::Next::kNone; next = reader.next(&body, &error)) {
         if (next == MessageReader::Next::kMessage) {
           session.take_message(body);
         } else {
@@ -99,7 +99,8 @@ int run_dap(const ProgramOptions& options) {
   install_signal_handlers(&break_pending);
   if (!options.log_file.empty()) {
     std::string message;
-    if (!session_log_start(options.log_file.c_str(), &message)) session.output("vok: " + message + "\n", "stderr");
+    if (!session_log_start(options.log_file.c_str(), &message))
+      session.output("vok: " + message + "\n", "stderr");
   }
   show_symbols_in_answers(true);
   serve(session);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "console/text_helpers.h"
 #include "dap/base64.h"
@@ -13,12 +13,14 @@
 #include "dap/json_fields.h"
 #include "dap/source_map.h"
 #include "platform/regular_file.h"
+#include "platform/seams.h"
 #include "platform/serial_device.h"
+#include "platform/wait.h"
 #include "symbolic/board_output.h"
 #include "symbolic/command_dispatch.h"
-#include "symbolic/parsing/expression.h"
 #include "symbolic/line_editor.h"
 #include "symbolic/nearest_symbol.h"
+#include "symbolic/parsing/expression.h"
 #include "symbols/listing_file.h"
 #include "symbols/symbol_file.h"
 #include "symbols/symbol_table.h"
@@ -27,8 +29,6 @@
 #include "terminal/download/download_ending.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/serial_link.h"
-#include "platform/seams.h"
-#include "platform/wait.h"
 
 namespace {
 
@@ -100,7 +100,8 @@ std::string first_word(const std::string& text) {
 // The commands that open a dialogue or a form, and the adapter's own way instead.
 const char* refused_command(const std::string& word) {
   if (word == "mm") return "mm opens a dialogue: write memory with the Memory view or setVariable";
-  if (word == "rm") return "rm opens a dialogue: set a register in the Registers scope (setVariable)";
+  if (word == "rm")
+    return "rm opens a dialogue: set a register in the Registers scope (setVariable)";
   if (word == "asm") return "asm opens a dialogue: see the code in the Disassembly view";
   if (word == "br") return "br opens a form: set breakpoints in the editor";
   return nullptr;
@@ -146,7 +147,8 @@ void DapSession::respond(const Json& request, bool success, const Json& body,
                    {"success", success}};
   if (!message.empty()) {
     response["message"] = message;
-    if (!success) response["body"] = {{"error", {{"id", 1}, {"format", message}, {"showUser", false}}}};
+    if (!success)
+      response["body"] = {{"error", {{"id", 1}, {"format", message}, {"showUser", false}}}};
   }
   if (success && !body.empty()) response["body"] = body;
   send_(response);
@@ -182,12 +184,30 @@ void DapSession::take_bad_header(const std::string& why) {
 }
 
 void DapSession::handle(const Json& request) {
-  static const char* const kKnown[] = {
-      "initialize", "disconnect", "launch", "attach", "threads", "setExceptionBreakpoints",
-      "setBreakpoints", "setFunctionBreakpoints", "setInstructionBreakpoints",
-      "configurationDone", "continue", "pause", "next", "stepIn", "stepOut", "evaluate",
-      "terminate", "stackTrace", "scopes", "variables", "setVariable", "readMemory",
-      "writeMemory", "disassemble"};
+  static const char* const kKnown[] = {"initialize",
+                                       "disconnect",
+                                       "launch",
+                                       "attach",
+                                       "threads",
+                                       "setExceptionBreakpoints",
+                                       "setBreakpoints",
+                                       "setFunctionBreakpoints",
+                                       "setInstructionBreakpoints",
+                                       "configurationDone",
+                                       "continue",
+                                       "pause",
+                                       "next",
+                                       "stepIn",
+                                       "stepOut",
+                                       "evaluate",
+                                       "terminate",
+                                       "stackTrace",
+                                       "scopes",
+                                       "variables",
+                                       "setVariable",
+                                       "readMemory",
+                                       "writeMemory",
+                                       "disassemble"};
   const std::string command = text_field(request, "command");
   if (std::find(std::begin(kKnown), std::end(kKnown), command) == std::end(kKnown))
     return respond(request, false, {}, "unknown request '" + command + "'");
@@ -201,8 +221,9 @@ void DapSession::handle(const Json& request) {
     return respond(request, true, {{"breakpoints", Json::array()}});
   if (!launched_ || lost_) {
     if (command == "terminate") return on_disconnect(request, true);
-    return respond(request, false, {},
-                   lost_ ? "the link to the board is lost" : "no board yet: launch or attach first");
+    return respond(
+        request, false, {},
+        lost_ ? "the link to the board is lost" : "no board yet: launch or attach first");
   }
   if (command == "setBreakpoints") return on_set_breakpoints(request);
   if (command == "setFunctionBreakpoints") return on_set_function_breakpoints(request);
@@ -278,7 +299,8 @@ void DapSession::load_symbols(const Json& arguments) {
     symbols = beside(program, ".sym");
   copy_text(load_file_name, program.c_str(), sizeof load_file_name);
   copy_text(symbol_file_name, symbols.c_str(), sizeof symbol_file_name);
-  copy_text(symbol_format, text_field(arguments, "symbolFormat", "a").c_str(), sizeof symbol_format);
+  copy_text(symbol_format, text_field(arguments, "symbolFormat", "a").c_str(),
+            sizeof symbol_format);
   const std::string listing = text_field(arguments, "listing");
   choose_source_listing(listing.empty() ? ListingChoice::kBeside : ListingChoice::kNamed, listing);
   if (!symbols.empty()) {
@@ -300,8 +322,8 @@ bool DapSession::download(const std::string& program, std::string* error) {
   if (console_) console_->flush();
   if (ending != DownloadEnding::kEndOfFile) {
     const char* failure = download_failure(ending);
-    *error = std::string("the download of ") + program + " failed: " +
-             (failure ? failure : download_summary(ending));
+    *error = std::string("the download of ") + program +
+             " failed: " + (failure ? failure : download_summary(ending));
     return false;
   }
   if (board_settle(kAnswerMs, true) != Exchange::kAnswered) {
@@ -466,7 +488,8 @@ void DapSession::on_configuration_done(const Json& request) {
 }
 
 void DapSession::on_continue(const Json& request) {
-  if (run_ != RunKind::kNone || stepping_) return respond(request, false, {}, "the program runs already");
+  if (run_ != RunKind::kNone || stepping_)
+    return respond(request, false, {}, "the program runs already");
   respond(request, true, {{"allThreadsContinued", true}});
   start_run(RunKind::kContinue);
 }
@@ -490,7 +513,8 @@ void DapSession::start_run(RunKind kind, int target) {
   pause_asked_ = false;
   registers_known_ = false;
   board_start("g");
-  if (kind == RunKind::kContinue) event("continued", {{"threadId", kThreadId}, {"allThreadsContinued", true}});
+  if (kind == RunKind::kContinue)
+    event("continued", {{"threadId", kThreadId}, {"allThreadsContinued", true}});
 }
 
 void DapSession::watch_board() {
@@ -516,11 +540,11 @@ bool DapSession::breakpoint_stops(uint16_t address, std::vector<int>* ids) {
   bool stop = false;
   for (DapBreakpoint* b : book_.at(address)) {
     std::string error;
-    ConditionValues values{registers_, [this](uint16_t at, uint8_t* value) {
-                             return read_byte(at, value);
-                           }};
+    ConditionValues values{registers_,
+                           [this](uint16_t at, uint8_t* value) { return read_byte(at, value); }};
     if (!b->condition.empty() && !condition_holds(b->condition, values, &error)) continue;
-    if (!error.empty()) output("vok: the condition " + b->condition + ": " + error + "\n", "stderr");
+    if (!error.empty())
+      output("vok: the condition " + b->condition + ": " + error + "\n", "stderr");
     ++b->hits;
     if (!hit_count_stops(b->hit_condition, b->hits)) continue;
     ids->push_back(b->id);
@@ -546,7 +570,8 @@ void DapSession::run_stopped(const std::string& text) {
     stepping_ = false;
     return stopped("pause");
   }
-  const bool at_target = run_target_ >= 0 && registers_.pc == run_target_ && registers_.sp >= run_sp_;
+  const bool at_target =
+      run_target_ >= 0 && registers_.pc == run_target_ && registers_.sp >= run_sp_;
   std::vector<int> ids;
   const bool breakpoint = reason.find("BREAK") != std::string::npos;
   if (breakpoint && breakpoint_stops(registers_.pc, &ids)) {
@@ -638,7 +663,8 @@ void DapSession::finish_step() {
 }
 
 void DapSession::on_step(const Json& request, bool over, bool out) {
-  if (run_ != RunKind::kNone || stepping_) return respond(request, false, {}, "the program is running");
+  if (run_ != RunKind::kNone || stepping_)
+    return respond(request, false, {}, "the program is running");
   const std::string granularity = text_field(object_field(request, "arguments"), "granularity");
   respond(request, true);
   if (!registers_known_ && board_read_registers(&registers_) != Exchange::kAnswered)
@@ -647,18 +673,20 @@ void DapSession::on_step(const Json& request, bool over, bool out) {
   if (out) {
     std::vector<uint8_t> bytes;
     if (registers_.sp >= 0xFE || board_read_memory(static_cast<uint16_t>(registers_.sp + 1), 2,
-                                                    &bytes) != Exchange::kAnswered) {
+                                                   &bytes) != Exchange::kAnswered) {
       output("vok: no return address on the stack: one step instead\n");
       return step_instruction();
     }
     const uint16_t back = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
     std::vector<uint16_t> held = book_.board_addresses();
-    if (held.size() >= kBoardBreakpoints && std::find(held.begin(), held.end(), back) == held.end()) {
+    if (held.size() >= kBoardBreakpoints &&
+        std::find(held.begin(), held.end(), back) == held.end()) {
       output("vok: the board's breakpoints are all in use: tracing to the return address\n");
       std::string stop_text;
       if (!trace_to(back, static_cast<uint16_t>(registers_.sp + 2), &stop_text)) {
         if (lost_) return;
-        return stopped(stop_text.find("ILLEGAL") != std::string::npos ? "exception" : "step", stop_text);
+        return stopped(stop_text.find("ILLEGAL") != std::string::npos ? "exception" : "step",
+                       stop_text);
       }
       return stopped("step");
     }
@@ -699,7 +727,8 @@ void DapSession::step_line(bool over) {
     if (over && read_opcode(registers_.pc, &opcode) && call_length(opcode) > 0) {
       const uint16_t back = static_cast<uint16_t>(registers_.pc + call_length(opcode));
       std::vector<uint16_t> held = book_.board_addresses();
-      if (held.size() < kBoardBreakpoints || std::find(held.begin(), held.end(), back) != held.end()) {
+      if (held.size() < kBoardBreakpoints ||
+          std::find(held.begin(), held.end(), back) != held.end()) {
         ++step_traces_;
         return start_run(RunKind::kOverCall, back);
       }
@@ -708,7 +737,8 @@ void DapSession::step_line(bool over) {
       if (!trace_to(back, registers_.sp, &stop_text)) {
         stepping_ = false;
         if (lost_) return;
-        return stopped(stop_text.find("ILLEGAL") != std::string::npos ? "exception" : "step", stop_text);
+        return stopped(stop_text.find("ILLEGAL") != std::string::npos ? "exception" : "step",
+                       stop_text);
       }
     } else {
       std::string stop_text;
@@ -737,7 +767,10 @@ void DapSession::on_stack_trace(const Json& request) {
       name = nearest.name;
       if (nearest.distance) name += "+" + hex(nearest.distance, 1);
     }
-    Json json = {{"id", id}, {"name", name}, {"line", 0}, {"column", 0},
+    Json json = {{"id", id},
+                 {"name", name},
+                 {"line", 0},
+                 {"column", 0},
                  {"instructionPointerReference", reference_of(pc)}};
     if (const SourceLine* line = listing ? line_at(*listing, pc) : nullptr) {
       std::string path = client_path_of(*listing, line->file, source_listing_name());
@@ -770,11 +803,13 @@ void DapSession::on_stack_trace(const Json& request) {
 
 void DapSession::on_scopes(const Json& request) {
   Json scopes = Json::array();
-  scopes.push_back({{"name", "Registers"}, {"presentationHint", "registers"},
-                    {"variablesReference", kRegistersReference}, {"expensive", false}});
+  scopes.push_back({{"name", "Registers"},
+                    {"presentationHint", "registers"},
+                    {"variablesReference", kRegistersReference},
+                    {"expensive", false}});
   if (symbol_table)
-    scopes.push_back({{"name", "Symbols"}, {"variablesReference", kSymbolsReference},
-                      {"expensive", true}});
+    scopes.push_back(
+        {{"name", "Symbols"}, {"variablesReference", kSymbolsReference}, {"expensive", true}});
   respond(request, true, {{"scopes", scopes}});
 }
 
@@ -788,16 +823,22 @@ void DapSession::on_variables(const Json& request) {
   if (reference == kRegistersReference) {
     list.push_back({{"name", "A"}, {"value", shown(r.a, 2)}, {"variablesReference", 0}});
     list.push_back({{"name", "X"}, {"value", shown(r.x, 2)}, {"variablesReference", 0}});
-    list.push_back({{"name", "SP"}, {"value", shown(r.sp, 4)}, {"variablesReference", 0},
+    list.push_back({{"name", "SP"},
+                    {"value", shown(r.sp, 4)},
+                    {"variablesReference", 0},
                     {"memoryReference", reference_of(r.sp)}});
-    list.push_back({{"name", "PC"}, {"value", shown(r.pc, 4)}, {"variablesReference", 0},
+    list.push_back({{"name", "PC"},
+                    {"value", shown(r.pc, 4)},
+                    {"variablesReference", 0},
                     {"memoryReference", reference_of(r.pc)}});
-    list.push_back({{"name", "CC"}, {"value", shown(r.cc, 2)}, {"variablesReference", kFlagsReference}});
+    list.push_back(
+        {{"name", "CC"}, {"value", shown(r.cc, 2)}, {"variablesReference", kFlagsReference}});
   } else if (reference == kFlagsReference) {
     static const char* const kFlags[] = {"H", "I", "N", "Z", "C"};
     for (int i = 0; i < 5; ++i) {
       int bit = 4 - i;
-      list.push_back({{"name", kFlags[i]}, {"value", std::to_string((r.cc >> bit) & 1)},
+      list.push_back({{"name", kFlags[i]},
+                      {"value", std::to_string((r.cc >> bit) & 1)},
                       {"variablesReference", 0}});
     }
   } else if (reference == kSymbolsReference && symbol_table) {
@@ -806,10 +847,12 @@ void DapSession::on_variables(const Json& request) {
       uint16_t address;
     };
     std::vector<Named> symbols;
-    for (void** slot = tree_next(symbol_table, nullptr); slot; slot = tree_next(symbol_table, slot)) {
+    for (void** slot = tree_next(symbol_table, nullptr); slot;
+         slot = tree_next(symbol_table, slot)) {
       const SymbolRecord* record = static_cast<const SymbolRecord*>(*slot);
       if (record->name[0] == '.' || !is_lower_hex(record->value) || !record->value[0]) continue;
-      symbols.push_back({record->name, static_cast<uint16_t>(std::strtoul(record->value, nullptr, 16))});
+      symbols.push_back(
+          {record->name, static_cast<uint16_t>(std::strtoul(record->value, nullptr, 16))});
     }
     for (const Named& symbol : symbols) {
       // Its bytes reach to the next symbol above it, at most kSymbolBytes.
@@ -820,7 +863,8 @@ void DapSession::on_variables(const Json& request) {
       }
       std::vector<uint8_t> bytes;
       std::string value = "?";
-      if (board_read_memory(symbol.address, static_cast<size_t>(count), &bytes) == Exchange::kAnswered) {
+      if (board_read_memory(symbol.address, static_cast<size_t>(count), &bytes) ==
+          Exchange::kAnswered) {
         std::string hexes, decimals;
         for (uint8_t b : bytes) {
           hexes += (hexes.empty() ? "" : " ") + hex(b, 2);
@@ -829,7 +873,9 @@ void DapSession::on_variables(const Json& request) {
         value = hexes;
         value.append(" (").append(decimals).append(")");
       }
-      list.push_back({{"name", symbol.name}, {"value", value}, {"variablesReference", 0},
+      list.push_back({{"name", symbol.name},
+                      {"value", value},
+                      {"variablesReference", 0},
                       {"evaluateName", "[" + symbol.name + "]"},
                       {"memoryReference", reference_of(symbol.address)}});
     }
@@ -866,11 +912,13 @@ void DapSession::on_set_variable(const Json& request) {
     if (board_set_register(index, static_cast<unsigned>(number)) != Exchange::kAnswered ||
         board_read_registers(&registers_) != Exchange::kAnswered)
       return respond(request, false, {}, "the board did not take the register");
-    const unsigned values[] = {registers_.pc, registers_.a, registers_.x, registers_.sp, registers_.cc};
+    const unsigned values[] = {registers_.pc, registers_.a, registers_.x, registers_.sp,
+                               registers_.cc};
     if (reference == kFlagsReference) {
       return respond(request, true, {{"value", value}});
     }
-    return respond(request, true, {{"value", shown(values[index], (index == 0 || index == 3) ? 4 : 2)}});
+    return respond(request, true,
+                   {{"value", shown(values[index], (index == 0 || index == 3) ? 4 : 2)}});
   }
   if (reference == kSymbolsReference) {
     uint16_t address = 0;
@@ -882,7 +930,8 @@ void DapSession::on_set_variable(const Json& request) {
     size_t from = 0;
     while ((from = text.find_first_not_of(" \t", from)) != std::string::npos) {
       size_t end = text.find_first_of(" \t", from);
-      std::string word = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+      std::string word =
+          text.substr(from, end == std::string::npos ? std::string::npos : end - from);
       unsigned long number = 0;
       std::string written = word[0] == '$' || word.rfind("0x", 0) == 0 ? word : "$" + word;
       if (!parse_number(written, &number) || number > 0xFF)
@@ -956,7 +1005,9 @@ bool DapSession::console_command(const std::string& line, std::string* result, s
     link_lost(*error);
     return false;
   }
-  if (!answered) *result += "\n(no prompt from the board within " + std::to_string(kConsoleAnswerMs / 1000) + " s)";
+  if (!answered)
+    *result +=
+        "\n(no prompt from the board within " + std::to_string(kConsoleAnswerMs / 1000) + " s)";
   // What the line did to the board is not known: the breakpoints are set again before the
   // next run, and the registers read again.
   board_set_known_ = false;
@@ -966,7 +1017,8 @@ bool DapSession::console_command(const std::string& line, std::string* result, s
   return true;
 }
 
-bool DapSession::evaluate_expression(const std::string& expression, Json* body, std::string* error) {
+bool DapSession::evaluate_expression(const std::string& expression, Json* body,
+                                     std::string* error) {
   std::string text = expression;
   while (!text.empty() && text.back() == ' ') text.pop_back();
   while (!text.empty() && text.front() == ' ') text.erase(0, 1);
@@ -977,7 +1029,8 @@ bool DapSession::evaluate_expression(const std::string& expression, Json* body, 
     const char* name;
     unsigned value;
     int digits;
-  } kRegisters[] = {{"a", r.a, 2}, {"x", r.x, 2}, {"sp", r.sp, 4}, {"pc", r.pc, 4}, {"cc", r.cc, 2}};
+  } kRegisters[] = {
+      {"a", r.a, 2}, {"x", r.x, 2}, {"sp", r.sp, 4}, {"pc", r.pc, 4}, {"cc", r.cc, 2}};
   for (const auto& reg : kRegisters) {
     if (lower == reg.name) {
       *body = {{"result", shown(reg.value, reg.digits)}, {"variablesReference", 0}};
@@ -992,12 +1045,14 @@ bool DapSession::evaluate_expression(const std::string& expression, Json* body, 
       *error = "the board did not answer md";
       return false;
     }
-    *body = {{"result", shown(byte, 2)}, {"variablesReference", 0},
+    *body = {{"result", shown(byte, 2)},
+             {"variablesReference", 0},
              {"memoryReference", reference_of(address)}};
     return true;
   }
   if (!resolve(text, &address, error)) return false;
-  *body = {{"result", shown(address, 4)}, {"variablesReference", 0},
+  *body = {{"result", shown(address, 4)},
+           {"variablesReference", 0},
            {"memoryReference", reference_of(address)}};
   return true;
 }
@@ -1024,31 +1079,39 @@ void DapSession::on_read_memory(const Json& request) {
   const Json& arguments = object_field(request, "arguments");
   uint16_t address = 0;
   if (!parse_reference(text_field(arguments, "memoryReference"), &address))
-    return respond(request, false, {}, "not an address: " + text_field(arguments, "memoryReference"));
+    return respond(request, false, {},
+                   "not an address: " + text_field(arguments, "memoryReference"));
   const int64_t start = address + number_field(arguments, "offset");
   int64_t count = number_field(arguments, "count");
-  if (start < 0 || start > 0xFFFF) return respond(request, true, {{"address", reference_of(0)}, {"unreadableBytes", count}});
+  if (start < 0 || start > 0xFFFF)
+    return respond(request, true, {{"address", reference_of(0)}, {"unreadableBytes", count}});
   count = std::max<int64_t>(0, std::min<int64_t>(count, 0x10000 - start));
   std::vector<uint8_t> bytes;
-  if (board_read_memory(static_cast<uint16_t>(start), static_cast<size_t>(count), &bytes) != Exchange::kAnswered)
+  if (board_read_memory(static_cast<uint16_t>(start), static_cast<size_t>(count), &bytes) !=
+      Exchange::kAnswered)
     return respond(request, false, {}, "the board did not answer md");
-  respond(request, true, {{"address", reference_of(static_cast<uint16_t>(start))}, {"data", base64_encode(bytes)}});
+  respond(
+      request, true,
+      {{"address", reference_of(static_cast<uint16_t>(start))}, {"data", base64_encode(bytes)}});
 }
 
 void DapSession::on_write_memory(const Json& request) {
   const Json& arguments = object_field(request, "arguments");
   uint16_t address = 0;
   if (!parse_reference(text_field(arguments, "memoryReference"), &address))
-    return respond(request, false, {}, "not an address: " + text_field(arguments, "memoryReference"));
+    return respond(request, false, {},
+                   "not an address: " + text_field(arguments, "memoryReference"));
   const int64_t start = address + number_field(arguments, "offset");
   std::vector<uint8_t> bytes;
-  if (!base64_decode(text_field(arguments, "data"), &bytes)) return respond(request, false, {}, "the data is not base64");
+  if (!base64_decode(text_field(arguments, "data"), &bytes))
+    return respond(request, false, {}, "the data is not base64");
   if (start < 0 || start + static_cast<int64_t>(bytes.size()) > 0x10000)
     return respond(request, false, {}, "the bytes would run past $FFFF");
   if (board_write_memory(static_cast<uint16_t>(start), bytes) != Exchange::kAnswered)
     return respond(request, false, {}, "the board did not take the bytes");
   respond(request, true, {{"bytesWritten", bytes.size()}});
-  event("memory", {{"memoryReference", reference_of(static_cast<uint16_t>(start))}, {"offset", 0},
+  event("memory", {{"memoryReference", reference_of(static_cast<uint16_t>(start))},
+                   {"offset", 0},
                    {"count", bytes.size()}});
 }
 
@@ -1056,7 +1119,8 @@ void DapSession::on_disassemble(const Json& request) {
   const Json& arguments = object_field(request, "arguments");
   uint16_t address = 0;
   if (!parse_reference(text_field(arguments, "memoryReference"), &address))
-    return respond(request, false, {}, "not an address: " + text_field(arguments, "memoryReference"));
+    return respond(request, false, {},
+                   "not an address: " + text_field(arguments, "memoryReference"));
   const int64_t start = address + number_field(arguments, "offset");
   const int64_t skip = number_field(arguments, "instructionOffset");
   const int64_t count = std::min<int64_t>(number_field(arguments, "instructionCount"), 4096);
@@ -1065,7 +1129,9 @@ void DapSession::on_disassemble(const Json& request) {
   if (!listing || start < 0 || start > 0xFFFF || !line_at(*listing, static_cast<uint16_t>(start)))
     return disassemble_from_board(request, start + skip, count);
   Json list = Json::array();
-  size_t place = listing ? source_place_at_or_after(*listing, static_cast<uint16_t>(std::max<int64_t>(0, start))) : 0;
+  size_t place = listing ? source_place_at_or_after(
+                               *listing, static_cast<uint16_t>(std::max<int64_t>(0, start)))
+                         : 0;
   int64_t at = 0;
   auto line_at_place = [&](int64_t p) -> const SourceLine* {
     if (!listing || p < 0 || p >= static_cast<int64_t>(listing->by_address.size())) return nullptr;
@@ -1078,15 +1144,19 @@ void DapSession::on_disassemble(const Json& request) {
       std::string bytes;
       for (uint32_t k = 0; k < line->byte_count && k < 8; ++k)
         bytes += (bytes.empty() ? "" : " ") + hex(listing->byte_of(*line, k), 2);
-      one = {{"address", reference_of(line->address)}, {"instructionBytes", bytes},
-             {"instruction", instruction_text(line->text)}, {"line", line->number}};
+      one = {{"address", reference_of(line->address)},
+             {"instructionBytes", bytes},
+             {"instruction", instruction_text(line->text)},
+             {"line", line->number}};
       std::string path = client_path_of(*listing, line->file, source_listing_name());
       one["location"] = {{"path", path}};
       NearestSymbol nearest{};
-      if (find_nearest_symbol(line->address, &nearest) && nearest.distance == 0) one["symbol"] = nearest.name;
+      if (find_nearest_symbol(line->address, &nearest) && nearest.distance == 0)
+        one["symbol"] = nearest.name;
     } else {
       at = start + skip + i;
-      one = {{"address", reference_of(static_cast<uint16_t>(at & 0xFFFF))}, {"instruction", "?"},
+      one = {{"address", reference_of(static_cast<uint16_t>(at & 0xFFFF))},
+             {"instruction", "?"},
              {"presentationHint", "invalid"}};
     }
     list.push_back(one);
@@ -1102,7 +1172,8 @@ void DapSession::disassemble_from_board(const Json& request, int64_t begin, int6
   std::vector<uint8_t> bytes;
   if (count > 0 && first <= 0xFFFF) {
     const int64_t wanted = std::min<int64_t>({count * 3, kMostBytes, 0x10000 - first});
-    if (board_read_memory(static_cast<uint16_t>(first), static_cast<size_t>(wanted), &bytes) != Exchange::kAnswered)
+    if (board_read_memory(static_cast<uint16_t>(first), static_cast<size_t>(wanted), &bytes) !=
+        Exchange::kAnswered)
       return respond(request, false, {}, "the board did not answer md");
   }
   Json list = Json::array();
@@ -1110,7 +1181,9 @@ void DapSession::disassemble_from_board(const Json& request, int64_t begin, int6
   for (int64_t i = 0; i < count; ++i) {
     const uint16_t address = static_cast<uint16_t>(at & 0xFFFF);
     if (at < first || at - first >= static_cast<int64_t>(bytes.size())) {
-      list.push_back({{"address", reference_of(address)}, {"instruction", "?"}, {"presentationHint", "invalid"}});
+      list.push_back({{"address", reference_of(address)},
+                      {"instruction", "?"},
+                      {"presentationHint", "invalid"}});
       ++at;
       continue;
     }
@@ -1118,10 +1191,13 @@ void DapSession::disassemble_from_board(const Json& request, int64_t begin, int6
     const Hc05Decoded decoded = hc05_decode(address, bytes.data() + offset, bytes.size() - offset);
     std::string shown;
     for (size_t k = 0; k < decoded.length; ++k) shown += (k ? " " : "") + hex(bytes[offset + k], 2);
-    Json one = {{"address", reference_of(address)}, {"instructionBytes", shown}, {"instruction", decoded.text}};
+    Json one = {{"address", reference_of(address)},
+                {"instructionBytes", shown},
+                {"instruction", decoded.text}};
     if (!decoded.legal) one["presentationHint"] = "invalid";
     NearestSymbol nearest{};
-    if (find_nearest_symbol(address, &nearest) && nearest.distance == 0) one["symbol"] = nearest.name;
+    if (find_nearest_symbol(address, &nearest) && nearest.distance == 0)
+      one["symbol"] = nearest.name;
     list.push_back(one);
     at += decoded.length;
   }

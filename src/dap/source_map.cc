@@ -69,7 +69,8 @@ std::string client_path_of(const SourceListing& listing, uint32_t file,
                            const std::string& listing_name) {
   if (file >= listing.files.size()) return "";
   const std::string& name = listing.files[file];
-  std::string path = !name.empty() && name[0] == '/' ? name : folder_of(listing_name) + file_name_of(name);
+  std::string path =
+      !name.empty() && name[0] == '/' ? name : folder_of(listing_name) + file_name_of(name);
   // Clients look sources up by absolute paths.
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
@@ -144,7 +145,8 @@ std::string instruction_text(const std::string& source) {
   size_t at = 0;
   for (;;) {
     size_t end = statement.find_first_of(" \t", at);
-    std::string word = statement.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::string word =
+        statement.substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (word.empty() || word.back() != ':' || end == std::string::npos) break;
     at = statement.find_first_not_of(" \t", end);
     if (at == std::string::npos) return "";

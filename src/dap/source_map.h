@@ -21,7 +21,7 @@ std::string client_path_of(const SourceListing& listing, uint32_t file,
 struct LinePlace {
   bool found = false;
   uint16_t address = 0;
-  uint32_t line = 0;    // the line whose code it is (a label's line moves to the next)
+  uint32_t line = 0;   // the line whose code it is (a label's line moves to the next)
   std::string reason;  // when not found
 };
 LinePlace address_of_line(const SourceListing& listing, uint32_t file, uint32_t line);

@@ -24,8 +24,15 @@ RowTexts row_texts[kBreakpointRows] = {
 
 constexpr BreakpointEntry row_entry(int index) {
   RowTexts& texts = row_texts[index];
-  return {static_cast<int16_t>(6 + index), texts.expression, texts.address_text, texts.on_off,
-          is_expression_char, resolve_breakpoint, nullptr, nullptr, nullptr};
+  return {static_cast<int16_t>(6 + index),
+          texts.expression,
+          texts.address_text,
+          texts.on_off,
+          is_expression_char,
+          resolve_breakpoint,
+          nullptr,
+          nullptr,
+          nullptr};
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/screen_size.h"
 #include "console/console_output.h"
 #include "console/screen.h"
+#include "console/screen_size.h"
 #include "console/text_helpers.h"
 #include "console/unattended.h"
 #include "symbolic/parsing/expression.h"

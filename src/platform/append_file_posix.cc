@@ -18,11 +18,13 @@ bool AppendFile::open(const char* path, std::string* reason) {
   }
   // O_NONBLOCK: a FIFO without a reader must not hold the open up; it is refused below.
   // O_NOFOLLOW: a link put in place of the target meanwhile is not followed.
-  int fd = ::open(target.c_str(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC,
-                  0666);
+  int fd =
+      ::open(target.c_str(),
+             O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
-    *reason = errno == ENXIO ? "not a regular file" : errno == ELOOP ? "a link" : std::strerror(errno);
+    *reason = errno == ENXIO   ? "not a regular file"
+              : errno == ELOOP ? "a link"
+                               : std::strerror(errno);
     return false;
   }
   struct stat info;

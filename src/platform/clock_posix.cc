@@ -14,7 +14,8 @@ class SystemClock : public Clock {
   }
   void pause_ms(int ms) override {
     int64_t end = now_ms() + ms;
-    for (int64_t left = ms; left > 0; left = end - now_ms()) poll(nullptr, 0, static_cast<int>(left));
+    for (int64_t left = ms; left > 0; left = end - now_ms())
+      poll(nullptr, 0, static_cast<int>(left));
   }
 };
 

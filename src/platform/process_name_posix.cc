@@ -1,9 +1,9 @@
-#include "platform/process_name.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "platform/process_name.h"
 
 std::string process_command_name(pid_t pid) {
   if (pid <= 0) return "";

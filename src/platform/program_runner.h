@@ -6,9 +6,9 @@
 
 // How a run ended.
 struct ProgramRun {
-  bool started = true;  // false: the program could not be found or started
-  int error = 0;        // when not started: the errno that says why (ENOENT: not on PATH)
-  int status = 0;       // when it ran: its exit status, or 128 + the signal that ended it
+  bool started = true;           // false: the program could not be found or started
+  int error = 0;                 // when not started: the errno that says why (ENOENT: not on PATH)
+  int status = 0;                // when it ran: its exit status, or 128 + the signal that ended it
   const char* reason = nullptr;  // when not started: said in the place of error's text
 };
 

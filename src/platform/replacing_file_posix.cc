@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,11 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/replacing_file.h"
-
-#include <poll.h>
-
 #include "platform/file_target.h"
+#include "platform/replacing_file.h"
 
 namespace {
 

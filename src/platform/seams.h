@@ -11,8 +11,8 @@
 #include "platform/program_runner.h"
 #include "platform/serial_device.h"
 
-using SerialPortOpener = std::unique_ptr<SerialDevice> (*)(int port_number, int* code,
-                                                           char* name, size_t size);
+using SerialPortOpener = std::unique_ptr<SerialDevice> (*)(int port_number, int* code, char* name,
+                                                           size_t size);
 
 class PortOpening;
 // Starts opening COM port port_number without blocking (null: open_port is used, and the

@@ -62,8 +62,7 @@ class SerialDevice {
 // Opens the device that COM port `port_number` (1 or 2) names: VOK_COM1/VOK_COM2,
 // else /dev/ttyS0 or /dev/ttyS1. Returns the device, or null with *code and the
 // device's name in name (size bytes) filled in.
-std::unique_ptr<SerialDevice> open_serial_port(int port_number, int* code, char* name,
-                                               size_t size);
+std::unique_ptr<SerialDevice> open_serial_port(int port_number, int* code, char* name, size_t size);
 
 // The device name that COM port `port_number` uses: the one set for this run, else
 // VOK_COM1/VOK_COM2, else the default.

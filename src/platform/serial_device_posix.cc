@@ -2,9 +2,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,9 +15,9 @@
 #include <string>
 
 #include "platform/port_opening.h"
+#include "platform/process_name.h"
 #include "platform/serial_device.h"
 #include "platform/tcp_serial_device.h"
-#include "platform/process_name.h"
 #include "platform/uucp_lock.h"
 
 namespace {
@@ -244,15 +244,17 @@ std::string serial_permission_advice(const char* path) {
   // A group the user can join helps only when it may read and write the device; root's
   // group is joined by nobody for a serial port.
   const bool group_reads_and_writes = (device.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
-  struct group* group = group_reads_and_writes && device.st_gid != 0 ? getgrgid(device.st_gid) : nullptr;
+  struct group* group =
+      group_reads_and_writes && device.st_gid != 0 ? getgrgid(device.st_gid) : nullptr;
   if (group && group->gr_name[0]) {
     const std::string name = group->gr_name;
-    return "permission denied (join the group " + name + ", which may read and write it: " +
-           "sudo usermod -aG " + name + " $USER, then log in again)";
+    return "permission denied (join the group " + name +
+           ", which may read and write it: " + "sudo usermod -aG " + name +
+           " $USER, then log in again)";
   }
   struct passwd* owner = getpwuid(device.st_uid);
-  const std::string user = owner && owner->pw_name[0] ? owner->pw_name
-                                                      : "user " + std::to_string(device.st_uid);
+  const std::string user =
+      owner && owner->pw_name[0] ? owner->pw_name : "user " + std::to_string(device.st_uid);
   char mode[8];
   std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(device.st_mode & 07777));
   return "permission denied (the device belongs to " + user + ", mode " + mode +

@@ -16,7 +16,8 @@ namespace {
 // setting the scroll region both move it); the cursor is shown and SI sent after DECRC,
 // which on some terminals brings back the visibility and character set saved with it.
 constexpr char kUndoBoardModes[] =
-    "\x1b" "7"                                   // save the cursor
+    "\x1b"
+    "7"                                          // save the cursor
     "\x1b[?1049l"                                // main screen
     "\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l"  // mouse reports off
     "\x1b[?1005l\x1b[?1006l\x1b[?1015l"          // and their encodings
@@ -25,10 +26,11 @@ constexpr char kUndoBoardModes[] =
     "\x1b[?7h"                                   // auto-wrap on
     "\x1b[4l"                                    // insert mode off
     "\x1b[r"                                     // the whole screen scrolls
-    "\x1b" "8"                                   // the cursor back
-    "\x1b[?25h"                                  // cursor shown
-    "\x0f"                                       // G0 (SI)
-    "\x1b[23;0t";                                // the title saved at the start back
+    "\x1b"
+    "8"            // the cursor back
+    "\x1b[?25h"    // cursor shown
+    "\x0f"         // G0 (SI)
+    "\x1b[23;0t";  // the title saved at the start back
 // The terminal's title (and icon name) kept on its own stack while vok has the terminal,
 // taken back by the last of kUndoBoardModes; a terminal without the stack ignores both.
 constexpr char kSaveTitle[] = "\x1b[22;0t";

@@ -14,17 +14,17 @@
 std::string uucp_lock_name(const char* path);
 
 enum class UucpLockResult {
-  kTaken,  // the lock file is ours, or none is needed: the lock folder cannot be used, or
-           // a stale lock there may not be removed
-  kHeld,   // a live process holds the device; its PID is given
+  kTaken,    // the lock file is ours, or none is needed: the lock folder cannot be used, or
+             // a stale lock there may not be removed
+  kHeld,     // a live process holds the device; its PID is given
   kRefused,  // what stands where the lock file goes is no regular file (a FIFO, a
              // folder, a device, a link): nobody can tell who holds the device
 };
 
 struct UucpLockAttempt {
   UucpLockResult result = UucpLockResult::kTaken;
-  pid_t holder = 0;  // kHeld: the process named in the lock file
-  std::string file;  // kHeld, kRefused: the lock file that stands in the way
+  pid_t holder = 0;       // kHeld: the process named in the lock file
+  std::string file;       // kHeld, kRefused: the lock file that stands in the way
   const char* kind = "";  // kRefused: what it is ("a FIFO", "a folder", "a device" ...)
 };
 
@@ -61,8 +61,8 @@ class UucpLock {
   int held_count_ = 0;
 };
 
-// Removes every lock file this process holds (that still holds its PID). Safe inside a signal handler (a crash)
-// and before exit().
+// Removes every lock file this process holds (that still holds its PID). Safe inside a signal
+// handler (a crash) and before exit().
 void release_uucp_locks();
 
 // The folder of the lock files: the one set here, else VOK_LOCK_FOLDER from the

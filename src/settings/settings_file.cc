@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "forms/breakpoint_table.h"
 #include "console/dos_text_reader.h"
 #include "console/dos_text_writer.h"
+#include "forms/breakpoint_table.h"
 #include "terminal/link/program_state.h"
 
 namespace {

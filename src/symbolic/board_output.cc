@@ -1,8 +1,9 @@
 #include "symbolic/board_output.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "console/board_controls.h"
 #include "console/console_output.h"
@@ -31,14 +32,14 @@ struct BoardOutputState {
   Place place = Place::kLineStart;
   char start[kStartSize + 1] = "";  // the line so far, while at its start
   size_t start_length = 0;
-  size_t held = 0;  // how many of its characters are held back (" ", " H", " HH")
+  size_t held = 0;       // how many of its characters are held back (" ", " H", " HH")
   size_t held_from = 0;  // the first of them
   int64_t held_since_ms = 0;
   // In an address line: the word being read, and what the word before it was.
   char word[kWordSize + 1] = "";
   size_t word_length = 0;
-  bool operand_due = false;   // the word before was the instruction: this is its operand
-  bool bit_operand = false;   // BSET, BCLR, BRSET, BRCLR: the address is after the last comma
+  bool operand_due = false;    // the word before was the instruction: this is its operand
+  bool bit_operand = false;    // BSET, BCLR, BRSET, BRCLR: the address is after the last comma
   bool saw_statement = false;  // a word other than a byte: an asm line's instruction
   // A register line has come: the source line at its PC follows its LF.
   bool source_due = false;
@@ -154,8 +155,7 @@ void begin_address_line() {
 }
 
 void write_held(Output& out) {
-  for (size_t i = state.held_from; i < state.held_from + state.held; ++i)
-    out.board(state.start[i]);
+  for (size_t i = state.held_from; i < state.held_from + state.held; ++i) out.board(state.start[i]);
   state.held = 0;
 }
 

@@ -49,9 +49,10 @@ void dispatch_command_line() {
   if (!split_field(command_line, word, sizeof word, rest, sizeof rest)) {
     // A cut word or rest would be another command than the one typed (dfto with a long
     // value would write to an address made of its digits): nothing of it is done.
-    show_fault("Line too long: the command word and the rest may have at most %zu"
-               " characters each.",
-               kWordSize - 1);
+    show_fault(
+        "Line too long: the command word and the rest may have at most %zu"
+        " characters each.",
+        kWordSize - 1);
   } else if (const CommandEntry* entry = find_command(word)) {
     run_handler(*entry, word, rest);
   } else {

@@ -7,8 +7,8 @@
 #include "console/text_helpers.h"
 #include "symbolic/command_handler.h"
 #include "symbolic/decimal_format.h"
-#include "symbolic/parsing/expression.h"
 #include "symbolic/float_forms.h"
+#include "symbolic/parsing/expression.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "symbolic/command_handler.h"
 #include "symbolic/evm_reply.h"
-#include "symbolic/parsing/expression.h"
 #include "symbolic/float_commands.h"
 #include "symbolic/memory_reader.h"
+#include "symbolic/parsing/expression.h"
 #include "symbolic/parsing/monitor_command.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/serial_link.h"

@@ -235,7 +235,9 @@ void hide_line_until_prompts(uint64_t prompts_taken, int64_t now_ms) {
 
 bool line_hidden() { return editor.hidden; }
 
-bool line_held_for(uint64_t prompts_taken) { return editor.hidden && editor.shown_at == prompts_taken; }
+bool line_held_for(uint64_t prompts_taken) {
+  return editor.hidden && editor.shown_at == prompts_taken;
+}
 
 void line_prompts_taken(uint64_t prompts_taken) {
   if (editor.hidden && prompts_taken >= editor.shown_at) show_line_again();

@@ -6,9 +6,9 @@
 #include "console/console_output.h"
 #include "console/screen.h"
 #include "console/text_helpers.h"
-#include "symbolic/parsing/expression.h"
 #include "symbolic/float_commands.h"
 #include "symbolic/memory_reader.h"
+#include "symbolic/parsing/expression.h"
 #include "symbolic/parsing/monitor_command.h"
 #include "terminal/loop/program_runs.h"
 

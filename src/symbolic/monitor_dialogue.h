@@ -10,8 +10,8 @@ constexpr int kReplyWindowSize = 1024;
 // received, a reply holding "ILLEGAL" (any case) ends with the prompt, the link is
 // gone, or the program is asked to end. Backspace (8 or 0x7F) is refused with the bell:
 // the monitor erases nothing in its sub-modes, so nothing is sent and the screen keeps
-// what the board got. CNTL_X is dropped. With a DialogueKeys in place the keys come from it instead of the
-// keyboard, and with nobody at the console the prompt is shown as the EVM sent it.
+// what the board got. CNTL_X is dropped. With a DialogueKeys in place the keys come from it instead
+// of the keyboard, and with nobody at the console the prompt is shown as the EVM sent it.
 void monitor_dialogue();
 
 // Where a dialogue's keys come from when nobody types them (batch mode).

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "symbolic/parsing/expression.h"
 #include "symbolic/float_forms.h"
+#include "symbolic/parsing/expression.h"
 #include "symbols/symbol_table.h"
 #include "symbols/symbol_tree.h"
 

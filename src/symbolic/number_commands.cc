@@ -10,9 +10,9 @@
 #include "console/text_helpers.h"
 #include "console/visible_text.h"
 #include "symbolic/board_output.h"
-#include "symbolic/parsing/expression.h"
 #include "symbolic/float_forms.h"
 #include "symbolic/nearest_symbol.h"
+#include "symbolic/parsing/expression.h"
 #include "symbolic/source_beside_answers.h"
 
 namespace {

@@ -22,7 +22,8 @@ RunNoticeState state;
 
 void show_run_notice_when_quiet() {
   if (state.standing || !board_running() || console_unattended()) return;
-  if (state.run_told == board_run_starts() || state.last_byte != '\n' || cursor_column() != 1) return;
+  if (state.run_told == board_run_starts() || state.last_byte != '\n' || cursor_column() != 1)
+    return;
   state.run_told = board_run_starts();
   console_write(kRunNotice);
   console_flush();
@@ -36,7 +37,8 @@ void take_run_notice_away(const uint8_t* bytes, size_t count) {
   // Plain blanks over the row, up to the cursor (the notice and the keys typed after it),
   // so that the session log takes the same as the screen.
   int blanks = cursor_column() - 1;
-  if (blanks < static_cast<int>(std::strlen(kRunNotice))) blanks = static_cast<int>(std::strlen(kRunNotice));
+  if (blanks < static_cast<int>(std::strlen(kRunNotice)))
+    blanks = static_cast<int>(std::strlen(kRunNotice));
   if (blanks > screen_columns() - 1) blanks = screen_columns() - 1;
   console_put_char('\r');
   for (int i = 0; i < blanks; ++i) console_put_char(' ');

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "console/fault_messages.h"
 #include "console/console_output.h"
+#include "console/fault_messages.h"
 #include "console/screen.h"
 #include "console/visible_text.h"
 #include "forms/breakpoint_table.h"

@@ -195,7 +195,8 @@ void AsxxxxListingReader::finish(ListingModule* module) const {
 // The labels before the statement, and the name of an equate.
 void AsxxxxListingReader::place_waiting_labels(uint16_t address) {
   for (size_t waiting : waiting_labels_)
-    if (symbols_[waiting].segment == areas_[area_].segment) symbols_[waiting].symbol.value = address;
+    if (symbols_[waiting].segment == areas_[area_].segment)
+      symbols_[waiting].symbol.value = address;
   waiting_labels_.clear();
 }
 

@@ -87,9 +87,9 @@ class AsxxxxListingReader {
   bool relocated_;
   std::vector<Frame> frames_;
   std::vector<Area> areas_;
-  size_t area_ = 0;  // the area the lines go into
+  size_t area_ = 0;                     // the area the lines go into
   std::vector<uint32_t> segment_ends_;  // one past the last byte of each part of an area
-  uint32_t reserve_ = 0;  // bytes the statement being listed reserves (.ds)
+  uint32_t reserve_ = 0;                // bytes the statement being listed reserves (.ds)
   std::vector<Symbol> symbols_;
   // Labels of lines without bytes, whose location a .rst may leave unrelocated (a macro's
   // call): they take the address of the next line of bytes in their part of the area.

@@ -21,7 +21,7 @@
 
 struct AsxxxxSymbol {
   std::string name;
-  std::string value;  // four hexadecimal digits
+  std::string value;    // four hexadecimal digits
   bool equate = false;  // NAME = VALUE in an assembler's table
   // One past the last byte of the module's part of the symbol's area, when its base was
   // given; else 0.

@@ -37,8 +37,8 @@ struct ListedSymbol {
 
 // One listing of the program: a module's.
 struct ListingModule {
-  std::string name;     // the .module's name, else the listing's name without extension
-  std::string listing;  // the listing's path, as it was named
+  std::string name;         // the .module's name, else the listing's name without extension
+  std::string listing;      // the listing's path, as it was named
   uint32_t first_line = 0;  // its lines in SourceListing::lines: first_line on
   uint32_t line_count = 0;
   std::vector<ListedSymbol> symbols;  // in the listing's order
@@ -46,8 +46,8 @@ struct ListingModule {
 
 struct SourceListing {
   std::vector<ListingModule> modules;  // in the order they were read
-  std::vector<std::string> files;  // the source files (or the listing itself), as named
-  std::vector<SourceLine> lines;   // in the listing's order
+  std::vector<std::string> files;      // the source files (or the listing itself), as named
+  std::vector<SourceLine> lines;       // in the listing's order
   std::vector<uint8_t> bytes;
   // The lines that hold bytes, as places in lines, sorted by address (index_source_lines).
   std::vector<uint32_t> by_address;

@@ -136,8 +136,7 @@ void read_avocet_symbols() {
 bool opens_as_asxxxx(const char* path) {
   DosTextReader reader;
   char line[kLineSize];
-  return reader.open_regular(path) && reader.read_line(line, sizeof line) &&
-         is_asxxxx_header(line);
+  return reader.open_regular(path) && reader.read_line(line, sizeof line) && is_asxxxx_header(line);
 }
 
 std::string lower_case(std::string text) {
@@ -147,7 +146,7 @@ std::string lower_case(std::string text) {
 
 bool add_asxxxx_symbols(std::vector<AsxxxxSymbol>& ready, bool from_map) {
   for (const AsxxxxSymbol& symbol : ready) {
-    SymbolKind kind = from_map         ? SymbolKind::kUnknown
+    SymbolKind kind = from_map        ? SymbolKind::kUnknown
                       : symbol.equate ? SymbolKind::kEquate
                                       : SymbolKind::kLabel;
     // A name two modules define (a global of one, a local of the other) stays refused.
@@ -192,8 +191,7 @@ bool add_listed_symbols(const SourceListing& listing) {
       if (one_value && &d != &definitions[0]) break;
       std::string shown = one_value ? name : lower_case(d.module->name) + "." + name;
       SymbolKind kind = d.symbol->equate ? SymbolKind::kEquate : SymbolKind::kLabel;
-      if (!add_symbol_line((shown + " " + hex4(d.symbol->value)).c_str(), kind,
-                           d.symbol->area_end))
+      if (!add_symbol_line((shown + " " + hex4(d.symbol->value)).c_str(), kind, d.symbol->area_end))
         return false;
       places += (places.empty() ? "" : ", ") + shown + " " + hex4(d.symbol->value);
     }
@@ -364,8 +362,9 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
 
 // The one line about an ASxxxx program's load: what was read, what was left out and why.
 std::string asxxxx_load_line() {
-  std::string line = "Symbol File (" + visible_text(symbol_file_name) + "): " +
-                     std::to_string(load.symbols) + " symbol" + (load.symbols == 1 ? "" : "s");
+  std::string line = "Symbol File (" + visible_text(symbol_file_name) +
+                     "): " + std::to_string(load.symbols) + " symbol" +
+                     (load.symbols == 1 ? "" : "s");
   if (!load.listings.empty()) {
     line += ", from " + visible_text(joined(load.listings, ", ").c_str());
     if (!load.placing_map.empty())

@@ -2,25 +2,27 @@
 
 #include "console/keys.h"
 #include "symbolic/symbolic_mode.h"
-#include "terminal/loop/mode_loop.h"
 #include "terminal/link/board_run.h"
 #include "terminal/link/program_state.h"
-#include "terminal/loop/screens.h"
 #include "terminal/link/serial_link.h"
+#include "terminal/loop/mode_loop.h"
+#include "terminal/loop/screens.h"
 
 namespace {
 
 // The line typed to the board in native mode, as far as it tells whether the line
 // starts the user's program: its first two characters after leading blanks.
 struct NativeLineState {
-  char first = 0;       // the line's first character, 0 while none
-  bool one_word = true; // nothing but blanks follows it so far, or a blank came first
-  int length = 0;       // characters typed into the line, erases taken off
+  char first = 0;        // the line's first character, 0 while none
+  bool one_word = true;  // nothing but blanks follows it so far, or a blank came first
+  int length = 0;        // characters typed into the line, erases taken off
 };
 
 NativeLineState typed;
 
-bool is_run_word(char c) { return c == 'g' || c == 'G' || c == 'p' || c == 'P' || c == 't' || c == 'T'; }
+bool is_run_word(char c) {
+  return c == 'g' || c == 'G' || c == 'p' || c == 'P' || c == 't' || c == 'T';
+}
 
 // Follows the keys that go to the board: a g, p or t line ended by CR starts a run.
 void follow_typed_key(int key) {
@@ -33,8 +35,10 @@ void follow_typed_key(int key) {
     if (typed.length > 0 && --typed.length == 0) typed = NativeLineState{};
   } else if (key >= 0x20 && key < 0x7F) {
     if (typed.length == 0 && key == ' ') return;  // the monitor skips leading blanks
-    if (typed.length == 0) typed.first = static_cast<char>(key);
-    else if (typed.length == 1 && key != ' ') typed.one_word = false;
+    if (typed.length == 0)
+      typed.first = static_cast<char>(key);
+    else if (typed.length == 1 && key != ' ')
+      typed.one_word = false;
     ++typed.length;
   }
 }

@@ -1,12 +1,14 @@
 #include "terminal/program_entry.h"
 
-#include "console/notice_lines.h"
+#include "batch/batch_run.h"
 #include "console/console_output.h"
 #include "console/keyboard.h"
+#include "console/notice_lines.h"
 #include "console/screen.h"
 #include "console/screen_record.h"
 #include "console/screen_size.h"
 #include "console/session_log.h"
+#include "coverage/coverage_command.h"
 #include "dap/dap_run.h"
 #include "platform/break_signal.h"
 #include "platform/console_sink.h"
@@ -20,13 +22,11 @@
 #include "symbolic/nearest_symbol.h"
 #include "symbolic/symbolic_mode.h"
 #include "symbols/symbol_file.h"
-#include "batch/batch_run.h"
-#include "coverage/coverage_command.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/serial_link.h"
+#include "terminal/loop/screens.h"
 #include "terminal/native_loop.h"
 #include "terminal/options/program_options.h"
-#include "terminal/link/program_state.h"
-#include "terminal/loop/screens.h"
-#include "terminal/link/serial_link.h"
 
 namespace {
 

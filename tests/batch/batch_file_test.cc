@@ -106,7 +106,9 @@ TEST(BatchFile, AFaultNamesTheFileTheLineAndWhatIsWrong) {
 
 TEST(BatchFile, ReadsAFileAsDosTextUpToItsCtrlZ) {
   TempFolder folder;
-  folder.write("t.vok", "rd\r\n!expect PC=\r\n\x1a" "junk that is not a line\n");
+  folder.write("t.vok",
+               "rd\r\n!expect PC=\r\n\x1a"
+               "junk that is not a line\n");
   BatchFile file;
   std::string error;
   ASSERT_TRUE(read_batch_file(folder.file("t.vok"), &file, &error)) << error;
@@ -120,8 +122,8 @@ TEST(BatchFile, AFileThatCannotBeReadIsSaidSo) {
   BatchFile file;
   std::string error;
   EXPECT_FALSE(read_batch_file(folder.file("none.vok"), &file, &error));
-  EXPECT_EQ(error, folder.file("none.vok") +
-                       ": the batch file cannot be read: No such file or directory");
+  EXPECT_EQ(error,
+            folder.file("none.vok") + ": the batch file cannot be read: No such file or directory");
   EXPECT_FALSE(read_batch_file(folder.path(), &file, &error)) << "a folder";
   EXPECT_EQ(error, folder.path() + ": the batch file cannot be read: Is a directory");
 }

@@ -23,7 +23,8 @@ TEST(BatchOutput, WritesPlainTextOfBothStreams) {
   f.show("\x1b[6;20H");
   f.show("Change File Form to valid symbol file.", 1);
   f.output.finish();
-  EXPECT_EQ(f.out.out(), ">\nSymbol File (t.sym) not found.\nChange File Form to valid symbol file.\n");
+  EXPECT_EQ(f.out.out(),
+            ">\nSymbol File (t.sym) not found.\nChange File Form to valid symbol file.\n");
   EXPECT_EQ(f.out.err(), "") << "everything goes to standard output";
 }
 

@@ -18,9 +18,16 @@ TEST(BatchReport, TextIsEscapedForXml) {
       {"say \"hi\" 'there'", "say &quot;hi&quot; &apos;there&apos;", "both quotes, for attributes"},
       {"bell\x07 escape\x1b[0m\x7f\xC2\x9B", "bell escape[0m",
        "control characters (C0, DEL, C1) are left out"},
-      {"pr\xC3\xBC" "fung \xE2\x82\xAC \xF0\x9F\x98\x80", "pr\xC3\xBC" "fung \xE2\x82\xAC \xF0\x9F\x98\x80",
+      {"pr\xC3\xBC"
+       "fung \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "pr\xC3\xBC"
+       "fung \xE2\x82\xAC \xF0\x9F\x98\x80",
        "UTF-8 of two, three and four bytes stays as it is"},
-      {"a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD", "a byte that is not UTF-8, one cut short"},
+      {"a\xFF"
+       "b\xC3",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD",
+       "a byte that is not UTF-8, one cut short"},
       {"\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xEF\xBF\xBE",
        "\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD",
@@ -42,9 +49,16 @@ TEST(BatchReport, TextIsEscapedForXml) {
 }
 
 TEST(BatchReport, NamesAreUtf8InEveryAttributeAndTheFailureTextKeepsItsLines) {
-  BatchSuite suite{"pr\xC3\xBC" "fung.vok", 0, {}};
+  BatchSuite suite{
+      "pr\xC3\xBC"
+      "fung.vok",
+      0,
+      {}};
   BatchCase failed;
-  failed.name = "pr\xC3\xBC" "fung.vok:3: !expect gr\xC3\xB6\xC3\x9F" "e";
+  failed.name =
+      "pr\xC3\xBC"
+      "fung.vok:3: !expect gr\xC3\xB6\xC3\x9F"
+      "e";
   failed.line = 3;
   failed.failed = true;
   failed.message = "expected";
@@ -52,9 +66,14 @@ TEST(BatchReport, NamesAreUtf8InEveryAttributeAndTheFailureTextKeepsItsLines) {
   suite.cases.push_back(failed);
   const std::string xml = junit_report({suite});
   for (const char* wanted : {
-           "<testsuite name=\"pr\xC3\xBC" "fung.vok\"",
-           "<testcase classname=\"pr\xC3\xBC" "fung.vok\" name=\"pr\xC3\xBC" "fung.vok:3: !expect "
-           "gr\xC3\xB6\xC3\x9F" "e\" file=\"pr\xC3\xBC" "fung.vok\"",
+           "<testsuite name=\"pr\xC3\xBC"
+           "fung.vok\"",
+           "<testcase classname=\"pr\xC3\xBC"
+           "fung.vok\" name=\"pr\xC3\xBC"
+           "fung.vok:3: !expect "
+           "gr\xC3\xB6\xC3\x9F"
+           "e\" file=\"pr\xC3\xBC"
+           "fung.vok\"",
            ">expected\n    one\n    two[K\n</failure>",
        }) {
     EXPECT_NE(xml.find(wanted), std::string::npos) << wanted << "\n" << xml;

@@ -15,8 +15,8 @@ std::string shown(BoardControls mode, const std::string& input, size_t piece) {
     std::string part = input.substr(from, piece);
     uint8_t buffer[4096 + BoardControlFilter::kLongestSequence];
     size_t count = 0;
-    const uint8_t* text = filter.filter(reinterpret_cast<const uint8_t*>(part.data()),
-                                        part.size(), buffer, &count);
+    const uint8_t* text =
+        filter.filter(reinterpret_cast<const uint8_t*>(part.data()), part.size(), buffer, &count);
     out.append(reinterpret_cast<const char*>(text), count);
   }
   return out;
@@ -33,39 +33,64 @@ TEST(BoardControls, OnlyWhatDrawsOnTheScreenPassesInEachMode) {
       {"plain text\r\n>", "plain text\r\n>", "plain text\r\n>", "text and line ends"},
       {"caf\xc3\xa9 \xe2\x82\xac \xc4\x80", "caf\xc3\xa9 \xe2\x82\xac \xc4\x80",
        "caf\xc3\xa9 \xe2\x82\xac \xc4\x80", "UTF-8, a continuation byte 0x80 included"},
-      {"a\x07" "b\tc\b", "a\x07" "b\tc\b", "a\x07" "b\tc\b", "the other C0 controls"},
-      {kEsc + "]0;pwned" + "\x07" "x", "x", "x", "OSC 0 sets the title, BEL ends it"},
+      {"a\x07"
+       "b\tc\b",
+       "a\x07"
+       "b\tc\b",
+       "a\x07"
+       "b\tc\b",
+       "the other C0 controls"},
+      {kEsc + "]0;pwned" +
+           "\x07"
+           "x",
+       "x", "x", "OSC 0 sets the title, BEL ends it"},
       {kEsc + "]52;c;ZWNobyBwd25lZA==" + kEsc + "\\y", "y", "y", "OSC 52, ST ends it"},
       {kEsc + "P1$r0m" + kEsc + "\\z", "z", "z", "DCS"},
-      {kEsc + "_apc" + kEsc + "\\" + kEsc + "^pm" + kEsc + "\\" + kEsc + "Xsos" + kEsc + "\\k",
-       "k", "k", "APC, PM and SOS"},
+      {kEsc + "_apc" + kEsc + "\\" + kEsc + "^pm" + kEsc + "\\" + kEsc + "Xsos" + kEsc + "\\k", "k",
+       "k", "APC, PM and SOS"},
       {kEsc + "]0;t" + kEsc + "[2Jq", kEsc + "[2Jq", kEsc + "[2Jq",
        "an ESC that is no ST ends the string and begins a sequence"},
-      {"\xc2\x9d" "0;t\x07" "a\x9d" "b", "0;t\x07" "ab", "0;t\x07" "ab",
+      {"\xc2\x9d"
+       "0;t\x07"
+       "a\x9d"
+       "b",
+       "0;t\x07"
+       "ab",
+       "0;t\x07"
+       "ab",
        "C1 controls, UTF-8 encoded or raw, go (what follows is text)"},
-      {kEsc + "[?1049h" + kEsc + "[?1000h" + kEsc + "[?1006h" + kEsc + "[?1h" + kEsc + "=" +
-           kEsc + "[4h" + kEsc + "[?2004h" + kEsc + "[>4;1m" + "t",
-       "t", "t",
-       "alternate screen, mouse, cursor keys, keypad, insert, paste and key modes"},
-      {kEsc + "[6n" + kEsc + "[c" + kEsc + "[>c" + kEsc + "[21t" + kEsc + "c" + "\x05" "u", "u",
-       "u", "what would make the terminal answer, or reset it"},
-      {kEsc + "[5;10H" + kEsc + "[2J" + kEsc + "[K" + kEsc + "[1;31m" + kEsc + "[38:5:4m" +
-           kEsc + "[3A" + kEsc + "[G",
-       kEsc + "[5;10H" + kEsc + "[2J" + kEsc + "[K" + kEsc + "[1;31m" + kEsc + "[38:5:4m" +
-           kEsc + "[3A" + kEsc + "[G",
-       kEsc + "[5;10H" + kEsc + "[2J" + kEsc + "[K" + kEsc + "[1;31m" + kEsc + "[38:5:4m" +
-           kEsc + "[3A" + kEsc + "[G",
+      {kEsc + "[?1049h" + kEsc + "[?1000h" + kEsc + "[?1006h" + kEsc + "[?1h" + kEsc + "=" + kEsc +
+           "[4h" + kEsc + "[?2004h" + kEsc + "[>4;1m" + "t",
+       "t", "t", "alternate screen, mouse, cursor keys, keypad, insert, paste and key modes"},
+      {kEsc + "[6n" + kEsc + "[c" + kEsc + "[>c" + kEsc + "[21t" + kEsc + "c" +
+           "\x05"
+           "u",
+       "u", "u", "what would make the terminal answer, or reset it"},
+      {kEsc + "[5;10H" + kEsc + "[2J" + kEsc + "[K" + kEsc + "[1;31m" + kEsc + "[38:5:4m" + kEsc +
+           "[3A" + kEsc + "[G",
+       kEsc + "[5;10H" + kEsc + "[2J" + kEsc + "[K" + kEsc + "[1;31m" + kEsc + "[38:5:4m" + kEsc +
+           "[3A" + kEsc + "[G",
+       kEsc + "[5;10H" + kEsc + "[2J" + kEsc + "[K" + kEsc + "[1;31m" + kEsc + "[38:5:4m" + kEsc +
+           "[3A" + kEsc + "[G",
        "cursor placing, erase and colours pass in both"},
       {kEsc + "[5;20r" + kEsc + "[2L" + kEsc + "[?25l" + kEsc + "7" + kEsc + "8" + kEsc + "M" +
-           kEsc + "(0" + "\x0e" "q\x0f",
-       "\x0e" "q\x0f",
+           kEsc + "(0" +
+           "\x0e"
+           "q\x0f",
+       "\x0e"
+       "q\x0f",
        kEsc + "[5;20r" + kEsc + "[2L" + kEsc + "[?25l" + kEsc + "7" + kEsc + "8" + kEsc + "M" +
-           kEsc + "(0" + "\x0e" "q\x0f",
+           kEsc + "(0" +
+           "\x0e"
+           "q\x0f",
        "a full-screen menu's scroll region, lines, cursor and line drawing: native only"},
       {kEsc + "[" + std::string(40, '1') + "m" + "w", "w", "w",
        "a sequence longer than any that draws"},
-      {kEsc + "[1\x18" "v" + kEsc + "[2" + kEsc + "[3Cv", "v" + kEsc + "[3Cv",
-       "v" + kEsc + "[3Cv", "CAN cancels a sequence, an ESC begins another"},
+      {kEsc +
+           "[1\x18"
+           "v" +
+           kEsc + "[2" + kEsc + "[3Cv",
+       "v" + kEsc + "[3Cv", "v" + kEsc + "[3Cv", "CAN cancels a sequence, an ESC begins another"},
   };
   for (const auto& c : cases) {
     for (size_t piece : {size_t{4096}, size_t{1}}) {

@@ -33,7 +33,8 @@ TEST(CursorColumn, FollowsTheBytesAsTheTerminalPlacesTheCursor) {
       {std::string(160, 'x'), 81, "two full rows: the second waits to wrap too"},
       {std::string(245, 'x'), 6, "three rows and five"},
       {"\xc3\xa4\xe2\x82\xac", 3, "a UTF-8 character takes one column, whatever its bytes"},
-      {std::string(79, 'x') + "\x1b[5D" + std::string(10, 'y'), 85 - 80, "a run after a move wraps"},
+      {std::string(79, 'x') + "\x1b[5D" + std::string(10, 'y'), 85 - 80,
+       "a run after a move wraps"},
   };
   for (const Case& c : cases) {
     FakeSeams fakes;
@@ -48,8 +49,8 @@ TEST(CursorColumn, FollowsTheBytesAsTheTerminalPlacesTheCursor) {
 // Text written in pieces, a byte at a time or in one write, leaves the cursor in the same
 // place: the runs of printables are counted as the bytes one by one would move it.
 TEST(CursorColumn, PiecesOfAnySizeLeaveTheCursorWhereOneWriteDoes) {
-  const char alphabet[] = {'a', 'b', '\r', '\t', '\b', '\x1b', '[', '3', ';', 'D', 'C', 'H',
-                           'm', '\xc3', '\xa4', '\x7f', '\x07'};
+  const char alphabet[] = {'a', 'b', '\r', '\t', '\b',   '\x1b', '[',    '3',   ';',
+                           'D', 'C', 'H',  'm',  '\xc3', '\xa4', '\x7f', '\x07'};
   unsigned seed = 12345;
   auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
   for (int width : {80, 7, 1}) {

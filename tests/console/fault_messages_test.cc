@@ -17,8 +17,9 @@ TEST(FaultMessages, KeptOnlyWhileNobodyIsAtTheConsoleAndTakenOnce) {
   set_console_unattended(true);
   show_fault("Illegal Command (%s).", "foo");
   message_box(0, "Symbol (%s) not in symbol table.", "nosuch");
-  EXPECT_EQ(take_fault_messages(),
-            (std::vector<std::string>{"Illegal Command (foo).", "Symbol (nosuch) not in symbol table."}));
+  EXPECT_EQ(
+      take_fault_messages(),
+      (std::vector<std::string>{"Illegal Command (foo).", "Symbol (nosuch) not in symbol table."}));
   EXPECT_TRUE(take_fault_messages().empty()) << "taken once";
   EXPECT_NE(fakes.console.text().find("\nIllegal Command (foo)."), std::string::npos)
       << "shown as before";

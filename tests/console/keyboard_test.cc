@@ -27,10 +27,12 @@ TEST(Keyboard, KeysTypedAheadDuringAWaitComeFirstAndInOrder) {
   const std::string kF1 = std::string("\0", 1) + ";";  // 0, then the scan code 0x3B
   const Case cases[] = {
       {"tod ff\r", true, false, "md 1\r", "tod ff\rmd 1\r", "kept, then the newer keys"},
-      {"ab\x1b" "cd", true, true, "e", "abcde", "ESC leaves and is taken; the rest stays"},
+      {"ab\x1b"
+       "cd",
+       true, true, "e", "abcde", "ESC leaves and is taken; the rest stays"},
       {"a\x1b", false, false, "", "a\x1b", "a wait that cannot be left keeps ESC"},
-      {std::string("\0\x1b", 2) + "\x1b", true, true, "",
-       std::string("\0\x1b", 2), "the code after a 0 is a scan code, not ESC"},
+      {std::string("\0\x1b", 2) + "\x1b", true, true, "", std::string("\0\x1b", 2),
+       "the code after a 0 is a scan code, not ESC"},
       {kF1 + "x", true, false, "", kF1 + "x", "an extended key stays whole"},
   };
   for (const Case& c : cases) {

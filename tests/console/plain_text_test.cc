@@ -35,9 +35,13 @@ TEST(PlainText, LeavesTheLinesTheScreenShows) {
        "clearing and placing end a line that holds text, and add no empty ones"},
       {"text   \n", "text\n", "blanks at the end of a line go"},
       {"\x1b[25;0H      \x1b[25;0H", "", "a line of blanks (a message blanked) is no line"},
-      {"a\x07\x18\x7f\x01" "b\n", "ab\n", "other control characters are dropped"},
+      {"a\x07\x18\x7f\x01"
+       "b\n",
+       "ab\n", "other control characters are dropped"},
       {"a\tb\n", "a\tb\n", "a tab stays"},
-      {"\x1b[?25h\x1b[0m\x1b(B\x1b" "7x\n", "x\n", "other sequences are dropped whole"},
+      {"\x1b[?25h\x1b[0m\x1b(B\x1b"
+       "7x\n",
+       "x\n", "other sequences are dropped whole"},
       {"\x1b]0;title\x07y\n", "y\n", "an OSC string up to BEL"},
       {"\x1b]0;title\x1b\\z\n", "z\n", "an OSC string up to ESC backslash"},
       {"a\x1b[12\nb", "a\nb\n", "a control character inside a sequence ends it and counts"},
@@ -48,7 +52,8 @@ TEST(PlainText, LeavesTheLinesTheScreenShows) {
 }
 
 TEST(PlainText, PiecesGiveWhatTheWholeGives) {
-  const std::string bytes = "$md x\x1b[1D \x1b[1Dstart        md 0100\r\n0100 9C AE\x1b]0;t\x07\r\n>";
+  const std::string bytes =
+      "$md x\x1b[1D \x1b[1Dstart        md 0100\r\n0100 9C AE\x1b]0;t\x07\r\n>";
   const std::string whole = plain(bytes);
   for (size_t cut = 0; cut <= bytes.size(); ++cut) {
     PlainText text;

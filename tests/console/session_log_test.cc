@@ -36,8 +36,9 @@ TEST(SessionLog, TakesWhatStandardOutputShowsAsPlainLinesEachAsItEnds) {
   EXPECT_EQ(f.folder.read("session.log"), "$md start        md 0080\n0080 3F C0 00 00\n$x\n")
       << "the error stream (the screens) and what a pause covers stay out; the line begun "
          "is written at the stop";
-  EXPECT_EQ(f.fakes.console.out(), "\r\n$md x\x1b[1D \x1b[1Dstart        md 0080\r\n0080 3F C0 00 00"
-                                   "\r\n$a form's fieldx")
+  EXPECT_EQ(f.fakes.console.out(),
+            "\r\n$md x\x1b[1D \x1b[1Dstart        md 0080\r\n0080 3F C0 00 00"
+            "\r\n$a form's fieldx")
       << "the screen gets everything, unchanged";
 }
 
@@ -61,8 +62,9 @@ TEST(SessionLog, AFileThatCannotBeWrittenIsRefusedWithTheReason) {
     const char* why;
   };
   const Case cases[] = {
-      {f.folder.file("none/x.log"), "Log file (" + f.folder.file("none/x.log") +
-                                        ") can't be written: No such file or directory.",
+      {f.folder.file("none/x.log"),
+       "Log file (" + f.folder.file("none/x.log") +
+           ") can't be written: No such file or directory.",
        "a folder that is not there"},
       {f.folder.file("plain/x.log"),
        "Log file (" + f.folder.file("plain/x.log") + ") can't be written: Not a directory.",

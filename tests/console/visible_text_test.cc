@@ -16,9 +16,14 @@ TEST(VisibleText, ControlCharactersGetAVisibleStandIn) {
       {"\x1b]0;owned\x07t.mot", "^[]0;owned^Gt.mot", "an OSC that would retitle the terminal"},
       {"a\x1b[6nb", "a^[[6nb", "a CSI that would make the terminal answer with keys"},
       {"\x01\x1f\x7f", "^A^_^?", "the C0 range and DEL"},
-      {"x\xc2\x9b" "6n", "x^[[6n", "CSI as a UTF-8 character"},
-      {"x\x9d" "0;t", "x^[]0;t", "OSC as a lone byte"},
-      {"d\xc3\xa9j\xc3\x80", "d\xc3\xa9j\xc3\x80", "UTF-8 letters stay, continuations of 0x80-0x9F too"},
+      {"x\xc2\x9b"
+       "6n",
+       "x^[[6n", "CSI as a UTF-8 character"},
+      {"x\x9d"
+       "0;t",
+       "x^[]0;t", "OSC as a lone byte"},
+      {"d\xc3\xa9j\xc3\x80", "d\xc3\xa9j\xc3\x80",
+       "UTF-8 letters stay, continuations of 0x80-0x9F too"},
       {"\xe2\x82\xac", "\xe2\x82\xac", "a three-byte character stays whole"},
       {"", "", "empty"},
   };

@@ -19,9 +19,9 @@ TEST(DapBreakpointsTest, ConditionsReadRegistersAndMemory) {
     bool holds;
     bool fault;
   } cases[] = {
-      {"a == 40", true, false},        {"A==41", false, false},  {"x < 3", true, false},
-      {"x >= 3", false, false},        {"sp != ff", false, false}, {"pc > 110", true, false},
-      {"[88] == 2", true, false},      {"[88] <= 1", false, false}, {"cc", true, false},
+      {"a == 40", true, false},    {"A==41", false, false},     {"x < 3", true, false},
+      {"x >= 3", false, false},    {"sp != ff", false, false},  {"pc > 110", true, false},
+      {"[88] == 2", true, false},  {"[88] <= 1", false, false}, {"cc", true, false},
       {"[89] == 0", true, true},  // unreadable: judged as true, with the fault said
       {"a == nosuch", true, true},
   };
@@ -38,9 +38,8 @@ TEST(DapBreakpointsTest, HitCounts) {
     int hits;
     bool stops;
   } cases[] = {
-      {"", 1, true},     {"3", 2, false},   {"3", 3, true},   {"3", 4, false},
-      {"==2", 2, true},  {">=2", 5, true},  {">2", 2, false}, {"%2", 3, false},
-      {"%2", 4, true},   {"% 0", 4, false},
+      {"", 1, true},    {"3", 2, false},  {"3", 3, true},   {"3", 4, false}, {"==2", 2, true},
+      {">=2", 5, true}, {">2", 2, false}, {"%2", 3, false}, {"%2", 4, true}, {"% 0", 4, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(hit_count_stops(c.condition, c.hits), c.stops) << c.condition << " at " << c.hits;

@@ -38,9 +38,11 @@ TEST(DapFramingTest, ReadsMessagesAndDropsBadHeadersOnly) {
       {"no Content-Length, then a good message",
        "Content-Type: x\r\n\r\nContent-Length: 1\r\n\r\n5",
        {{N::kBadHeader, "a header without Content-Length"}, {N::kMessage, "5"}}},
-      {"a length that is no number", "Content-Length: -4\r\n\r\n",
+      {"a length that is no number",
+       "Content-Length: -4\r\n\r\n",
        {{N::kBadHeader, "a header without Content-Length"}}},
-      {"a line without a colon", "garbage\r\n\r\nContent-Length: 1\r\n\r\n7",
+      {"a line without a colon",
+       "garbage\r\n\r\nContent-Length: 1\r\n\r\n7",
        {{N::kBadHeader, "a header without Content-Length"}, {N::kMessage, "7"}}},
       {"a body not all there yet", "Content-Length: 5\r\n\r\nabc", {}},
   };

@@ -161,13 +161,17 @@ TEST(BatchArguments, ADownloadWithNoPromptAfterItFailsWithinTheTimeOut) {
 TEST(BatchArguments, AReportNamesAFileOfNonAsciiLettersAsItIsNamed) {
   BatchBoard b;
   ASSERT_TRUE(b.board.ready());
-  const std::string name = "pr\xC3\xBC" "fung.vok";
-  b.folder.write(name, "!timeout 300\nrd\n!expect PC=0100\nrd\n!expect gr\xC3\xB6\xC3\x9F" "e\n");
+  const std::string name =
+      "pr\xC3\xBC"
+      "fung.vok";
+  b.folder.write(name,
+                 "!timeout 300\nrd\n!expect PC=0100\nrd\n!expect gr\xC3\xB6\xC3\x9F"
+                 "e\n");
   DetachedProcess vok(b.run({name}, {"--junit", "r.xml"}));
   EXPECT_EQ(vok.wait_exit(), 1) << vok.err();
-  EXPECT_EQ(as_junitparser_reads(b.folder.file("r.xml")),
-            "suite " + name + "\ncase " + name + " " + name + " passed\ncase " + name + " " + name +
-                " failed\n");
+  EXPECT_EQ(as_junitparser_reads(b.folder.file("r.xml")), "suite " + name + "\ncase " + name + " " +
+                                                              name + " passed\ncase " + name + " " +
+                                                              name + " failed\n");
   int status = 0;
   const std::string read = run_shell_command(
       "xmllint --xpath 'string(//testcase[2]/@file)' " + b.folder.file("r.xml"), &status);
@@ -175,7 +179,10 @@ TEST(BatchArguments, AReportNamesAFileOfNonAsciiLettersAsItIsNamed) {
   EXPECT_EQ(read, name + "\n");
   const std::string message = run_shell_command(
       "xmllint --xpath 'string(//failure/@message)' " + b.folder.file("r.xml"), &status);
-  EXPECT_NE(message.find("expected \"gr\xC3\xB6\xC3\x9F" "e\""), std::string::npos) << message;
+  EXPECT_NE(message.find("expected \"gr\xC3\xB6\xC3\x9F"
+                         "e\""),
+            std::string::npos)
+      << message;
 }
 
 // Lines of text from the first that begins with from, each without its trailing blanks,
@@ -215,11 +222,13 @@ TEST(BatchArguments, WithSymOnTheOutputIsTheScreensText) {
   for (const std::string line : {"sym on", "md value", "rd"}) {
     const std::string answer = line == "rd" ? "<start>" : line == "md value" ? "<value>" : "= on";
     vok.type(line + "\r");
-    ASSERT_TRUE(vok.wait_until([&] {
-      std::vector<std::string> shown = lines_from(vok.screen_text(), "$sym on");
-      return vok.screen_text().find(answer) != std::string::npos && !shown.empty() &&
-             shown.back() == "$";
-    }, 10000))
+    ASSERT_TRUE(vok.wait_until(
+        [&] {
+          std::vector<std::string> shown = lines_from(vok.screen_text(), "$sym on");
+          return vok.screen_text().find(answer) != std::string::npos && !shown.empty() &&
+                 shown.back() == "$";
+        },
+        10000))
         << vok.screen_text();
   }
   std::vector<std::string> from_screen = lines_from(vok.screen_text(), "$sym on");

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "symbolic/command_table.h"
 #include "support/batch_board.h"
 #include "support/detached_process.h"
 #include "support/evmsim_runner.h"
 #include "support/example_files.h"
 #include "support/temp_folder.h"
+#include "symbolic/command_table.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ int line_of(const std::string& text, const std::string& start) {
     std::string said = place;
     said.append(": ").append(what).append("\n");
     if (err.find(said) == std::string::npos) continue;
-    std::string summary = std::string("w.vok: ") + line + " of 3 lines run; 1 failed: " + place + ".";
+    std::string summary =
+        std::string("w.vok: ") + line + " of 3 lines run; 1 failed: " + place + ".";
     if (last_line(err) == summary) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the summary is not \"" << summary << "\"\n" << err;
   }
@@ -71,8 +72,8 @@ TEST(Batch, TheExampleHoldsAndItsOutputReadsLikeTheSession) {
 TEST(Batch, AFailedExpectationExitsOneAndNamesItsLine) {
   BatchBoard f({"--baud", "9600"});
   ASSERT_TRUE(f.board.ready());
-  const std::string text = "!timeout 500\n" + replaced(example_file("t.vok"), "!expect 12.000000",
-                                                       "!expect 13.000000");
+  const std::string text =
+      "!timeout 500\n" + replaced(example_file("t.vok"), "!expect 12.000000", "!expect 13.000000");
   f.folder.write("t13.vok", text);
   const int line = line_of(text, "!expect 13.000000");
   const int fdat = line - 1;  // the fdat result before it
@@ -127,10 +128,10 @@ TEST(Batch, KeepGoingRunsOnAndCountsEveryFailure) {
   f.folder.write("two.vok", text);
   DetachedProcess vok(f.run({"two.vok"}, {"--keep-going"}));
   ASSERT_EQ(vok.wait_exit(), 1) << vok.err();
-  EXPECT_EQ(last_line(vok.err()), "two.vok: 16 of 16 lines run; 2 failed: two.vok:" +
-                                      std::to_string(line_of(text, "!expect BR 0110")) +
-                                      ", two.vok:" +
-                                      std::to_string(line_of(text, "!expect-not 12")) + ".");
+  EXPECT_EQ(last_line(vok.err()),
+            "two.vok: 16 of 16 lines run; 2 failed: two.vok:" +
+                std::to_string(line_of(text, "!expect BR 0110")) +
+                ", two.vok:" + std::to_string(line_of(text, "!expect-not 12")) + ".");
   EXPECT_NE(vok.err().find("did not expect \"12.000000\""), std::string::npos) << vok.err();
 }
 
@@ -246,7 +247,8 @@ TEST(Batch, TheFirmwareExamplesHoldOnTheSimulatedBoard) {
     const char* board_option;
     const char* board_file;
   };
-  for (const Example& e : {Example{"blink", "--trace", "blink.vcd"}, Example{"echo", "--sci", "sci"}}) {
+  for (const Example& e :
+       {Example{"blink", "--trace", "blink.vcd"}, Example{"echo", "--sci", "sci"}}) {
     SCOPED_TRACE(e.name);
     TempFolder folder;
     const std::string name = e.name;
@@ -264,7 +266,8 @@ TEST(Batch, TheFirmwareExamplesHoldOnTheSimulatedBoard) {
     ASSERT_EQ(vok.wait_exit(60000), 0) << vok.out() << vok.err();
     EXPECT_NE(vok.err().find("every line held."), std::string::npos) << vok.err();
     EXPECT_NE(vok.out().find("\n  " + name + ".asm:"), std::string::npos)
-        << "the source lines are the program's own\n" << vok.out();
+        << "the source lines are the program's own\n"
+        << vok.out();
     EXPECT_EQ(vok.out().find("is not that of " + name + ".mot"), std::string::npos) << vok.out();
   }
 }

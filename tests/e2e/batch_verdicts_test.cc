@@ -62,22 +62,36 @@ TEST(BatchVerdicts, ErrorMessagesOfVokAndTheBoardFailTheirLine) {
     const char* summary;
   };
   const Case cases[] = {
-      {"foo\nmd nosuch\nrd\n", {}, 1,
+      {"foo\nmd nosuch\nrd\n",
+       {},
+       1,
        {"f.vok:1: the output holds the error \"Illegal Command (foo).\""},
        "f.vok: 1 of 3 lines run; 1 failed: f.vok:1."},
-      {"foo\nmd nosuch\nrd\n", {"--keep-going"}, 1,
+      {"foo\nmd nosuch\nrd\n",
+       {"--keep-going"},
+       1,
        {"f.vok:1: the output holds the error \"Illegal Command (foo).\"",
         "f.vok:2: the output holds the error \"Symbol (nosuch) not in symbol table.\""},
        "f.vok: 3 of 3 lines run; 2 failed: f.vok:1, f.vok:2."},
-      {"foo\n!expect Illegal Command (foo).\nmd nosuch\n!expect /not in symbol table/\nrd\n", {}, 0,
-       {}, "f.vok: 5 of 5 lines run; every line held."},
-      {"bulk\n", {}, 1,
+      {"foo\n!expect Illegal Command (foo).\nmd nosuch\n!expect /not in symbol table/\nrd\n",
+       {},
+       0,
+       {},
+       "f.vok: 5 of 5 lines run; every line held."},
+      {"bulk\n",
+       {},
+       1,
        {"f.vok:1: the output holds the error \"this command is not implemented in symbolic "
         "mode\""},
        "f.vok: 1 of 1 lines run; 1 failed: f.vok:1."},
-      {"!native frob\\r\n", {}, 1, {"f.vok:1: the output holds the error \"ILLEGAL COMMAND\""},
+      {"!native frob\\r\n",
+       {},
+       1,
+       {"f.vok:1: the output holds the error \"ILLEGAL COMMAND\""},
        "f.vok: 1 of 1 lines run; 1 failed: f.vok:1."},
-      {"!native frob\\r\n!expect-not ILLEGAL\n", {}, 1,
+      {"!native frob\\r\n!expect-not ILLEGAL\n",
+       {},
+       1,
        {"f.vok:2: did not expect \"ILLEGAL\" in the output of line 1, which ends:"},
        "f.vok: 2 of 2 lines run; 1 failed: f.vok:2."},
   };
@@ -109,10 +123,11 @@ TEST(BatchVerdicts, TheSimulatedPartsWatchdogAndMemoryMapStopsFailTheirLine) {
   const std::string hangs_then_expected = hangs + "g 100\n!expect COP RESET\n";
   const std::string writes_rom_then_go = writes_rom + "g 100\n";
   const Case cases[] = {
-      {{"--cop"}, hangs_then_go.c_str(), 1,
-       "f.vok:3: the output holds the error \"COP RESET\""},
+      {{"--cop"}, hangs_then_go.c_str(), 1, "f.vok:3: the output holds the error \"COP RESET\""},
       {{"--cop"}, hangs_then_expected.c_str(), 0, ""},
-      {{"--map", "c8"}, writes_rom_then_go.c_str(), 1,
+      {{"--map", "c8"},
+       writes_rom_then_go.c_str(),
+       1,
        "f.vok:4: the output holds the error \"ILLEGAL ROM WRITE 0120 AT 0100\""},
   };
   for (const Case& c : cases) {
@@ -160,7 +175,8 @@ class ScriptedEvm {
           if (buffer[i] == '\r') pending += (first_ ? "" : reply_) + "\r\n>", first_ = false;
       }
       if ((entry.revents & POLLOUT) && !pending.empty()) {
-        ssize_t n = write(master_, pending.data() + sent, std::min<size_t>(pending.size() - sent, 4096));
+        ssize_t n =
+            write(master_, pending.data() + sent, std::min<size_t>(pending.size() - sent, 4096));
         if (n > 0) sent += static_cast<size_t>(n);
       }
     }
@@ -178,7 +194,8 @@ class ScriptedEvm {
 // here before 5.3 MB of a chatty board's text, more than the output vok keeps.
 TEST(BatchVerdicts, AFaultOrAnExpectedTextBeforeMegabytesOfOutputIsFound) {
   std::string chatter;
-  while (chatter.size() < 5300 * 1000) chatter += "0100 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\r\n";
+  while (chatter.size() < 5300 * 1000)
+    chatter += "0100 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\r\n";
   struct Case {
     std::string reply;
     std::string expectation;
@@ -186,7 +203,9 @@ TEST(BatchVerdicts, AFaultOrAnExpectedTextBeforeMegabytesOfOutputIsFound) {
     std::vector<std::string> said;  // on standard error
   };
   const Case cases[] = {
-      {"\r\nILLEGAL ADDRESS\r\nMARKER\r\n" + chatter, "!expect-not MARKER", 1,
+      {"\r\nILLEGAL ADDRESS\r\nMARKER\r\n" + chatter,
+       "!expect-not MARKER",
+       1,
        {"big.vok:2: the output holds the error \"ILLEGAL ADDRESS\"",
         "big.vok:3: did not expect \"MARKER\""}},
       {"\r\nMARKER\r\n" + chatter, "!expect MARKER", 0, {}},
@@ -228,7 +247,8 @@ TEST(BatchVerdicts, APatternABacktrackingMatcherCouldNotFinishEndsWithinTheTimeO
     ScriptedEvm evm(c.reply);
     ASSERT_FALSE(evm.path().empty());
     TempFolder folder;
-    folder.write("re.vok", "!timeout 1000\ntod 1\n!expect /" + c.pattern + "/\n!expect /(a|b)*c/\n");
+    folder.write("re.vok",
+                 "!timeout 1000\ntod 1\n!expect /" + c.pattern + "/\n!expect /(a|b)*c/\n");
     DetachedOptions o;
     o.arguments = {"--keep-going", "--batch", "re.vok", evm.path()};
     o.working_directory = folder.path();
@@ -272,7 +292,8 @@ TEST(BatchVerdicts, ASignalDuringAnExpectationOnALongLineEndsTheRunWithin100Ms) 
     const int64_t sent = monotonic_ms();
     kill(vok.pid(), c.signal);
     EXPECT_EQ(vok.wait_exit(5000), 1) << c.said;
-    EXPECT_LE(monotonic_ms() - sent, 100 + 10) << c.said << ": 100 ms, and the 10 ms the test looks at";
+    EXPECT_LE(monotonic_ms() - sent, 100 + 10)
+        << c.said << ": 100 ms, and the 10 ms the test looks at";
     EXPECT_NE(vok.err().find(c.said), std::string::npos) << vok.err();
     EXPECT_TRUE(well_formed(folder.file("report.xml")));
     EXPECT_EQ(as_junitparser_reads(folder.file("report.xml")),
@@ -341,7 +362,8 @@ TEST(BatchVerdicts, EachExitStatus) {
   for (const Case& c : cases) {
     DetachedProcess vok(b.run(c.files, c.options));
     EXPECT_EQ(vok.wait_exit(), c.status) << c.said;
-    EXPECT_NE((vok.out() + vok.err()).find(c.said), std::string::npos) << c.said << "\n" << vok.err();
+    EXPECT_NE((vok.out() + vok.err()).find(c.said), std::string::npos) << c.said << "\n"
+                                                                       << vok.err();
   }
   // A board that sends no prompt: it cannot be reached.
   kill(b.board.pid(), SIGSTOP);
@@ -350,9 +372,9 @@ TEST(BatchVerdicts, EachExitStatus) {
   const int status = vok.wait_exit();
   kill(b.board.pid(), SIGCONT);
   EXPECT_EQ(status, 3) << vok.err();
-  EXPECT_NE(vok.err().find("start.vok: no prompt from the board on " + b.board.link() +
-                           " within 300 ms"),
-            std::string::npos)
+  EXPECT_NE(
+      vok.err().find("start.vok: no prompt from the board on " + b.board.link() + " within 300 ms"),
+      std::string::npos)
       << vok.err();
 }
 
@@ -369,15 +391,21 @@ TEST(BatchVerdicts, AJUnitReportOfAPassingAFailingAndTwoFilesInOneRun) {
     const char* report;
   };
   const Case cases[] = {
-      {{"pass.vok"}, {"--junit", "report.xml"}, 0,
+      {{"pass.vok"},
+       {"--junit", "report.xml"},
+       0,
        "suite pass.vok tests=2 failures=0\n"
        "case pass.vok:2: !expect PC=0100 passed\n"
        "case pass.vok:4: !expect = 255 passed\n"},
-      {{"fail.vok"}, {"--junit", "report.xml", "--keep-going"}, 1,
+      {{"fail.vok"},
+       {"--junit", "report.xml", "--keep-going"},
+       1,
        "suite fail.vok tests=2 failures=2\n"
        "case fail.vok:2: foo failed\n"
        "case fail.vok:4: !expect PC=0200 failed\n"},
-      {{"none.vok", "pass.vok"}, {"--junit", "report.xml"}, 0,
+      {{"none.vok", "pass.vok"},
+       {"--junit", "report.xml"},
+       0,
        "suite none.vok tests=1 failures=0\n"
        "case none.vok passed\n"
        "suite pass.vok tests=2 failures=0\n"

@@ -40,7 +40,8 @@ class TmuxVok {
   // What tmux says of its pane, by a format ("#{pane_title}").
   std::string format(const std::string& text) const {
     int status = -1;
-    std::string said = run_shell_command(tmux() + " display-message -p " + shell_quoted(text), &status);
+    std::string said =
+        run_shell_command(tmux() + " display-message -p " + shell_quoted(text), &status);
     if (!said.empty() && said.back() == '\n') said.pop_back();
     return said;
   }
@@ -97,15 +98,15 @@ struct BoardLine {
 TEST(BoardControlsInATerminal, NoTitleClipboardOrModeOfTheBoardsReachesTheTerminal) {
   if (!on_path("tmux")) GTEST_SKIP() << "tmux is not installed";
   const std::string hostile =
-      "\x1b]0;pwned\x07"                        // the window's title
-      "\x1b]2;pwned too\x1b\\"                  // again, ended by ST
-      "\x1b]52;c;ZWNobyBwd25lZA==\x07"          // the clipboard: "echo pwned"
-      "\x1bP1$r0m\x1b\\"                        // a device control string
-      "\x1b_an application string\x1b\\"        // APC
-      "\x1b[?1049h"                             // the alternate screen
-      "\x1b[?1000h\x1b[?1006h"                  // mouse reports
-      "\x1b[?1h\x1b="                           // application cursor keys and keypad
-      "\x1b[4h";                                // insert mode
+      "\x1b]0;pwned\x07"                  // the window's title
+      "\x1b]2;pwned too\x1b\\"            // again, ended by ST
+      "\x1b]52;c;ZWNobyBwd25lZA==\x07"    // the clipboard: "echo pwned"
+      "\x1bP1$r0m\x1b\\"                  // a device control string
+      "\x1b_an application string\x1b\\"  // APC
+      "\x1b[?1049h"                       // the alternate screen
+      "\x1b[?1000h\x1b[?1006h"            // mouse reports
+      "\x1b[?1h\x1b="                     // application cursor keys and keypad
+      "\x1b[4h";                          // insert mode
   for (bool native : {false, true}) {
     const char* mode = native ? "native" : "symbolic";
     BoardLine board;
@@ -139,9 +140,10 @@ TEST(BoardControlsInATerminal, ABoardsFullScreenMenuIsDrawnInNativeMode) {
   ASSERT_TRUE(vok.wait_for("CNTL_X Exits")) << vok.screen();
   vok.keys("C-n");
   ASSERT_TRUE(vok.wait_for("switches PC to `symbolic' mode")) << vok.screen();
-  board.send("\x1b[2J\x1b[1;1H\x1b[1;33mBOARD MENU\x1b[0m"
-             "\x1b[4;10H1 Run\x1b[5;10H2 Step\x1b[6;10H\x1b[7m3 Quit\x1b[0m"
-             "\x1b[8;10H\x1b(0qqqq\x1b(B\x1b[10;1Hchoice?\x1b[K");
+  board.send(
+      "\x1b[2J\x1b[1;1H\x1b[1;33mBOARD MENU\x1b[0m"
+      "\x1b[4;10H1 Run\x1b[5;10H2 Step\x1b[6;10H\x1b[7m3 Quit\x1b[0m"
+      "\x1b[8;10H\x1b(0qqqq\x1b(B\x1b[10;1Hchoice?\x1b[K");
   ASSERT_TRUE(vok.wait_for("choice?")) << vok.screen();
   const std::string screen = vok.screen();
   std::vector<std::string> rows;

@@ -5,11 +5,11 @@
 #include "e2e/fault_session.h"
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
+#include "support/evmsim_runner.h"
 #include "support/help_lines.h"
 #include "support/mode_steps.h"
 #include "support/monitor_session.h"
 #include "support/temp_folder.h"
-#include "support/evmsim_runner.h"
 
 namespace {
 
@@ -79,7 +79,8 @@ TEST(BusyBoardKeys, NativeBackspaceEditsTheBoardsLineWhileItIsStillDumping) {
     b.vok->type("\x1b");  // a fresh screen for the next round
     ASSERT_TRUE(b.vok->wait_for_text(kNativeModeHelpLine));
     ASSERT_TRUE(b.vok->wait_until([&] { return native_prompt_after_help(*b.vok, from); }))
-        << "the board's prompt after the help screen\n" << b.vok->screen_text();
+        << "the board's prompt after the help screen\n"
+        << b.vok->screen_text();
   }
 }
 
@@ -88,12 +89,16 @@ TEST(BusyBoardKeys, CtrlCWhileTheBoardIsBusyTakesNoOtherKey) {
   ASSERT_TRUE(b.start());
   // Symbolic mode: the break sends CR LF, the keys around it make one line.
   ASSERT_TRUE(b.make_busy("md 100 2ff\r"));
-  b.vok->type("toh 1\x03" "6\r");
+  b.vok->type(
+      "toh 1\x03"
+      "6\r");
   EXPECT_TRUE(b.vok->wait_for_text("toh 16 = 0000:0010", 15000)) << b.vok->screen_text();
   // Native mode: every key but the break reaches the board, in order.
   ASSERT_TRUE(b.enter_native());
   ASSERT_TRUE(b.make_busy("md 100 2ff\r"));
-  b.vok->type("ab\x03" "cd");
+  b.vok->type(
+      "ab\x03"
+      "cd");
   EXPECT_TRUE(b.vok->wait_for_text(">abcd", 15000)) << b.vok->screen_text();
 }
 

@@ -6,10 +6,10 @@
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
-#include "support/mode_steps.h"
-#include "support/temp_folder.h"
 #include "support/evmsim_runner.h"
+#include "support/mode_steps.h"
 #include "support/srecords.h"
+#include "support/temp_folder.h"
 
 namespace {
 

@@ -78,11 +78,14 @@ TEST(CommandLine, AFaultyCommandLineEndsWithStatusTwoBeforeTouchingAnything) {
       {{"-x", "2"}, "vok: unknown option '-x'", "an unknown short option, whatever follows"},
       {{"--help=now"}, "vok: option '--help' takes no argument", "an argument it does not take"},
       {{"1", "2"}, "vok: only one PORT may be given, and '2' is a second", "a second PORT"},
-      {{"/dev/ttyUSB0", "-2"}, "vok: only one PORT may be given, and '-2' is a second",
+      {{"/dev/ttyUSB0", "-2"},
+       "vok: only one PORT may be given, and '-2' is a second",
        "a second PORT that is a negative number"},
-      {{"tcp:h:99999"}, "vok: 'tcp:h:99999' is not tcp:HOST:PORT with a PORT of 1 to 65535",
+      {{"tcp:h:99999"},
+       "vok: 'tcp:h:99999' is not tcp:HOST:PORT with a PORT of 1 to 65535",
        "a network port past 65535"},
-      {{"tcp:h:0"}, "vok: 'tcp:h:0' is not tcp:HOST:PORT with a PORT of 1 to 65535",
+      {{"tcp:h:0"},
+       "vok: 'tcp:h:0' is not tcp:HOST:PORT with a PORT of 1 to 65535",
        "network port 0"},
       {{"tcp:h"}, "vok: 'tcp:h' is not tcp:HOST:PORT with a PORT of 1 to 65535", "no port at all"},
   };
@@ -139,10 +142,8 @@ TEST(CommandLine, ADeviceOrServerGivenAsPortTakesThePlaceOfComOne) {
   };
   const Case cases[] = {
       {evm.slave_path(), [&] { return wait_for_bytes(evm.master(), "\r"); }},
-      {server.name(), [&] {
-         return server.accept_one() &&
-                wait_for_bytes(server.connection(), "\r");
-       }},
+      {server.name(),
+       [&] { return server.accept_one() && wait_for_bytes(server.connection(), "\r"); }},
   };
   for (const Case& c : cases) {
     VokOptions options;
@@ -153,7 +154,8 @@ TEST(CommandLine, ADeviceOrServerGivenAsPortTakesThePlaceOfComOne) {
     if (vok.wait_for_text(kStrikeAnyKey, 3000)) vok.type(" ");
     EXPECT_TRUE(c.received_cr()) << c.port;
     EXPECT_TRUE(vok.wait_for_text("  Comm Port is " + c.port + ":  If you want a different port,"))
-        << c.port << "\n" << vok.screen_text();
+        << c.port << "\n"
+        << vok.screen_text();
     vok.type("\x18");
     EXPECT_EQ(vok.wait_exit(), 0) << c.port;
   }
@@ -179,10 +181,12 @@ TEST(CommandLine, ManualPagesRenderWithoutWarnings) {
     const char* page;
     std::vector<const char*> sections;
   } pages[] = {
-      {"vok.1", {"NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "COMMANDS", "ENVIRONMENT", "FILES",
-                 "EXIT STATUS"}},
-      {"evmsim.1", {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE BOARD", "THE LINE",
-                    "EXIT STATUS", "EXAMPLES"}},
+      {"vok.1",
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "COMMANDS", "ENVIRONMENT", "FILES",
+        "EXIT STATUS"}},
+      {"evmsim.1",
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE BOARD", "THE LINE", "EXIT STATUS",
+        "EXAMPLES"}},
   };
   for (const auto& p : pages) {
     const std::string page = std::string(VOK_SOURCE_DIR) + "/docs/" + p.page;
@@ -190,8 +194,9 @@ TEST(CommandLine, ManualPagesRenderWithoutWarnings) {
     EXPECT_EQ(run_shell_command("groff -man -ww -z '" + page + "'", &status), "") << p.page;
     EXPECT_EQ(status, 0) << p.page;
     if (!on_path("man")) continue;
-    EXPECT_EQ(run_shell_command("MANWIDTH=80 man --warnings -l '" + page + "' 2>&1 >/dev/null", &status),
-              "")
+    EXPECT_EQ(
+        run_shell_command("MANWIDTH=80 man --warnings -l '" + page + "' 2>&1 >/dev/null", &status),
+        "")
         << p.page;
     std::string shown = run_shell_command("MANWIDTH=80 man -l '" + page + "' | col -b", &status);
     for (const char* section : p.sections) {
@@ -211,7 +216,8 @@ TEST(CommandLine, ASmallTerminalIsToldTheSizeWhereItCanBeRead) {
   const std::string notice = "This terminal is 70x20: vok's screens need 80 columns by 24 rows.";
   ASSERT_TRUE(vok.wait_for_text("Symbol")) << "the missing symbol file, as always";
   ASSERT_TRUE(vok.wait_for_text(kStrikeAnyKey));
-  EXPECT_EQ(vok.output().find("Strike any key when ready"), vok.output().rfind("Strike any key when ready"))
+  EXPECT_EQ(vok.output().find("Strike any key when ready"),
+            vok.output().rfind("Strike any key when ready"))
       << "no screen of its own waits for a key: only the symbol file's";
   vok.type(" ");
   ASSERT_TRUE(vok.wait_for_text("CNTL_X Exits This Program."));

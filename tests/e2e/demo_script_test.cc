@@ -75,8 +75,8 @@ TEST(DemoScript, BreaksMeantForVokLeaveTheBoardRunningAndTheBoardEndsWithVok) {
   ASSERT_GT(foreground, 0);
   kill(-foreground, SIGINT);
   vok.type("rd\r");
-  ASSERT_TRUE(vok.wait_for_text("PC=0100", 10000))
-      << "the board still answers\n" << vok.screen_text();
+  ASSERT_TRUE(vok.wait_for_text("PC=0100", 10000)) << "the board still answers\n"
+                                                   << vok.screen_text();
   EXPECT_TRUE(vok.wait_for_text("PC=0100 <start> A=00 X=00 SP=00FF CC=E8\n  t.asm:21  START:  rsp"))
       << "the demo's listing is loaded: the source line below the registers\n"
       << vok.screen_text();

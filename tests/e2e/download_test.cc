@@ -52,7 +52,8 @@ std::string received_before_next_command(VokSession& vok) {
   vok.type("rd\r");
   EXPECT_TRUE(vok.wait_until([&] {
     return vok.evm_received().find(command, before) != std::string::npos;
-  })) << "the command after: " << vok.evm_received();
+  })) << "the command after: "
+      << vok.evm_received();
   const std::string& line = vok.evm_received();
   const size_t at = line.rfind(command);
   return at == std::string::npos ? line : line.substr(0, at);

@@ -63,11 +63,13 @@ TEST(DrawnOnce, KeysTypedDuringADownloadStandOnceHoweverItEnds) {
     b.folder.write("t.mot", c.file);
     ASSERT_TRUE(b.start());
     b.vok->type("\x14");
-    ASSERT_TRUE(b.vok->wait_until([&] { return b.tap->from_board().find("S113") != std::string::npos; }));
+    ASSERT_TRUE(
+        b.vok->wait_until([&] { return b.tap->from_board().find("S113") != std::string::npos; }));
     b.vok->type(std::string("rd") + c.stop);
     // The download's summary, then the board's prompt for the line end after it.
     ASSERT_TRUE(b.vok->wait_for_text("Download ", 20000)) << b.vok->screen_text();
-    ASSERT_TRUE(b.vok->wait_until([&] { return b.vok->screen_text().find("$rd") != std::string::npos; }, 10000))
+    ASSERT_TRUE(b.vok->wait_until(
+        [&] { return b.vok->screen_text().find("$rd") != std::string::npos; }, 10000))
         << b.vok->screen_text();
     b.vok->settle(400);  // whatever else the board still sends
     EXPECT_EQ(count_of(b.vok->screen_text(), "$rd"), 1) << b.vok->screen_text();
@@ -119,14 +121,18 @@ TEST(DrawnOnce, BackspaceInMemoryModifyIsRefusedAndTheScreenShowsWhatTheBoardToo
   b.vok->type("mm tbl\r");
   ASSERT_TRUE(b.vok->wait_for_text("0090 00 $")) << b.vok->screen_text();
   const size_t sent = b.tap->to_board().size();
-  b.vok->type("34\x7f" "5\r");
+  b.vok->type(
+      "34\x7f"
+      "5\r");
   ASSERT_TRUE(b.vok->wait_for_text("ILLEGAL OPERAND")) << b.vok->screen_text();
   EXPECT_NE(b.vok->screen_text().find("0090 00 $345"), std::string::npos)
-      << "the screen shows the 345 the board got\n" << b.vok->screen_text();
+      << "the screen shows the 345 the board got\n"
+      << b.vok->screen_text();
   EXPECT_EQ(b.tap->to_board().substr(sent, 4), "345\r") << "the Backspace was not sent";
   EXPECT_NE(b.vok->output().find('\a'), std::string::npos) << "the bell said no";
   b.vok->type("md tbl\r");
-  EXPECT_TRUE(b.vok->wait_for_text("0090 00")) << "the board stored nothing\n" << b.vok->screen_text();
+  EXPECT_TRUE(b.vok->wait_for_text("0090 00")) << "the board stored nothing\n"
+                                               << b.vok->screen_text();
 }
 
 TEST(DrawnOnce, TheBoardsEchoAfterF1LeavesTheFootersLastLineWhole) {
@@ -138,10 +144,12 @@ TEST(DrawnOnce, TheBoardsEchoAfterF1LeavesTheFootersLastLineWhole) {
     b.vok->type("br\r");
     ASSERT_TRUE(b.vok->wait_for_text("Break Point Table")) << b.vok->screen_text();
     b.vok->type("\x1bOP");  // F1
-    ASSERT_TRUE(b.vok->wait_until([&] { return b.tap->from_board().find("BR 0100") != std::string::npos; }, 10000));
+    ASSERT_TRUE(b.vok->wait_until(
+        [&] { return b.tap->from_board().find("BR 0100") != std::string::npos; }, 10000));
     ASSERT_TRUE(b.vok->wait_for_text("BR 0100")) << b.vok->screen_text();
-    EXPECT_NE(b.vok->screen_text().find("   Press CNTL_T to toggle the breakpoint On (1) or Off (0)"),
-              std::string::npos)
+    EXPECT_NE(
+        b.vok->screen_text().find("   Press CNTL_T to toggle the breakpoint On (1) or Off (0)"),
+        std::string::npos)
         << b.vok->screen_text();
     EXPECT_NE(b.vok->screen_text().find("   Press F1 to Save the Form"), std::string::npos);
   }

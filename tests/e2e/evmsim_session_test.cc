@@ -66,8 +66,9 @@ constexpr const char* kHelpRows[23] = {
                        : shown.find_first_not_of(' '));
     const std::string wanted = kHelpRows[row - 1];
     if (wanted.empty() ? !shown.empty() : shown.rfind(wanted, 0) != 0) {
-      return ::testing::AssertionFailure() << "after " << after << ", row " << row << " is \""
-                                           << shown << "\"\n" << vok.screen_text();
+      return ::testing::AssertionFailure()
+             << "after " << after << ", row " << row << " is \"" << shown << "\"\n"
+             << vok.screen_text();
     }
   }
   return ::testing::AssertionSuccess();
@@ -103,7 +104,7 @@ bool redrawn_after(VokSession& vok, const std::string& keys) {
 // shown after the help screen's last line (row 23), the command's own line among them,
 // fit rows 24 and 25: no prompt scrolled the help screen.
 ::testing::AssertionResult help_screen_stays_until_the_next_answer(VokSession& vok,
-                                                                    const char* after) {
+                                                                   const char* after) {
   const size_t help_end = vok.output().rfind(kHelpScreenLastLine);
   if (help_end == std::string::npos)
     return ::testing::AssertionFailure() << "after " << after << ", no help screen";
@@ -137,9 +138,8 @@ TEST(EvmsimSession, HelpScreenStaysWholeAfterStartEscAndTheShell) {
   VokOptions options = f.options();
   options.environment["VOK_SHELL"] = "true";  // CNTL_D: a shell that exits at once
   VokSession vok(options);
-  for (const auto& [keys, after] : {std::pair<std::string, const char*>{"", "start"},
-                                    {"\x1b", "ESC"},
-                                    {"\x04", "the shell"}}) {
+  for (const auto& [keys, after] :
+       {std::pair<std::string, const char*>{"", "start"}, {"\x1b", "ESC"}, {"\x04", "the shell"}}) {
     ASSERT_TRUE(redrawn_after(vok, keys)) << after << "\n" << vok.screen_text();
     EXPECT_TRUE(help_screen_is_whole(vok, after));
     EXPECT_TRUE(help_screen_stays_until_the_next_answer(vok, after));

@@ -64,7 +64,8 @@ TEST(FaultFiles, SymbolFilesWithAHugeLineAndWithNulBytes) {
       {"START 0100\r\nst" + kNul + "ep 0" + kNul + "200\r\n" + kNul + kNul + kNul + "\r\n" + kNul +
            "\r\nGAIN 0300\r\n",
        "NUL bytes"},
-      {"START 0100\r\n" + kNul + "GAIN 0400 " + kNul + "\r\nGAIN 0300\r\n", "a NUL first on a line"},
+      {"START 0100\r\n" + kNul + "GAIN 0400 " + kNul + "\r\nGAIN 0300\r\n",
+       "a NUL first on a line"},
   };
   for (const Case& c : cases) {
     FileSession s(c.symbols);
@@ -111,7 +112,7 @@ std::string binary_garbage() {
   const struct {
     size_t length;
     const char* end;
-  } lines[] = {{254, "\n"}, {254, "\r\n"}, {255, "\n"}, {255, "\r\n"},
+  } lines[] = {{254, "\n"}, {254, "\r\n"}, {255, "\n"},  {255, "\r\n"},
                {256, "\n"}, {256, "\r\n"}, {520, "\r\n"}};
   for (const auto& line : lines) {
     for (size_t i = 0; i < line.length; ++i) garbage += line_byte();
@@ -134,8 +135,8 @@ TEST(FaultFiles, BinaryGarbageAsTheSrecordFile) {
   ASSERT_TRUE(reach_symbolic_mode(*s.vok));
   s.vok->type("\x14");  // CNTL_T
   std::string expected = "nobr\r\nload t\r\n" + sent_for(garbage);
-  ASSERT_TRUE(s.vok->wait_until([&] { return s.vok->evm_received().size() >= expected.size(); },
-                                60000))
+  ASSERT_TRUE(
+      s.vok->wait_until([&] { return s.vok->evm_received().size() >= expected.size(); }, 60000))
       << s.vok->evm_received().size() << " of " << expected.size() << " bytes\n"
       << s.vok->screen_text();
   EXPECT_TRUE(fault::takes_commands(*s.vok, 7));
@@ -145,11 +146,12 @@ TEST(FaultFiles, BinaryGarbageAsTheSrecordFile) {
   ASSERT_TRUE(s.vok->wait_for_evm("g 0001\r\n")) << s.vok->screen_text();
   const std::string& got = s.vok->evm_received();
   size_t differ = 0;
-  while (differ < expected.size() && differ < got.size() && got[differ] == expected[differ]) ++differ;
-  EXPECT_EQ(differ, expected.size()) << "the EVM got other bytes from byte " << differ << " on: "
-                                     << ::testing::PrintToString(got.substr(differ, 16))
-                                     << " instead of "
-                                     << ::testing::PrintToString(expected.substr(differ, 16));
+  while (differ < expected.size() && differ < got.size() && got[differ] == expected[differ])
+    ++differ;
+  EXPECT_EQ(differ, expected.size())
+      << "the EVM got other bytes from byte " << differ
+      << " on: " << ::testing::PrintToString(got.substr(differ, 16)) << " instead of "
+      << ::testing::PrintToString(expected.substr(differ, 16));
   EXPECT_EQ(s.vok->evm_received().find("never sent"), std::string::npos);
   EXPECT_LT(s.peak_kb(), kSmallFileBoundKb);
   s.vok->type("\x18");

@@ -71,8 +71,7 @@ TEST(FaultSignals, TerminalIsRestoredWhereverTheSignalFindsTheProgram) {
     int status;      // the exit status, or 128 + the signal for a crash
     bool shut_down;  // through the normal shut-down: sign-off and settings saved
   };
-  const Signal signals[] = {
-      {SIGTERM, 0, true}, {SIGHUP, 0, true}, {SIGSEGV, 128 + SIGSEGV, false}};
+  const Signal signals[] = {{SIGTERM, 0, true}, {SIGHUP, 0, true}, {SIGSEGV, 128 + SIGSEGV, false}};
   for (const Place& place : kPlaces) {
     for (const Signal& sig : signals) {
       std::string where = std::string(place.name) + ", signal " + std::to_string(sig.number);
@@ -88,7 +87,8 @@ TEST(FaultSignals, TerminalIsRestoredWhereverTheSignalFindsTheProgram) {
       EXPECT_NE(s.vok->output().find("\x1b[?1l\x1b>"), std::string::npos) << where;
       EXPECT_NE(s.vok->output().find("\x1b[23;0t"), std::string::npos) << where;
       EXPECT_EQ(s.vok->screen_text().find("Thank you") != std::string::npos, sig.shut_down)
-          << where << "\n" << s.vok->screen_text();
+          << where << "\n"
+          << s.vok->screen_text();
       std::string settings = s.folder.read("vok.prf");
       if (sig.shut_down) {
         EXPECT_EQ(settings.rfind("Data File for VOK - Zavex, Inc.\r\nload,", 0), 0u) << where;

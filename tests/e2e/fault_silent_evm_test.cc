@@ -63,15 +63,18 @@ TEST(FaultSilentEvm, MemoryReadsAndWritesGiveUpAfterThreeSeconds) {
   }
   int longest = 0;
   for (const Case& c : cases) longest = std::max(longest, kAnswerTimeoutMs * (c.answers + 1));
-  wait_until_all(voks, [&] {
-    bool all = true;
-    for (size_t i = 0; i < kCases; ++i) {
-      if (waited[i] < 0 && voks[i]->screen_text().find(kNoAnswer) != std::string::npos)
-        waited[i] = steady_ms() - started[i];
-      all = all && waited[i] >= 0;
-    }
-    return all;
-  }, longest + kSlackMs);
+  wait_until_all(
+      voks,
+      [&] {
+        bool all = true;
+        for (size_t i = 0; i < kCases; ++i) {
+          if (waited[i] < 0 && voks[i]->screen_text().find(kNoAnswer) != std::string::npos)
+            waited[i] = steady_ms() - started[i];
+          all = all && waited[i] >= 0;
+        }
+        return all;
+      },
+      longest + kSlackMs);
   for (size_t i = 0; i < kCases; ++i) {
     const Case& c = cases[i];
     VokSession& vok = *voks[i];
@@ -170,8 +173,8 @@ TEST(FaultSilentEvm, DownloadToAnEvmThatTakesNothingStops) {
   ASSERT_TRUE(vok.wait_until([&] { return unread_bytes(deaf_evm.master()) > 0; }, 5000));
   int64_t first_ms = steady_ms();
   int first = unread_bytes(deaf_evm.master());
-  ASSERT_TRUE(vok.wait_until(
-      [&] { return unread_bytes(deaf_evm.master()) >= first + kPacedBytes; }, 4 * 2000));
+  ASSERT_TRUE(vok.wait_until([&] { return unread_bytes(deaf_evm.master()) >= first + kPacedBytes; },
+                             4 * 2000));
   int64_t paced_ms = steady_ms() - first_ms;
   int paced = unread_bytes(deaf_evm.master()) - first;
   // An idle line takes a FIFO of 32 bytes at once (the file's first bytes, and the

@@ -159,8 +159,9 @@ TEST(FileKinds, AFolderNamedVokPrfIsLeftAndTheNoticeSaysTheSettingsWereNotKept) 
                 "Your file names, symbol format and breakpoint table could NOT be kept:"),
             std::string::npos)
       << vok->screen_text();
-  EXPECT_NE(vok->screen_text().find("vok.prf in this folder could not be written (Is a directory)."),
-            std::string::npos);
+  EXPECT_NE(
+      vok->screen_text().find("vok.prf in this folder could not be written (Is a directory)."),
+      std::string::npos);
   EXPECT_EQ(vok->screen_text().find("have been kept"), std::string::npos);
   struct stat info;
   ASSERT_EQ(stat(folder.file("vok.prf").c_str(), &info), 0);
@@ -212,8 +213,7 @@ TEST(FileKinds, AnotherUsersLinksInASharedFolderAreNotFollowedByRoot) {
                                    "user's link)."),
             std::string::npos)
       << vok.screen_text();
-  EXPECT_NE(vok.screen_text().find("vok.hst not written (another user's link)."),
-            std::string::npos)
+  EXPECT_NE(vok.screen_text().find("vok.hst not written (another user's link)."), std::string::npos)
       << vok.screen_text();
   for (const char* name : {"passwd", "shadow", "profile"}) {
     EXPECT_EQ(targets.read(name), "old\n") << name;

@@ -14,8 +14,7 @@
 namespace {
 
 struct LinkedBoard {
-  LinkedBoard()
-      : board(prepare(), {"--baud", "9600", "--load", folder.file("prog.s19")}) {}
+  LinkedBoard() : board(prepare(), {"--baud", "9600", "--load", folder.file("prog.s19")}) {}
   const std::string& prepare() {
     assembled = assemble_linked_programs(folder.path());
     folder.write("vok.prf",
@@ -47,8 +46,8 @@ TEST(LinkedSymbols, MdAsmAndTheRegisterLineShowEachModulesSymbols) {
   o.arguments = {"--sym"};
   // The load line (LOOP is in both modules) waits for a key before the help screen.
   b.vok = std::make_unique<VokSession>(o);
-  ASSERT_TRUE(b.vok->wait_for_text("loop (m1.loop 0302, m2.loop 0342) (name one as MODULE.NAME)",
-                                   10000))
+  ASSERT_TRUE(
+      b.vok->wait_for_text("loop (m1.loop 0302, m2.loop 0342) (name one as MODULE.NAME)", 10000))
       << b.vok->screen_text();
   b.vok->type(" ");
   ASSERT_TRUE(b.vok->wait_for_text(kSymbolicModeHelpLine, 10000));
@@ -70,8 +69,8 @@ TEST(LinkedSymbols, MdAsmAndTheRegisterLineShowEachModulesSymbols) {
   b.vok->type("\rg main\r");
   EXPECT_TRUE(b.wrote("PC=030E A=02")) << b.vok->screen_text();
   b.vok->type("g loop\r");
-  EXPECT_TRUE(b.vok->wait_for_text(
-      "Symbol (loop) is in more than one module: m1.loop 0302, m2.loop 0342."))
+  EXPECT_TRUE(
+      b.vok->wait_for_text("Symbol (loop) is in more than one module: m1.loop 0302, m2.loop 0342."))
       << b.vok->screen_text();
   b.vok->type(" \x18");
   EXPECT_EQ(b.vok->wait_exit(), 0);

@@ -79,9 +79,9 @@ class MakeInstall : public ::testing::Test {
   // output, with status set.
   static std::string make(const std::string& target, const std::string& variables, int* status) {
     return run_shell_command("make -s -C '" VOK_SOURCE_DIR "' " + target + " BUILD='" + kBuild +
-                           "' JOBS=6 CMAKE_FLAGS='-DCMAKE_BUILD_TYPE= -DVOK_TESTS=OFF' " +
-                           variables,
-                       status);
+                                 "' JOBS=6 CMAKE_FLAGS='-DCMAKE_BUILD_TYPE= -DVOK_TESTS=OFF' " +
+                                 variables,
+                             status);
   }
 
  private:
@@ -136,9 +136,9 @@ TEST_F(MakeInstall, PutsAWorkingVokUnderThePrefixThatFindsItsManual) {
   std::getline(installed, first_line);
   ASSERT_FALSE(first_line.empty());
   // The path may be wider than the screen: it is looked for in what vok's terminal got.
-  EXPECT_TRUE(vok.wait_until(
-      [&] { return vok.output().find("viewer got " + manual + "\r\n") != std::string::npos; }))
-      << vok.output();
+  EXPECT_TRUE(vok.wait_until([&] {
+    return vok.output().find("viewer got " + manual + "\r\n") != std::string::npos;
+  })) << vok.output();
   EXPECT_TRUE(vok.wait_for_text(first_line.substr(0, 60))) << vok.screen_text();
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(), 0);
@@ -146,7 +146,8 @@ TEST_F(MakeInstall, PutsAWorkingVokUnderThePrefixThatFindsItsManual) {
 
 TEST_F(MakeInstall, BashCompletionFindsTheInstalledCompletionOfBothPrograms) {
   const char kLoader[] = "/usr/share/bash-completion/bash_completion";
-  ASSERT_TRUE(fs::exists(kLoader)) << "bash-completion is not installed (scripts/install-deps test)";
+  ASSERT_TRUE(fs::exists(kLoader))
+      << "bash-completion is not installed (scripts/install-deps test)";
   TempFolder prefix;
   int status = -1;
   std::string log = make("install", "PREFIX='" + prefix.path() + "' >/dev/null", &status);
@@ -155,8 +156,8 @@ TEST_F(MakeInstall, BashCompletionFindsTheInstalledCompletionOfBothPrograms) {
   // XDG_DATA_DIRS (/usr/local/share and /usr/share when it is not set), by the command's
   // name, the first time the command is completed.
   const std::string shown = run_shell_command(
-      "XDG_DATA_DIRS='" + prefix.path() + "/share' bash --norc --noprofile -c 'source " +
-          kLoader + " && __load_completion vok && __load_completion evmsim && "
+      "XDG_DATA_DIRS='" + prefix.path() + "/share' bash --norc --noprofile -c 'source " + kLoader +
+          " && __load_completion vok && __load_completion evmsim && "
           "complete -p vok evmsim'",
       &status);
   EXPECT_EQ(status, 0) << shown;
@@ -173,21 +174,21 @@ TEST_F(MakeInstall, UninstallKeepsWhatTheUserAddedSince) {
   prefix.write("share/doc/vok/examples/mine.asm", "; my own\n");
   log = make("uninstall", "", &status);
   EXPECT_EQ(status, 0) << log;
-  EXPECT_EQ(listing(prefix.path()),
-            (std::set<std::string>{". (the folder itself)", "share/", "share/doc/", "share/doc/vok/",
-                                   "share/doc/vok/examples/",
-                                   "share/doc/vok/examples/mine.asm (9 bytes, hash " +
-                                       std::to_string(std::hash<std::string>()("; my own\n")) +
-                                       ")"}));
+  EXPECT_EQ(
+      listing(prefix.path()),
+      (std::set<std::string>{". (the folder itself)", "share/", "share/doc/", "share/doc/vok/",
+                             "share/doc/vok/examples/",
+                             "share/doc/vok/examples/mine.asm (9 bytes, hash " +
+                                 std::to_string(std::hash<std::string>()("; my own\n")) + ")"}));
 }
 
 TEST_F(MakeInstall, UninstallLeavesTheFoldersAsTheyWere) {
   TempFolder target;
   struct Case {
-    std::string root;                   // the folder that is compared before and after
+    std::string root;  // the folder that is compared before and after
     std::string variables;
-    std::function<void()> prepare;      // what the folder holds before
-    std::string prefix_in_root;         // where the installation lands inside root
+    std::function<void()> prepare;  // what the folder holds before
+    std::string prefix_in_root;     // where the installation lands inside root
     const char* why;
   };
   const std::string fresh = target.file("fresh");

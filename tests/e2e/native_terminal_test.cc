@@ -8,8 +8,8 @@
 
 #include "gtest/gtest.h"
 #include "support/e2e_harness.h"
-#include "support/temp_folder.h"
 #include "support/mode_steps.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -91,8 +91,8 @@ TEST(NativeTerminal, PortArgumentChoosesTheComPort) {
     VokSession vok(options);
     ASSERT_TRUE(reach_native_mode(vok));
     // The port opened is the one whose device is there; the help screen names it.
-    ASSERT_TRUE(vok.wait_for_text("Comm Port is " + evm.slave_path() + ":"))
-        << c.argument << "\n" << vok.screen_text();
+    ASSERT_TRUE(vok.wait_for_text("Comm Port is " + evm.slave_path() + ":")) << c.argument << "\n"
+                                                                             << vok.screen_text();
     vok.type("\x18");
     EXPECT_EQ(vok.wait_exit(), 0) << c.argument;
   }
@@ -112,10 +112,19 @@ TEST(NativeTerminal, BackspaceGoesToTheEvmAsEightAndErasesNothingItself) {
     // The board saves and restores the cursor, which draws nothing: once vok has passed
     // that on, whatever it made of the key is on the screen.
     const size_t shown = vok.output().size();
-    vok.evm_send("\x1b" "7" "\x1b" "8");
-    ASSERT_TRUE(vok.wait_until(
-        [&] { return vok.output().find("\x1b" "7" "\x1b" "8", shown) != std::string::npos; }))
-        << "the board's bytes after the key are shown";
+    vok.evm_send(
+        "\x1b"
+        "7"
+        "\x1b"
+        "8");
+    ASSERT_TRUE(vok.wait_until([&] {
+      return vok.output().find(
+                 "\x1b"
+                 "7"
+                 "\x1b"
+                 "8",
+                 shown) != std::string::npos;
+    })) << "the board's bytes after the key are shown";
     EXPECT_EQ(vok.screen_at(row, column - 3, 3), "abc") << "nothing erased before the echo";
     EXPECT_EQ(vok.cursor_column(), column);
     vok.evm_send("\b \b");  // the board's echo of the erase

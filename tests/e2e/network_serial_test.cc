@@ -125,9 +125,10 @@ TEST(NetworkSerial, TypedKeysAreEchoedAtOnceWhileASilentServerIsTriedAgain) {
         if (connecting) ++keys_while_connecting;
       }
     }
-    std::printf("%s: %d keys echoed while the server was silent, %d of them during a connect "
-                "under way; the longest echo took %lld ms\n",
-                host, keys, keys_while_connecting, static_cast<long long>(longest));
+    std::printf(
+        "%s: %d keys echoed while the server was silent, %d of them during a connect "
+        "under way; the longest echo took %lld ms\n",
+        host, keys, keys_while_connecting, static_cast<long long>(longest));
     EXPECT_GT(keys_while_connecting, 0) << host << ": the reconnection was tried meanwhile";
     EXPECT_LT(longest, kEchoBoundMs) << host;
     vok.type("\x18");
@@ -159,7 +160,8 @@ TEST(NetworkSerial, ABoardInUseIsSaidOnceAndTriedAgainASecondLaterUntilItsPrompt
   EXPECT_EQ(count_of(screen, in_use_line(server.name(), "connection")), 1u) << screen;
   EXPECT_EQ(count_of(screen, "BOARD IN USE"), 0u) << "the refusal is said in vok's words";
   EXPECT_EQ(count_of(screen, "lost;") + count_of(screen, "is back"), 0u) << screen;
-  EXPECT_EQ(vok.screen_row(23), "            exit and enter 1 or 2 as an argument after typing VOK.")
+  EXPECT_EQ(vok.screen_row(23),
+            "            exit and enter 1 or 2 as an argument after typing VOK.")
       << "the help screen's last row stands as it was";
 
   // The board's line end comes before its prompt: vok shows it only after anything it
@@ -253,7 +255,8 @@ TEST(NetworkSerial, AServerThatCannotBeReachedAtStartEndsWithItsCode) {
     EXPECT_NE(vok.output().find("Port didn't open, code " + std::to_string(c.status) + "."),
               std::string::npos)
         << vok.output();
-    EXPECT_NE(as_one_line(vok.output()).find(c.port + ": " + c.reason + "."), std::string::npos) << vok.output();
+    EXPECT_NE(as_one_line(vok.output()).find(c.port + ": " + c.reason + "."), std::string::npos)
+        << vok.output();
   }
 }
 
@@ -380,7 +383,8 @@ TEST(NetworkSerial, AHostByNameIsReachedAndAnUnknownOneIsCodeNineWithInputFromDe
       EXPECT_NE(vok.out().find("Thank you for using VOK."), std::string::npos) << vok.out();
     } else {
       EXPECT_NE(vok.out().find(c.said), std::string::npos) << vok.out();
-      EXPECT_EQ(vok.err(), "vok: " + c.port + ": unknown host or port (the form is tcp:HOST:PORT)\n");
+      EXPECT_EQ(vok.err(),
+                "vok: " + c.port + ": unknown host or port (the form is tcp:HOST:PORT)\n");
     }
   }
 }

@@ -103,8 +103,7 @@ TEST(PortLocks, ALiveLockRefusesThePortAndVoksOwnGoesOnEveryWayOutOrIsTakenOverW
     ASSERT_TRUE(vok.read_all_written());
     // The holder is this test's own process: it is named by its command name.
     const std::string reason = "in use by " + own_command_name() + " (process " +
-                               std::to_string(getpid()) + ", lock file " + port.device_lock() +
-                               ")";
+                               std::to_string(getpid()) + ", lock file " + port.device_lock() + ")";
     EXPECT_NE(as_one_line(vok.output()).find("vok: " + port.evm.slave_path() + ": " + reason),
               std::string::npos)
         << vok.output();
@@ -177,9 +176,10 @@ TEST(PortLocks, WhatIsNoFileWhereTheLockGoesRefusesThePortWithoutHanging) {
     VokSession vok(port.vok_on(port.link));
     EXPECT_EQ(vok.wait_exit(10000), 4) << kind << vok.screen_text();
     ASSERT_TRUE(vok.read_all_written());
-    EXPECT_NE(as_one_line(vok.output())
-                  .find(std::string("refused: its lock file ").append(file).append(" is ").append(kind)),
-              std::string::npos)
+    EXPECT_NE(
+        as_one_line(vok.output())
+            .find(std::string("refused: its lock file ").append(file).append(" is ").append(kind)),
+        std::string::npos)
         << vok.output();
   }
 }
@@ -215,11 +215,11 @@ TEST(PortLocks, MinicomAndVokKeepOutOfEachOthersPort) {
   // minicom given the device, and given the link: its lock file is named for what it was
   // given.
   for (const std::string& given : {port.evm.slave_path(), port.folder.file(port.link)}) {
-    const std::string lock =
-        given == port.evm.slave_path() ? port.device_lock() : port.link_lock();
+    const std::string lock = given == port.evm.slave_path() ? port.device_lock() : port.link_lock();
     VokSession minicom(minicom_on(given, home));
     ASSERT_TRUE(minicom.wait_until([&] { return read_file(lock) == pid_text(minicom.pid()); }))
-        << given << "\n" << minicom.screen_text();
+        << given << "\n"
+        << minicom.screen_text();
     VokOptions options = port.vok_on(port.link);
     options.rows = 24;
     VokSession vok(options);
@@ -264,7 +264,8 @@ TEST(PortNames, AWordNamesALinkHereOrADeviceInDevAndOneThatNamesNoneIsAFaultOfTh
   options.arguments = {name};
   VokSession vok(options);
   ASSERT_TRUE(vok.wait_for_text("$")) << "the board's prompt\n" << vok.screen_text();
-  EXPECT_EQ(vok.screen_row(22), "            Comm Port is ./" + name + ":  If you want a different port,");
+  EXPECT_EQ(vok.screen_row(22),
+            "            Comm Port is ./" + name + ":  If you want a different port,");
   vok.type("\x18");
   EXPECT_EQ(vok.wait_exit(), 0);
 
@@ -292,8 +293,9 @@ TEST(PortFailures, AMissingDeviceIsToldOnStandardErrorWithTheStatusOfEachMode) {
     std::string reason;
   } ports[] = {
       {"/dev/nonexistent", "vok: /dev/nonexistent: no such device\r\n"},
-      {"ttyVOKNONE", "vok: ttyVOKNONE: no such device: neither ./ttyVOKNONE nor /dev/ttyVOKNONE "
-                     "is one\r\n"},
+      {"ttyVOKNONE",
+       "vok: ttyVOKNONE: no such device: neither ./ttyVOKNONE nor /dev/ttyVOKNONE "
+       "is one\r\n"},
   };
   for (const auto& p : ports) {
     VokOptions options = options_on_port(scratch.path(), "/dev/vok-not-this-one");
@@ -316,8 +318,9 @@ TEST(PortFailures, AMissingDeviceIsToldOnStandardErrorWithTheStatusOfEachMode) {
   batch.working_directory = scratch.path();
   DetachedProcess run(batch);
   EXPECT_EQ(run.wait_exit(), 2) << "a PORT that names no device is a fault of the arguments";
-  EXPECT_EQ(run.err(), "vok: '/dev/nonexistent' is no batch file (no such file) and no device\n"
-                       "Usage: vok [OPTIONS] [PORT]\n");
+  EXPECT_EQ(run.err(),
+            "vok: '/dev/nonexistent' is no batch file (no such file) and no device\n"
+            "Usage: vok [OPTIONS] [PORT]\n");
   EXPECT_EQ(run.out().find("Port didn't open"), std::string::npos)
       << "the session's output holds no failure: " << run.out();
 }

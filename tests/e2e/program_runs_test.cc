@@ -1,3 +1,5 @@
+#include "terminal/loop/program_runs.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 #include "symbolic/symbolic_run.h"
-#include "terminal/loop/program_runs.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/serial_link.h"
 

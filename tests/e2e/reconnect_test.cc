@@ -120,9 +120,9 @@ struct ReconnectFixture {
     int64_t took = now_ms() - start;
     const size_t shown = vok->output().size();
     evm.send("\r\n");
-    EXPECT_TRUE(
-        vok->wait_until([&] { return vok->output().find('\n', shown) != std::string::npos; }))
-        << "the board's line end is shown";
+    EXPECT_TRUE(vok->wait_until([&] {
+      return vok->output().find('\n', shown) != std::string::npos;
+    })) << "the board's line end is shown";
     EXPECT_EQ(count_of(vok->screen_text(), back_line(evm.link())), 0u)
         << "not back before the board has answered";
     evm.send(">");
@@ -178,9 +178,11 @@ TEST(Reconnect, SymbolicModeDropsCommandsWhileGoneAndTypesAgainWhenBack) {
   f.vok->type("rd\r");
   ASSERT_TRUE(f.vok->wait_until([&] { return count_of(f.vok->output(), "\a") >= 1; }));
   EXPECT_TRUE(f.vok->wait_for_text("The link to the board is down: the line was not sent."))
-      << "Enter says, in one line, that the line did not go\n" << f.vok->screen_text();
+      << "Enter says, in one line, that the line did not go\n"
+      << f.vok->screen_text();
   f.vok->type("toh 10\r");
-  EXPECT_TRUE(f.vok->wait_for_text("toh 10 = 0000:000A")) << "a command of the PC's own still works";
+  EXPECT_TRUE(f.vok->wait_for_text("toh 10 = 0000:000A"))
+      << "a command of the PC's own still works";
   EXPECT_EQ(count_of(f.vok->output(), "the line was not sent"), 1u) << "toh sent nothing";
   int64_t asked = now_ms();
   f.vok->type("fdat 100\r");

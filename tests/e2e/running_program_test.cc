@@ -96,7 +96,8 @@ TEST(RunningProgram, CtrlCSendsOneAbortAndTheStopComesAsForABreakpoint) {
     ASSERT_TRUE(b.vok->wait_until([&] {
       const std::string& out = b.vok->output();
       size_t aborted = out.find("ABORTED", shown_from);
-      return aborted != std::string::npos && out.find("PC=0116 <loop+0001>", aborted) != std::string::npos;
+      return aborted != std::string::npos &&
+             out.find("PC=0116 <loop+0001>", aborted) != std::string::npos;
     })) << b.vok->screen_text();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - struck);
@@ -104,10 +105,13 @@ TEST(RunningProgram, CtrlCSendsOneAbortAndTheStopComesAsForABreakpoint) {
     ASSERT_TRUE(b.vok->wait_until([&] { return b.prompts() == prompts + 1; }));
     EXPECT_EQ(b.sent_since(before_go), std::string(kGoLine) + " ")
         << "after the g line one abort byte, and nothing a command could start with";
-    EXPECT_TRUE(b.vok->wait_until([&] { return b.vok->screen_text().find(kRunNotice) == std::string::npos; }))
-        << "the running line goes when the program stops\n" << b.vok->screen_text();
+    EXPECT_TRUE(b.vok->wait_until([&] {
+      return b.vok->screen_text().find(kRunNotice) == std::string::npos;
+    })) << "the running line goes when the program stops\n"
+        << b.vok->screen_text();
     EXPECT_NE(b.vok->screen_text().find("t.asm:42"), std::string::npos)
-        << "the source line below the register line, as for a breakpoint\n" << b.vok->screen_text();
+        << "the source line below the register line, as for a breakpoint\n"
+        << b.vok->screen_text();
 
     // At the prompt Ctrl-C is the line end, as it always was.
     const size_t after_stop = b.tap->to_board().size();
@@ -132,10 +136,12 @@ TEST(RunningProgram, ThePartsCopResetEndsTheRunAsAStop) {
     return b.vok->output().find("COP RESET", shown_from) != std::string::npos;
   })) << b.vok->screen_text();
   ASSERT_TRUE(b.vok->wait_until([&] { return b.prompts() == prompts + 1; }));
-  EXPECT_TRUE(b.vok->wait_until([&] { return b.vok->screen_text().find(kRunNotice) == std::string::npos; }))
-      << b.vok->screen_text();
+  EXPECT_TRUE(b.vok->wait_until([&] {
+    return b.vok->screen_text().find(kRunNotice) == std::string::npos;
+  })) << b.vok->screen_text();
   b.vok->type("rd\r");
-  ASSERT_TRUE(b.vok->wait_until([&] { return b.prompts() == prompts + 2; })) << b.vok->screen_text();
+  ASSERT_TRUE(b.vok->wait_until([&] { return b.prompts() == prompts + 2; }))
+      << b.vok->screen_text();
   EXPECT_EQ(b.sent_since(before_go), std::string(kGoLine) + "rd\r\n\r\n")
       << "no abort before the next command";
 }
@@ -153,7 +159,8 @@ TEST(RunningProgram, ACommandTypedWhileItRunsStopsItAndGoesWhole) {
     ASSERT_TRUE(b.vok->wait_until([&] { return b.sent_since(before_go) == want; }))
         << ::testing::PrintToString(b.sent_since(before_go));
     EXPECT_EQ(b.vok->output().find("ILLEGAL"), std::string::npos) << b.vok->screen_text();
-    EXPECT_EQ(b.vok->output().find("ABORTED", b.vok->output().find("0080 <ms> ")), std::string::npos)
+    EXPECT_EQ(b.vok->output().find("ABORTED", b.vok->output().find("0080 <ms> ")),
+              std::string::npos)
         << "the stop came before the dump";
     // The line typed while the program ran stands once, after the stop's prompt.
     EXPECT_EQ(count_of(b.vok->screen_text(), "md 80 81"), 1) << b.vok->screen_text();
@@ -191,11 +198,15 @@ TEST(RunningProgram, TwentyRoundsOfGoAndACommandAreEachAnsweredWhole) {
     ASSERT_TRUE(b.vok->wait_until([&] { return b.sent_since(sent_from) == want; }, 10000))
         << ::testing::PrintToString(b.sent_since(sent_from));
     // The command's answer, then the prompts for its line ends: the round is over.
-    ASSERT_TRUE(b.vok->wait_until([&] {
-      std::string from_board = b.tap->from_board().substr(board_from);
-      size_t answer = from_board.find(c.answer);
-      return answer != std::string::npos && count_of(from_board.substr(answer), ">") >= c.prompts;
-    }, 10000)) << ::testing::PrintToString(b.tap->from_board().substr(board_from));
+    ASSERT_TRUE(b.vok->wait_until(
+        [&] {
+          std::string from_board = b.tap->from_board().substr(board_from);
+          size_t answer = from_board.find(c.answer);
+          return answer != std::string::npos &&
+                 count_of(from_board.substr(answer), ">") >= c.prompts;
+        },
+        10000))
+        << ::testing::PrintToString(b.tap->from_board().substr(board_from));
     EXPECT_EQ(b.tap->from_board().find("ILLEGAL", board_from), std::string::npos)
         << b.tap->from_board().substr(board_from);
   }

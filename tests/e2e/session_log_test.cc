@@ -1,7 +1,7 @@
 // The session log of a real session against the simulated board.
 #include <fcntl.h>
-#include <signal.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,13 +36,15 @@ struct LogFixture {
 
 // Where each of the wanted texts stands in text, in their order; empty when one is not
 // there after the one before it.
-::testing::AssertionResult in_order(const std::string& text, const std::vector<std::string>& wanted) {
+::testing::AssertionResult in_order(const std::string& text,
+                                    const std::vector<std::string>& wanted) {
   size_t at = 0;
   for (const std::string& piece : wanted) {
     size_t found = text.find(piece, at);
     if (found == std::string::npos)
-      return ::testing::AssertionFailure() << "no \"" << piece << "\" after the texts before it in\n"
-                                           << text;
+      return ::testing::AssertionFailure()
+             << "no \"" << piece << "\" after the texts before it in\n"
+             << text;
     at = found + piece.size();
   }
   return ::testing::AssertionSuccess();
@@ -82,22 +84,25 @@ TEST(SessionLogRun, HoldsTheDownloadTheRunAndTheMemoryReadInOrder) {
     ASSERT_TRUE(vok.wait_for_text(step.shown, 10000)) << vok.screen_text();
     ASSERT_TRUE(vok.wait_until(
         [&] { return prompts_after(vok.output(), step.shown, from, step.prompts); }, 10000))
-        << step.prompts << " prompts after \"" << step.shown << "\":\n" << vok.screen_text();
+        << step.prompts << " prompts after \"" << step.shown << "\":\n"
+        << vok.screen_text();
   }
   vok.type("\x18");
   ASSERT_EQ(vok.wait_exit(), 0);
   const std::string log = f.folder.read("session.log");
   // The log holds what the screen showed: the symbols beside the board's addresses too.
-  EXPECT_TRUE(in_order(log, {"$md start        md 0100\n0100 <start> 00 00 00", "nobr", "load t",
-                             "S12501009CAE04D60128", "S9030100FB\n",
-                             "Download ended at the end of the file", "$md start        md 0100\n",
-                             "0100 <start> 9C AE 04 D6 01 28 E7 7F E7 83 5A 26 F6 3F 88 AD\n",
-                             "$g start        g 0100\nSWI\nPC=011A <done+0001> A=03 X=00 SP=00FF CC=EA\n",
-                             "$fdat result\nDecimal value of  IEEE hex (41400000) = 12.000000.\n"}));
+  EXPECT_TRUE(in_order(
+      log,
+      {"$md start        md 0100\n0100 <start> 00 00 00", "nobr", "load t", "S12501009CAE04D60128",
+       "S9030100FB\n", "Download ended at the end of the file", "$md start        md 0100\n",
+       "0100 <start> 9C AE 04 D6 01 28 E7 7F E7 83 5A 26 F6 3F 88 AD\n",
+       "$g start        g 0100\nSWI\nPC=011A <done+0001> A=03 X=00 SP=00FF CC=EA\n",
+       "$fdat result\nDecimal value of  IEEE hex (41400000) = 12.000000.\n"}));
   EXPECT_EQ(log.find_first_of("\r\x1b\x07\x08"), std::string::npos)
-      << "plain text: LF line ends, no control characters\n" << log;
-  for (const char* screen : {"CNTL_X Exits This Program.", "Thank you for using VOK.",
-                             "Strike any key", "Download: "}) {
+      << "plain text: LF line ends, no control characters\n"
+      << log;
+  for (const char* screen :
+       {"CNTL_X Exits This Program.", "Thank you for using VOK.", "Strike any key", "Download: "}) {
     EXPECT_EQ(log.find(screen), std::string::npos) << "the screens are not the session: " << screen;
   }
   EXPECT_EQ(log.find("md x"), std::string::npos) << "what the erase took back is not in it";

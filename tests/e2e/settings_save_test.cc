@@ -18,8 +18,8 @@
 #include "settings/settings_file.h"
 #include "support/fake_seams.h"
 #include "support/temp_folder.h"
-#include "terminal/program_reset.h"
 #include "terminal/link/program_state.h"
+#include "terminal/program_reset.h"
 
 namespace {
 
@@ -64,7 +64,6 @@ TEST(SettingsFile, AReadOnlyDirectoryChangesNothingAndShowsNothing) {
   EXPECT_EQ(directory.read("vok.prf"), old_file);
   EXPECT_EQ(files(), std::vector<std::string>{"vok.prf"});
 }
-
 
 // Saves in a loop, alternating two states, until killed; reports each finished save on
 // `done`.
@@ -119,6 +118,5 @@ TEST(SettingsFile, AKilledSaveNeverLeavesATruncatedFile) {
     ASSERT_TRUE(left == small || left == large) << "trial " << trial << ": " << left.size();
   }
 }
-
 
 }  // namespace

@@ -53,9 +53,9 @@ TEST(SettingsAcrossRuns, WhatTheFormsChangedComesBackNextRun) {
   EXPECT_EQ(vok.screen_row(6), "     0200       1       main+1");
   EXPECT_EQ(vok.screen_row(7), "     0080       0       data");
   vok.type("\x1b");
-  ASSERT_TRUE(vok.wait_until(
-      [&] { return vok.screen_text().find("Break Point Table") == std::string::npos; }))
-      << "the table is left";
+  ASSERT_TRUE(vok.wait_until([&] {
+    return vok.screen_text().find("Break Point Table") == std::string::npos;
+  })) << "the table is left";
   vok.type("\x06");
   ASSERT_TRUE(vok.wait_for_text("Abort and Exit"));
   vok.wait_until([&] { return vok.screen_row(12) == "     Avocet or Motorola (A or M ):    M"; });

@@ -60,11 +60,11 @@ Offers offers_for(const TempFolder& folder, const std::string& line,
                   const std::string& shell_options = "") {
   const std::string driver = folder.write(".driver.sh", kDriver);
   int status = -1;
-  const std::string output = run_shell_command(
-      "cd " + shell_quoted(folder.path()) + " && bash --norc --noprofile " + shell_quoted(driver) +
-          " " + shell_quoted(kCompletionFile) + " " + shell_quoted(line) + " " +
-          shell_quoted(shell_options),
-      &status);
+  const std::string output =
+      run_shell_command("cd " + shell_quoted(folder.path()) + " && bash --norc --noprofile " +
+                            shell_quoted(driver) + " " + shell_quoted(kCompletionFile) + " " +
+                            shell_quoted(line) + " " + shell_quoted(shell_options),
+                        &status);
   EXPECT_EQ(status, 0) << line << ": " << output;
   Offers offers;
   std::istringstream lines(output);
@@ -130,8 +130,9 @@ TEST_F(CompletionFolder, OffersWhatTheWordBeforeTheCursorCanBe) {
   const Case cases[] = {
       {"vok --b", {"--batch"}, "an option"},
       {"vok --k", {"--keep-going"}, "an option with a hyphen in it"},
-      {"vok --", {"--help", "--version", "--batch", "--keep-going", "--log", "--junit", "--sym",
-                  "--coverage", "--listing", "--lcov", "--cobertura", "--profile", "--test-name", "--dap"},
+      {"vok --",
+       {"--help", "--version", "--batch", "--keep-going", "--log", "--junit", "--sym", "--coverage",
+        "--listing", "--lcov", "--cobertura", "--profile", "--test-name", "--dap"},
        "every long option"},
       {"vok e", {"evm"}, "the link to a terminal, not the file, the link to it or the folder"},
       {"vok /dev/ttyS", present("/dev/ttyS*"), "the machine's own serial ports"},
@@ -141,14 +142,17 @@ TEST_F(CompletionFolder, OffersWhatTheWordBeforeTheCursorCanBe) {
       {"vok su", {"sub"}, "a folder, when nothing else begins so"},
       {"vok tc", {"tcp:"}, "a serial server"},
       {"vok tcp:lab", {}, "a host name is not guessed"},
-      {"vok --batch s", {"suite.vok", "second.vok", "sub"}, "batch files and folders, not the text file"},
+      {"vok --batch s",
+       {"suite.vok", "second.vok", "sub"},
+       "batch files and folders, not the text file"},
       {"vok --batch suite.vok se", {"second.vok"}, "a second batch file"},
       {"vok --batch p", {"pin[s].vok"}, "a name that is also a pattern, taken as it is"},
       {"vok --log s", {"suite.vok", "second.vok", "session.txt", "sub"}, "any file for the log"},
       {"vok --log=ses", {"session.txt"}, "the value joined by '='"},
       {"vok --junit ex", {"examples"}, "a folder to write the report in"},
       {"evmsim --l", {"--link", "--load"}, "evmsim's options"},
-      {"evmsim --s", {"--stimulus", "--sci", "--sci-tcp", "--spi", "--spi-tcp"},
+      {"evmsim --s",
+       {"--stimulus", "--sci", "--sci-tcp", "--spi", "--spi-tcp"},
        "the firmware options"},
       {"evmsim --map ", {"c8", "c8a", "705c8a"}, "the parts' memory maps"},
       {"evmsim --load t", {"t.mot"}, "the S-record file"},
@@ -185,12 +189,9 @@ TEST_F(CompletionFolder, TabCompletesTheLineInAnInteractiveBash) {
     bool blank_after;            // the cursor stands after a blank
   };
   const Case cases[] = {
-      {"vok --b", "$ vok --batch", true},
-      {"vok e", "$ vok evm", true},
-      {"vok tc", "$ vok tcp:", false},
-      {"vok --batch sui", "$ vok --batch suite.vok", true},
-      {"vok su", "$ vok sub/", false},
-      {"evmsim --lo", "$ evmsim --load", true},
+      {"vok --b", "$ vok --batch", true}, {"vok e", "$ vok evm", true},
+      {"vok tc", "$ vok tcp:", false},    {"vok --batch sui", "$ vok --batch suite.vok", true},
+      {"vok su", "$ vok sub/", false},    {"evmsim --lo", "$ evmsim --load", true},
   };
   for (const Case& c : cases) {
     VokOptions options;
@@ -205,10 +206,13 @@ TEST_F(CompletionFolder, TabCompletesTheLineInAnInteractiveBash) {
     ASSERT_TRUE(bash.wait_until([&] { return bash.screen_row(1) == "$"; })) << bash.screen_text();
     bash.type(std::string(c.typed) + "\t");
     EXPECT_TRUE(bash.wait_until([&] { return bash.screen_row(1) == c.line_after_tab; }))
-        << c.typed << ":\n" << bash.screen_text();
+        << c.typed << ":\n"
+        << bash.screen_text();
     EXPECT_EQ(bash.cursor_column(), static_cast<int>(c.line_after_tab.size()) + 1 + c.blank_after)
         << c.typed;
-    bash.type("\x15" "exit\r");  // Ctrl-U empties the line
+    bash.type(
+        "\x15"
+        "exit\r");  // Ctrl-U empties the line
     EXPECT_EQ(bash.wait_exit(), 0) << c.typed;
   }
 }

@@ -58,10 +58,10 @@ TEST(SourceLines, SymIsOffAtStartAndTheBoardsAnswersStandAsTheyCame) {
   auto answered = [&](const std::string& text) {
     return as_shown(text).find("asm 0100\n0100 9C        RSP $") != std::string::npos;
   };
-  ASSERT_TRUE(b.vok->wait_until([&] { return answered(b.tap->from_board().substr(board_from)); },
-                                10000));
-  ASSERT_TRUE(b.vok->wait_until([&] { return answered(b.vok->output().substr(shown_from)); },
-                                10000))
+  ASSERT_TRUE(
+      b.vok->wait_until([&] { return answered(b.tap->from_board().substr(board_from)); }, 10000));
+  ASSERT_TRUE(
+      b.vok->wait_until([&] { return answered(b.vok->output().substr(shown_from)); }, 10000))
       << b.vok->screen_text();
   const std::string board = as_shown(b.tap->from_board().substr(board_from));
   const std::string shown = as_shown(b.vok->output().substr(shown_from));
@@ -69,7 +69,9 @@ TEST(SourceLines, SymIsOffAtStartAndTheBoardsAnswersStandAsTheyCame) {
     std::string answer = board.substr(board.find(command));
     answer = answer.substr(0, answer.find('$') + 1);
     EXPECT_NE(shown.find(answer), std::string::npos)
-        << "the answer to " << command << " byte for byte:\n" << answer << "\nshown:\n" << shown;
+        << "the answer to " << command << " byte for byte:\n"
+        << answer << "\nshown:\n"
+        << shown;
   }
   EXPECT_EQ(shown.find('<'), std::string::npos) << "no symbol";
   EXPECT_EQ(shown.find("t.asm:"), std::string::npos) << "no source line";
@@ -218,7 +220,7 @@ TEST(SourceLines, CtrlCStopsALongListingLoadWhileTheBoardIsBusy) {
   b.vok->type("\x03");
   ASSERT_TRUE(b.vok->wait_for_text("Listing (big.lst), stopped: ", 20000)) << b.vok->screen_text();
   EXPECT_TRUE(b.vok->wait_for_text("03F0 ", 20000)) << "the dump goes on to its end\n"
-                                                                  << b.vok->screen_text();
+                                                    << b.vok->screen_text();
   b.vok->type("src\r");
   ASSERT_TRUE(b.vok->wait_for_text("Source listing (big.lst): ", 10000)) << "what was read stays";
   EXPECT_EQ(b.end(), 0);
@@ -236,9 +238,9 @@ TEST(SourceLines, BatchOutputCarriesTheSourceLine) {
   DetachedProcess vok(o);
   ASSERT_EQ(vok.wait_exit(60000), 0) << vok.out() << vok.err();
   // With sym on the register line carries its symbol, as on the screen.
-  EXPECT_NE(vok.out().find("PC=010F <loop> A=3F X=00 SP=00FF CC=EA\n" + std::string(kLoopSource) +
-                           "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      vok.out().find("PC=010F <loop> A=3F X=00 SP=00FF CC=EA\n" + std::string(kLoopSource) + "\n"),
+      std::string::npos)
       << vok.out();
   EXPECT_EQ(count_of(vok.out(), "t.asm:29"), 1) << "not with sym off\n" << vok.out();
 }

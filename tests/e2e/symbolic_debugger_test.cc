@@ -7,13 +7,13 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "symbolic/run_notice.h"
 #include "support/board_tap.h"
 #include "support/demo_board.h"
 #include "support/e2e_harness.h"
 #include "support/evmsim_runner.h"
 #include "support/help_lines.h"
 #include "support/temp_folder.h"
+#include "symbolic/run_notice.h"
 
 namespace {
 
@@ -112,9 +112,9 @@ TEST(SymbolicDebugger, SymbolsBesideTheBoardsAddressesOnTheScreenOnly) {
   ASSERT_TRUE(b.vok->wait_for_text("010D <copy+000A> 3F 88     CLR $88 <count> $", 10000))
       << b.vok->screen_text();
   b.vok->type(".");
-  EXPECT_TRUE(b.vok->wait_until(
-      [&] { return b.tap->to_board().find("asm 010B\r\n\r.\r\n") != std::string::npos; }))
-      << "the dialogue's keys went as typed";
+  EXPECT_TRUE(b.vok->wait_until([&] {
+    return b.tap->to_board().find("asm 010B\r\n\r.\r\n") != std::string::npos;
+  })) << "the dialogue's keys went as typed";
 
   b.vok->type("sym off\r");
   ASSERT_TRUE(b.vok->wait_for_text("sym off = off"));

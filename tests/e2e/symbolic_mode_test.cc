@@ -145,8 +145,7 @@ TEST(SymbolicEndToEnd, WithNoViewerCntlBSaysSoUntilAKey) {
   ASSERT_TRUE(s.ready({{"VOK_BROWSE", "/nonexistent/viewer -R"}}));
   EXPECT_TRUE(holds_open(s.vok->pid(), s.vok->evm().slave_path())) << "the link is open";
   s.vok->type("\x02");
-  ASSERT_TRUE(s.vok->wait_for_text(
-      "Can't run the viewer (/nonexistent/viewer):"));
+  ASSERT_TRUE(s.vok->wait_for_text("Can't run the viewer (/nonexistent/viewer):"));
   ASSERT_TRUE(s.vok->wait_for_text("Strike any key"));
   // The message waits for its key with the link closed: vok holds no descriptor of it.
   EXPECT_FALSE(holds_open(s.vok->pid(), s.vok->evm().slave_path()))
@@ -203,8 +202,7 @@ TEST(SymbolicEndToEnd, AShellThatCannotStartSaysWhichAndWhyUntilAKey) {
   ASSERT_TRUE(s.ready({{"VOK_SHELL", "/nonexistent/sh -i"}}));
   size_t before = s.vok->output().size();
   s.vok->type("\x04");
-  ASSERT_TRUE(s.vok->wait_for_text(
-      "Can't run the shell (/nonexistent/sh):"));
+  ASSERT_TRUE(s.vok->wait_for_text("Can't run the shell (/nonexistent/sh):"));
   ASSERT_TRUE(s.vok->wait_for_text("Strike any key"));
   EXPECT_EQ(s.vok->output().find("CNTL_X Exits This Program.", before), std::string::npos)
       << "the message stays until a key";

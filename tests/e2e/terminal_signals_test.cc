@@ -141,8 +141,8 @@ TEST(TerminalSignals, AMessageBoxDismissedWithAControlKeyEchoesNothing) {
 }
 
 TEST(TerminalSignals, EndingSignalsGoThroughTheNormalShutDown) {
-  for (int signal_number : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
-                            SIGRTMIN + 2}) {
+  for (int signal_number :
+       {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN + 2}) {
     MonitorSession s;
     ASSERT_TRUE(reach_symbolic_mode(*s.vok)) << signal_number;
     s.vok->send_signal(signal_number);
@@ -194,7 +194,9 @@ void wait_for_cursor_after(MonitorSession& s, const std::string& text) {
   ASSERT_TRUE(s.vok->wait_until([&] {
     const int column = s.vok->cursor_column() - length;
     return column >= 1 && s.vok->screen_at(s.vok->cursor_row(), column, length) == text;
-  })) << "the cursor after \"" << text << "\"\n" << s.vok->screen_text();
+  })) << "the cursor after \""
+      << text << "\"\n"
+      << s.vok->screen_text();
 }
 
 const Place kPlaces[] = {
@@ -244,7 +246,8 @@ TEST(TerminalSignals, StopGivesTheTerminalBackAndContinueRedrawsTheScreen) {
 
     s.vok->send_signal(SIGCONT);
     EXPECT_TRUE(s.vok->wait_until([&] { return s.vok->screen_text() == before; }))
-        << place.name << "\n" << s.vok->screen_text();
+        << place.name << "\n"
+        << s.vok->screen_text();
     EXPECT_EQ(s.vok->cursor_row(), row) << place.name;
     EXPECT_EQ(s.vok->cursor_column(), column) << place.name;
     EXPECT_TRUE(s.vok->wait_until([&] { return raw(s.vok->terminal_mode()); })) << place.name;
@@ -309,7 +312,9 @@ TEST(TerminalSignals, AKilledShellLeavesTheTerminalToVok) {
       std::vector<pid_t> children = child_processes(s.vok->pid());
       if (children.size() == 1) child = children[0];
       return child > 0 && s.vok->foreground_group() == child;
-    })) << shell << " did not take the terminal\n" << s.vok->screen_text();
+    })) << shell
+        << " did not take the terminal\n"
+        << s.vok->screen_text();
     kill(child, SIGKILL);
     EXPECT_TRUE(s.vok->wait_until([&] { return s.vok->foreground_group() == s.vok->pid(); }))
         << shell;
@@ -338,7 +343,10 @@ TEST(TerminalSignals, WhatTheBoardSetOnTheTerminalIsUndoneAtExit) {
   EXPECT_FALSE(s.vok->alternate_screen());
   EXPECT_TRUE(s.vok->cursor_visible());
   EXPECT_EQ(s.vok->mouse_mode(), 0);
-  EXPECT_EQ(s.vok->output().find("\x1b" "c"), std::string::npos) << "no full reset";
+  EXPECT_EQ(s.vok->output().find("\x1b"
+                                 "c"),
+            std::string::npos)
+      << "no full reset";
   // Cursor keys and keypad back to their usual codes, and the title saved at the start
   // (pushed first of all) taken back last.
   const std::string& written = s.vok->output();
@@ -360,18 +368,18 @@ TEST(TerminalSignals, WhatTheBoardSetOnTheTerminalIsUndoneAtExit) {
 // bytes is a key, in native mode (nothing reaches the EVM) or symbolic mode (nothing
 // reaches the line).
 const char* const kTerminalReplies[] = {
-    "\x1b[?62;1;2;6;7;8;9c",          // device attributes
-    "\x1b[>41;354;0c",                // secondary device attributes
-    "\x1b[24;80R",                    // cursor position
-    "\x1bP>|XTerm(354)\x1b\\",        // terminal name and version
-    "\x1bP1$r0m\x1b\\",               // DECRQSS
+    "\x1b[?62;1;2;6;7;8;9c",             // device attributes
+    "\x1b[>41;354;0c",                   // secondary device attributes
+    "\x1b[24;80R",                       // cursor position
+    "\x1bP>|XTerm(354)\x1b\\",           // terminal name and version
+    "\x1bP1$r0m\x1b\\",                  // DECRQSS
     "\x1b]11;rgb:0000/0000/0000\x1b\\",  // background colour, ST
     "\x1b]10;rgb:ffff/ffff/ffff\x07",    // foreground colour, BEL
-    "\x1b_Gi=31;OK\x1b\\",            // APC
-    "\x1b[M #$",                      // X10 mouse
-    "\x1b[<0;12;5M\x1b[<0;12;5m",     // SGR mouse
-    "\x1b[32;12;5M",                  // urxvt mouse
-    "\x1b[I\x1b[O",                   // focus
+    "\x1b_Gi=31;OK\x1b\\",               // APC
+    "\x1b[M #$",                         // X10 mouse
+    "\x1b[<0;12;5M\x1b[<0;12;5m",        // SGR mouse
+    "\x1b[32;12;5M",                     // urxvt mouse
+    "\x1b[I\x1b[O",                      // focus
 };
 
 TEST(TerminalSignals, TerminalRepliesReachNeitherTheEvmNorTheLineEditor) {
@@ -387,7 +395,8 @@ TEST(TerminalSignals, TerminalRepliesReachNeitherTheEvmNorTheLineEditor) {
   ASSERT_TRUE(s.vok->wait_until([&] {
     return s.vok->screen_text().find(kHelpScreenLastLine) != std::string::npos &&
            s.vok->evm_received().find("\r\n") != std::string::npos;
-  })) << "native mode's opening line end: " << s.vok->evm_received();
+  })) << "native mode's opening line end: "
+      << s.vok->evm_received();
   for (const char* reply : kTerminalReplies) {
     s.vok->clear_evm_received();
     s.vok->type(std::string(reply) + "q");

@@ -244,13 +244,17 @@ TEST(TerminalResize, TheSizeLineGoesWhenTheTerminalIsMadeBigEnough) {
     ASSERT_NE(s.vok->output().find("This terminal is 60x20"), std::string::npos)
         << "row 2 of the help screen (scrolled off by now)";
     s.vok->type("x");
-    ASSERT_TRUE(s.vok->wait_until([&] { return s.vok->screen_text().find("$x") != std::string::npos; }));
+    ASSERT_TRUE(
+        s.vok->wait_until([&] { return s.vok->screen_text().find("$x") != std::string::npos; }));
     s.vok->resize(to.rows, to.columns);
     EXPECT_TRUE(s.vok->wait_until([&] {
       return s.vok->screen_row(1).find(kHelpLines[0]) != std::string::npos &&
              s.vok->screen_row(2).find_first_not_of(' ') == std::string::npos;
-    })) << named(to) << "\n" << s.vok->screen_text();
-    EXPECT_EQ(s.vok->screen_text().find("This terminal is"), std::string::npos) << s.vok->screen_text();
+    })) << named(to)
+        << "\n"
+        << s.vok->screen_text();
+    EXPECT_EQ(s.vok->screen_text().find("This terminal is"), std::string::npos)
+        << s.vok->screen_text();
   }
 }
 

@@ -41,7 +41,8 @@ struct StaleListing {
   ::testing::AssertionResult board_got(const std::string& line, const std::string& answer) {
     if (!vok->wait_until([&] { return tap->to_board().find(line) != std::string::npos; }, 10000))
       return ::testing::AssertionFailure() << ::testing::PrintToString(tap->to_board());
-    if (!vok->wait_until([&] { return tap->from_board().find(answer) != std::string::npos; }, 10000))
+    if (!vok->wait_until([&] { return tap->from_board().find(answer) != std::string::npos; },
+                         10000))
       return ::testing::AssertionFailure() << ::testing::PrintToString(tap->from_board());
     return ::testing::AssertionSuccess();
   }
@@ -62,7 +63,8 @@ TEST(TypedAhead, TheStaleListingNoticeTakesNoKeyAtStartOrAfterTheForm) {
     EXPECT_TRUE(s.board_got("md 0100\r\n", "\r\n0100 9C")) << s.vok->screen_text();
     EXPECT_TRUE(s.vok->wait_for_text(kStale)) << "the notice is a line\n" << s.vok->screen_text();
     EXPECT_NE(s.vok->screen_text().find(kSymbolicModeHelpLine), std::string::npos)
-        << "below the help screen\n" << s.vok->screen_text();
+        << "below the help screen\n"
+        << s.vok->screen_text();
     EXPECT_EQ(s.vok->output().find("Illegal Command"), std::string::npos);
 
     // CNTL_F and ESC read the files again: the notice comes again, and keys typed right

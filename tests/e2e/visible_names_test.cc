@@ -30,13 +30,15 @@ TEST(VisibleNames, NamesFromTheSettingsAreShownWithStandInsAndKeptAsTheyAre) {
   ASSERT_TRUE(vok.wait_for_text("Can't open file (a^[]0;owned^Gt.mot).")) << vok.screen_text();
   vok.type(" \x06");  // the key for the message, then CNTL_F  // CNTL_F
   ASSERT_TRUE(vok.wait_for_text("Abort and Exit"));
-  vok.wait_until([&] { return vok.screen_row(10) == "     Name of Symbol File         :    s^[[6n.sym"; });
+  vok.wait_until(
+      [&] { return vok.screen_row(10) == "     Name of Symbol File         :    s^[[6n.sym"; });
   EXPECT_EQ(vok.screen_row(6), "     Name of S-Record Load File  :    a^[]0;owned^Gt.mot");
   EXPECT_EQ(vok.screen_row(10), "     Name of Symbol File         :    s^[[6n.sym");
   vok.type("\x1b");  // ESC: the form changes nothing; the symbols are read again
   ASSERT_TRUE(vok.wait_for_text("Symbol File (s^[[6n.sym) not found."));
   vok.type(" ");
-  ASSERT_TRUE(vok.wait_for_text(kHelpScreenLastLine)) << "the help screen, with the names, drawn whole";
+  ASSERT_TRUE(vok.wait_for_text(kHelpScreenLastLine))
+      << "the help screen, with the names, drawn whole";
   EXPECT_EQ(vok.output().find("\x1b]0;"), std::string::npos) << "no OSC reached the terminal";
   EXPECT_EQ(vok.output().find("\x1b[6n"), std::string::npos) << "no report was asked for";
   vok.type("\x18");

@@ -68,66 +68,104 @@ TEST(BreakpointForm, EditsResolvesAndSavesRows) {
   };
   const Row blank = {"", "XXXX", "0"};
   const Case cases[] = {
-      {{}, {"main", CR, kKeyF1}, {{"main", "01ff", "0"}, blank}, "",
+      {{},
+       {"main", CR, kKeyF1},
+       {{"main", "01ff", "0"}, blank},
+       "",
        "a resolved row is saved; none is active, so nothing is sent"},
-      {{}, {"main", CNTL_T, kKeyF1}, {{"main", "01ff", "1"}}, "nobr\r\nbr 01ff\r\n",
+      {{},
+       {"main", CNTL_T, kKeyF1},
+       {{"main", "01ff", "1"}},
+       "nobr\r\nbr 01ff\r\n",
        "F1 resolves the current row, saves and sends"},
-      {{}, {"main", CNTL_T, kKeyDown, "data+7b", CNTL_T, kKeyF1},
-       {{"main", "01ff", "1"}, {"data+7b", "00FB", "1"}}, "nobr\r\nbr 01ff 00FB\r\n",
+      {{},
+       {"main", CNTL_T, kKeyDown, "data+7b", CNTL_T, kKeyF1},
+       {{"main", "01ff", "1"}, {"data+7b", "00FB", "1"}},
+       "nobr\r\nbr 01ff 00FB\r\n",
        "two active rows: one br line in table order"},
-      {{}, {kKeyUp, "main", kKeyF1}, {{"main", "01ff", "0"}}, "",
+      {{},
+       {kKeyUp, "main", kKeyF1},
+       {{"main", "01ff", "0"}},
+       "",
        "Up on the first row keeps it current"},
-      {{}, {kKeyDown, kKeyUp, "main", kKeyF1}, {{"main", "01ff", "0"}, blank}, "",
+      {{},
+       {kKeyDown, kKeyUp, "main", kKeyF1},
+       {{"main", "01ff", "0"}, blank},
+       "",
        "Up goes back a row"},
       {{},
-       {CR, CR, CR, CR, CR, CR, CR,
-        CR, CR, CR, CR, CR, CR, CR,
-        CR, "main", kKeyF1},
-       {{"main", "01ff", "0"}, blank}, "", "Enter on the last row makes the first current"},
+       {CR, CR, CR, CR, CR, CR, CR, CR, CR, CR, CR, CR, CR, CR, CR, "main", kKeyF1},
+       {{"main", "01ff", "0"}, blank},
+       "",
+       "Enter on the last row makes the first current"},
       {{},
-       {kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown,
-        kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, "main",
-        kKeyF1},
-       {{"main", "01ff", "0"}}, "", "Down on the last row makes the first current"},
+       {kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown,
+        kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, "main", kKeyF1},
+       {{"main", "01ff", "0"}},
+       "",
+       "Down on the last row makes the first current"},
       {{}, {"MAIN", kKeyF1}, {{"main", "01ff", "0"}}, "", "saved in lower case"},
       {{}, {"ma in.", kKeyF1}, {{"main", "01ff", "0"}}, "", "blanks and '.' are not typed"},
-      {{}, {"abc", kBackspace, kKeyF1}, {{"ab", "00ab", "0"}}, "",
+      {{},
+       {"abc", kBackspace, kKeyF1},
+       {{"ab", "00ab", "0"}},
+       "",
        "three typed, Backspace: the first two stay"},
       {{}, {"main+1", kKeyF1}, {{"main+1", "0200", "0"}}, "", "an offset"},
       {{}, {"none", kKeyF1}, {{"none", "???", "0"}}, "", "an empty value is shown as ???"},
-      {{{"data", "0080", "1"}}, {kBackspace, kKeyF1}, {{"", "0080", "1"}}, "",
+      {{{"data", "0080", "1"}},
+       {kBackspace, kKeyF1},
+       {{"", "0080", "1"}},
+       "",
        "Backspace before typing empties the row; no look-up; the address stays"},
-      {{{"data", "0080", "1"}}, {kKeyDel, kKeyF1}, {{"", "", "1"}}, "",
+      {{{"data", "0080", "1"}},
+       {kKeyDel, kKeyF1},
+       {{"", "", "1"}},
+       "",
        "Del empties expression and address and keeps the mark"},
-      {{{"data", "0080", "1"}}, {kKeyDel, "main", kKeyF1}, {{"main", "01ff", "1"}},
-       "nobr\r\nbr 01ff\r\n", "typing after Del starts a new expression"},
-      {{{"data", "0080", "1"}}, {"main", ESC}, {{"data", "0080", "1"}}, "",
-       "ESC keeps every row"},
+      {{{"data", "0080", "1"}},
+       {kKeyDel, "main", kKeyF1},
+       {{"main", "01ff", "1"}},
+       "nobr\r\nbr 01ff\r\n",
+       "typing after Del starts a new expression"},
+      {{{"data", "0080", "1"}}, {"main", ESC}, {{"data", "0080", "1"}}, "", "ESC keeps every row"},
       {{}, {CNTL_T, kKeyF1}, {blank}, "", "CNTL_T on an empty row does nothing"},
-      {{{"data", "0080", "0"}}, {CNTL_T, CNTL_T, kKeyF1}, {{"data", "0080", "0"}}, "",
+      {{{"data", "0080", "0"}},
+       {CNTL_T, CNTL_T, kKeyF1},
+       {{"data", "0080", "0"}},
+       "",
        "CNTL_T twice switches on and off again"},
-      {{{"data", "0080", "x"}}, {CNTL_T, kKeyF1}, {{"data", "0080", "x"}}, "",
+      {{{"data", "0080", "x"}},
+       {CNTL_T, kKeyF1},
+       {{"data", "0080", "x"}},
+       "",
        "a mark other than 0 or 1 does not toggle"},
-      {{{"data", "0080", "0"}}, {"xyz", CR, 'k', kKeyF1}, {{"data", "0080", "0"}}, "",
+      {{{"data", "0080", "0"}},
+       {"xyz", CR, 'k', kKeyF1},
+       {{"data", "0080", "0"}},
+       "",
        "a refused row keeps its stored values"},
-      {{{"data", "0080", "0"}}, {"big", CR, 'k', kKeyF1}, {{"data", "0080", "0"}}, "",
+      {{{"data", "0080", "0"}},
+       {"big", CR, 'k', kKeyF1},
+       {{"data", "0080", "0"}},
+       "",
        "an address too long for the row is refused"},
-      {{{"", "XXXX", "0"}, {"data", "XXXX", "1"}}, {kKeyF1},
-       {{"", "XXXX", "0"}, {"data", "XXXX", "1"}}, "nobr\r\nbr XXXX\r\n",
+      {{{"", "XXXX", "0"}, {"data", "XXXX", "1"}},
+       {kKeyF1},
+       {{"", "XXXX", "0"}, {"data", "XXXX", "1"}},
+       "nobr\r\nbr XXXX\r\n",
        "an unvisited row keeps its stored address, shown in the form"},
   };
   for (const Case& c : cases) {
     BreakpointRun f;
     for (size_t i = 0; i < c.before.size(); ++i)
-      set_row(static_cast<int>(i), c.before[i].expression, c.before[i].address,
-              c.before[i].on_off);
+      set_row(static_cast<int>(i), c.before[i].expression, c.before[i].address, c.before[i].on_off);
     f.run(c.keys);
     for (size_t i = 0; i < c.after.size(); ++i)
       EXPECT_EQ(table_row(static_cast<int>(i)), c.after[i]) << c.why << ", row " << i;
     EXPECT_EQ(f.sent(), c.sent) << c.why;
     for (const BreakpointEntry& entry : breakpoint_table)
-      EXPECT_TRUE(!entry.expression_copy && !entry.address_copy && !entry.on_off_copy)
-          << c.why;
+      EXPECT_TRUE(!entry.expression_copy && !entry.address_copy && !entry.on_off_copy) << c.why;
   }
 }
 
@@ -191,13 +229,25 @@ TEST(BreakpointForm, ShowsWhatTheRowHolds) {
     const char* why;
   };
   const Case cases[] = {
-      {{"data", "0080", "0"}, {"Main", CR}, drawn_row("01ff", "0", "Main"), 0,
+      {{"data", "0080", "0"},
+       {"Main", CR},
+       drawn_row("01ff", "0", "Main"),
+       0,
        "the resolved address is shown; the screen keeps the typed form"},
-      {{"data+10", "0090", "1"}, {kBackspace}, drawn_row("0090", "1", ""), 1,
+      {{"data+10", "0090", "1"},
+       {kBackspace},
+       drawn_row("0090", "1", ""),
+       1,
        "Backspace before typing blanks the old expression as well"},
-      {{"data", "0080", "1"}, {kKeyDel, CR}, drawn_row("", "1", ""), 1,
+      {{"data", "0080", "1"},
+       {kKeyDel, CR},
+       drawn_row("", "1", ""),
+       1,
        "Del blanks address and expression; the count stays until the next drawing"},
-      {{"main", "01ff", "0"}, {CNTL_T, "xyzw", CR, 'k'}, drawn_row("01ff", "0", "main"), 0,
+      {{"main", "01ff", "0"},
+       {CNTL_T, "xyzw", CR, 'k'},
+       drawn_row("01ff", "0", "main"),
+       0,
        "a refused row shows its stored values and the count again"},
   };
   for (const Case& c : cases) {
@@ -208,16 +258,15 @@ TEST(BreakpointForm, ShowsWhatTheRowHolds) {
     f.run(keys);
     ScreenModel screen = f.screen_before_esc();
     EXPECT_EQ(screen.trimmed_row(6), c.row6) << c.why;
-    EXPECT_EQ(screen.text_at(4, 51, 17), "Active Breaks = " + std::to_string(c.active))
-        << c.why;
+    EXPECT_EQ(screen.text_at(4, 51, 17), "Active Breaks = " + std::to_string(c.active)) << c.why;
   }
 }
 
 TEST(BreakpointForm, AtMostFiveRowsAreOn) {
   BreakpointRun f;
   for (int i = 0; i < 6; ++i) set_row(i, "data", "0080", i < 5 ? "1" : "0");
-  f.run({kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, CNTL_T, kKeyUp, CNTL_T, kKeyDown,
-         CNTL_T, kKeyF1});
+  f.run({kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, CNTL_T, kKeyUp, CNTL_T, kKeyDown, CNTL_T,
+         kKeyF1});
   EXPECT_EQ(table_row(4).on_off, "0");
   EXPECT_EQ(table_row(5).on_off, "1") << "on once another row was switched off";
   EXPECT_EQ(f.sent(), "nobr\r\nbr 0080 0080 0080 0080 0080\r\n");
@@ -281,7 +330,7 @@ TEST(BreakpointTable, FifteenRowsOnScreenRows6To20) {
     int key;
     int taken;
   };
-  const Case keys[] = {{'a', 1}, {'Z', 1}, {'0', 1}, {'+', 1}, {'-', 1}, {'_', 1},
+  const Case keys[] = {{'a', 1}, {'Z', 1}, {'0', 1}, {'+', 1},  {'-', 1},   {'_', 1},
                        {' ', 0}, {'.', 0}, {'*', 0}, {0xE9, 0}, {0x4D00, 0}};
   for (const Case& c : keys) EXPECT_EQ(is_expression_char(c.key), c.taken) << c.key;
 }

@@ -64,20 +64,25 @@ TEST(FileNamesForm, SavesOnF1AndKeepsEverythingOnEsc) {
   };
   const Case cases[] = {
       {{"new.mot", kKeyF1}, "new.mot", "t.sym", "A", "F1 in the first field saves it"},
-      {{"a.mot", CR, "b.txt", CR, CR, "M", ESC}, "t.mot", "t.sym",
-       "A", "ESC leaves all four buffers"},
-      {{CR, CR, CR, "M", CR, kKeyF1}, "t.mot", "t.sym", "M",
-       "M in the format field"},
-      {{CR, CR, CR, "m", kKeyF1}, "t.mot", "t.sym", "m",
-       "m passes and is saved in lower case"},
-      {{CR, CR, CR, "MA", CR, kKeyF1}, "t.mot", "t.sym", "A",
+      {{"a.mot", CR, "b.txt", CR, CR, "M", ESC},
+       "t.mot",
+       "t.sym",
+       "A",
+       "ESC leaves all four buffers"},
+      {{CR, CR, CR, "M", CR, kKeyF1}, "t.mot", "t.sym", "M", "M in the format field"},
+      {{CR, CR, CR, "m", kKeyF1}, "t.mot", "t.sym", "m", "m passes and is saved in lower case"},
+      {{CR, CR, CR, "MA", CR, kKeyF1},
+       "t.mot",
+       "t.sym",
+       "A",
        "two letters are refused and the stored letter comes back"},
-      {{CR, CR, CR, "xz9M", kKeyF1}, "t.mot", "t.sym", "M",
+      {{CR, CR, CR, "xz9M", kKeyF1},
+       "t.mot",
+       "t.sym",
+       "M",
        "other keys are not typed into the format field"},
-      {{CR, CR, CR, "a", kBackspace, kKeyF1}, "t.mot", "t.sym", "",
-       "an empty format passes"},
-      {{CR, "gone.txt", kKeyF1}, "t.mot", "gone.txt", "A",
-       "a browse name is taken as typed"},
+      {{CR, CR, CR, "a", kBackspace, kKeyF1}, "t.mot", "t.sym", "", "an empty format passes"},
+      {{CR, "gone.txt", kKeyF1}, "t.mot", "gone.txt", "A", "a browse name is taken as typed"},
   };
   for (const Case& c : cases) {
     FileNamesFormRun f;
@@ -151,7 +156,7 @@ TEST(FileNamesForm, Callbacks) {
     int key;
     int format_letter;
   };
-  const Case keys[] = {{'a', 1}, {'A', 1}, {'m', 1}, {'M', 1}, {'b', 0},
+  const Case keys[] = {{'a', 1}, {'A', 1}, {'m', 1},    {'M', 1},   {'b', 0},
                        {'1', 0}, {' ', 0}, {0x4D00, 0}, {0x6100, 0}};
   for (const Case& c : keys) {
     EXPECT_EQ(is_format_letter(c.key), c.format_letter) << c.key;

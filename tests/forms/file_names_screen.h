@@ -8,14 +8,10 @@ inline std::vector<std::string> initial_file_names_form_rows() {
   // The fixed rows as plain characters: each is made into a string once, where it is
   // wanted, so no copy of a literal runs past a string's own short buffer.
   static const char* const kRows[] = {
-      "     Name of S-Record Load File  :    t.mot",
-      "",
-      "     Name of Brouse File         :    t.sym",
-      "",
-      "     Name of Symbol File         :    t.sym",
-      "",
-      "     Avocet or Motorola (A or M ):    A",
-      "",
+      "     Name of S-Record Load File  :    t.mot", "",
+      "     Name of Brouse File         :    t.sym", "",
+      "     Name of Symbol File         :    t.sym", "",
+      "     Avocet or Motorola (A or M ):    A",     "",
   };
   const std::string rule = "   " + std::string(71, '-');
   std::vector<std::string> rows;

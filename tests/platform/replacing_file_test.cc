@@ -61,8 +61,7 @@ TEST(ReplacingFile, ALinkIsSavedThroughToItsTargetAndAReadOnlyFileIsLeftAsItWas)
        },
        0, "target", "f"},
       {"a link whose target is not there yet",
-       [](const TempFolder& t) { fs::create_symlink("later", t.file("f")); }, 0, "later", "f",
-       1},
+       [](const TempFolder& t) { fs::create_symlink("later", t.file("f")); }, 0, "later", "f", 1},
       {"a file made read-only",
        [](const TempFolder& t) {
          t.write("f", "old");
@@ -160,11 +159,10 @@ TEST(ReplacingFile, ANodeOrAFifoIsWrittenInPlaceAndAnotherUsersLinkInASharedFold
       mode_t kind;
     } cases[] = {
         {"a null device node", "home/f",
-         [](const TempFolder& t) { make_node(t.file("home/f"), 3); },
-         0, "", "home/f", S_IFCHR},
+         [](const TempFolder& t) { make_node(t.file("home/f"), 3); }, 0, "", "home/f", S_IFCHR},
         {"a full device node: the failed write is an error", "home/f",
-         [](const TempFolder& t) { make_node(t.file("home/f"), 7); },
-         ENOSPC, "", "home/f", S_IFCHR},
+         [](const TempFolder& t) { make_node(t.file("home/f"), 7); }, ENOSPC, "", "home/f",
+         S_IFCHR},
         {"the user's own link to a null node, as history is turned off", "home/f",
          [user](const TempFolder& t) {
            make_node(t.file("null"), 3);

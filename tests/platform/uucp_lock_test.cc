@@ -231,8 +231,8 @@ std::string bounded_take(const std::string& path) {
   if (child == 0) {
     UucpLock lock;
     UucpLockAttempt attempt = lock.take(path.c_str());
-    std::string told = std::to_string(static_cast<int>(attempt.result)) + " " + attempt.kind +
-                       " " + attempt.file;
+    std::string told =
+        std::to_string(static_cast<int>(attempt.result)) + " " + attempt.kind + " " + attempt.file;
     ssize_t n = write(answer[1], told.data(), told.size());
     (void)n;
     lock.release();

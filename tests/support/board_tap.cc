@@ -7,8 +7,7 @@
 
 #include "support/e2e_harness.h"
 
-BoardTap::BoardTap(VokSession& vok, const std::string& board_link)
-    : vok_side_(vok.evm().master()) {
+BoardTap::BoardTap(VokSession& vok, const std::string& board_link) : vok_side_(vok.evm().master()) {
   board_ = ::open(board_link.c_str(), O_RDWR | O_NOCTTY);
   if (board_ < 0 || ::pipe(stop_) != 0) return;
   struct termios mode;

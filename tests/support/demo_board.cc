@@ -55,8 +55,8 @@ bool BoardUnderVok::wrote_times(const std::string& text, int n, int timeout_ms) 
 }
 
 bool BoardUnderVok::wrote(const std::string& text, int timeout_ms) {
-  return vok->wait_until(
-      [&] { return without_crs(vok->output()).find(text) != std::string::npos; }, timeout_ms);
+  return vok->wait_until([&] { return without_crs(vok->output()).find(text) != std::string::npos; },
+                         timeout_ms);
 }
 
 int BoardUnderVok::end() {

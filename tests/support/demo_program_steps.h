@@ -18,13 +18,16 @@ inline ::testing::AssertionResult run_demo_program_steps(VokSession& vok) {
   auto result = step(vok, "\x14", "S9030100FB");  // CNTL_T: t.mot
   if (!result) return result;
   // The download's summary, then the board's prompt after it: the line is the user's.
-  if (!vok.wait_until([&] {
-        const std::string text = vok.screen_text();
-        size_t summary = text.find("Download ended at the end of the file");
-        return summary != std::string::npos && text.find('$', summary) != std::string::npos;
-      }, 10000))
+  if (!vok.wait_until(
+          [&] {
+            const std::string text = vok.screen_text();
+            size_t summary = text.find("Download ended at the end of the file");
+            return summary != std::string::npos && text.find('$', summary) != std::string::npos;
+          },
+          10000))
     return ::testing::AssertionFailure() << "no summary and prompt\n" << vok.screen_text();
-  if (!(result = step(vok, "md start\r", "0100 <start> 9C AE 04 D6 01 28 E7 7F E7 83 5A 26 F6 3F 88 AD")))
+  if (!(result = step(vok, "md start\r",
+                      "0100 <start> 9C AE 04 D6 01 28 E7 7F E7 83 5A 26 F6 3F 88 AD")))
     return result;
   if (!(result = step(vok, "g start\r", "SWI"))) return result;
   return step(vok, "fdat result\r", "= 12.000000.");

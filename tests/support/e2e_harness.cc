@@ -27,7 +27,9 @@ bool under_valgrind() {
   return value && std::strcmp(value, "1") == 0;
 }
 
-int scaled(int timeout_ms) { return under_valgrind() ? timeout_ms * kValgrindSlowdown : timeout_ms; }
+int scaled(int timeout_ms) {
+  return under_valgrind() ? timeout_ms * kValgrindSlowdown : timeout_ms;
+}
 
 int64_t now_ms() {
   struct timespec t;
@@ -403,9 +405,11 @@ int VokSession::columns() const {
 }
 
 bool VokSession::read_all_written(int timeout_ms) {
-  static const std::string kMark = "\x1d" "all written" "\x1d";
-  if (write(screen_.held_slave(), kMark.data(), kMark.size()) !=
-      static_cast<ssize_t>(kMark.size()))
+  static const std::string kMark =
+      "\x1d"
+      "all written"
+      "\x1d";
+  if (write(screen_.held_slave(), kMark.data(), kMark.size()) != static_cast<ssize_t>(kMark.size()))
     return false;
   int64_t deadline = now_ms() + scaled(timeout_ms);
   std::string got;
@@ -537,8 +541,9 @@ std::vector<pid_t> child_processes(pid_t pid) {
 std::string stty_g(const struct termios& mode) {
   char text[32];
   std::string out;
-  for (unsigned long field : {static_cast<unsigned long>(mode.c_iflag), static_cast<unsigned long>(mode.c_oflag),
-                              static_cast<unsigned long>(mode.c_cflag), static_cast<unsigned long>(mode.c_lflag)}) {
+  for (unsigned long field :
+       {static_cast<unsigned long>(mode.c_iflag), static_cast<unsigned long>(mode.c_oflag),
+        static_cast<unsigned long>(mode.c_cflag), static_cast<unsigned long>(mode.c_lflag)}) {
     std::snprintf(text, sizeof text, "%lx:", field);
     out += text;
   }

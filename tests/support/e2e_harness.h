@@ -39,10 +39,10 @@ class PseudoTerminal {
 };
 
 struct VokOptions {
-  std::vector<std::string> arguments;        // after the program name
+  std::vector<std::string> arguments;              // after the program name
   std::map<std::string, std::string> environment;  // added to (or replacing) the test's
-  std::string working_directory;             // empty: a fresh temporary folder
-  bool evm_port = true;                      // VOK_COM1 on the EVM pseudo-terminal
+  std::string working_directory;                   // empty: a fresh temporary folder
+  bool evm_port = true;                            // VOK_COM1 on the EVM pseudo-terminal
   int rows = 25;
   int columns = 80;
   std::string program = VOK_BINARY;

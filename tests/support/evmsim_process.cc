@@ -281,8 +281,8 @@ std::string listening_address(EvmsimProcess& board) {
   return line_text.rfind(prefix, 0) == 0 ? line_text.substr(prefix.size()) : "";
 }
 
-std::string exchange_when_free(LineClient& line, const std::string& address,
-                               std::string_view bytes, std::string_view ending) {
+std::string exchange_when_free(LineClient& line, const std::string& address, std::string_view bytes,
+                               std::string_view ending) {
   const Clock::time_point deadline = Clock::now() + kReplyTimeout;
   std::string reply;
   do {

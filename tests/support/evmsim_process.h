@@ -94,7 +94,7 @@ std::string listening_address(EvmsimProcess& board);
 // Connects line to the TCP board at address, sends bytes and reads the reply up to ending.
 // A board that has not yet seen its previous client go turns a newcomer away; then this
 // connects again, for at most the reply timeout.
-std::string exchange_when_free(LineClient& line, const std::string& address,
-                               std::string_view bytes, std::string_view ending);
+std::string exchange_when_free(LineClient& line, const std::string& address, std::string_view bytes,
+                               std::string_view ending);
 
 }  // namespace evm::testing

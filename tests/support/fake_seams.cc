@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/break_signal.h"
-#include "terminal/program_reset.h"
 #include "terminal/link/program_state.h"
+#include "terminal/program_reset.h"
 
 FakeSeams* FakeSeams::active = nullptr;
 
@@ -13,8 +13,7 @@ namespace {
 
 constexpr int64_t kIdleLimitMs = 60'000;
 
-std::unique_ptr<SerialDevice> open_fake_port(int port_number, int* code, char* name,
-                                             size_t size) {
+std::unique_ptr<SerialDevice> open_fake_port(int port_number, int* code, char* name, size_t size) {
   FakeSeams* fakes = FakeSeams::active;
   snprintf(name, size, "/dev/fake%d", port_number);
   if (fakes->open_code != 0) {
@@ -77,7 +76,7 @@ int FakeSerialDevice::write_some(const uint8_t* data, size_t length) {
 }
 
 ProgramRun FakeProgramRunner::run(const std::string& program,
-                           const std::vector<std::string>& arguments) {
+                                  const std::vector<std::string>& arguments) {
   calls.push_back({program, arguments, link_is_open != 0});
   if (during) during();
   return result;

@@ -22,7 +22,10 @@ class FakeKeySource : public KeySource {
   // Each byte of text as one key.
   void type(const std::string& text);
   // An extended key as the console delivers it: 0, then the scan code.
-  void extended(int scan) { push(0); push(scan); }
+  void extended(int scan) {
+    push(0);
+    push(scan);
+  }
   size_t left() const { return keys_.size(); }
 
  private:
@@ -37,7 +40,11 @@ class FakeConsole : public ConsoleSink {
   const std::string& text() const { return all_; }
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
-  void clear() { all_.clear(); out_.clear(); err_.clear(); }
+  void clear() {
+    all_.clear();
+    out_.clear();
+    err_.clear();
+  }
   int flushes() const { return flushes_; }
   // A console of this size (the program reads it with refresh_screen_size); none is
   // told until then.
@@ -86,7 +93,9 @@ class FakeSerialDevice : public SerialDevice {
   // reads as set_output_pending() says (0: a pseudo-terminal).
   void set_output_queue(OutputQueue queue) { queue_ = queue; }
   void set_output_pending(int bytes) { pending_ = bytes; }
-  void deliver(const std::string& bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
+  void deliver(const std::string& bytes) {
+    incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
+  }
   std::string& sent() { return sent_; }
   // At most this many bytes are taken per write (0: the device takes nothing).
   void set_write_limit(size_t limit) { write_limit_ = limit; }
@@ -137,7 +146,7 @@ struct FakeSeams {
   FakeProgramRunner runner;
   // The device of the latest open (null before the first).
   FakeSerialDevice* device() { return current_device; }
-  int open_code = 0;   // a nonzero code makes the next open fail
+  int open_code = 0;          // a nonzero code makes the next open fail
   bool board_in_use = false;  // each device opened refuses as a board in use
   // What the devices opened count as their queue: kLine paces them as a tty is paced.
   OutputQueue output_queue = OutputQueue::kInstant;

@@ -6,6 +6,7 @@
 inline constexpr char kSymbolicModeHelpLine[] = "CNTL_N switches PC to `native' mode.";
 inline constexpr char kNativeModeHelpLine[] = "CNTL_N switches PC to `symbolic' mode.";
 // The help screen's last line.
-inline constexpr char kHelpScreenLastLine[] = "exit and enter 1 or 2 as an argument after typing VOK.";
+inline constexpr char kHelpScreenLastLine[] =
+    "exit and enter 1 or 2 as an argument after typing VOK.";
 // The key prompt of a side function's screen (the missing symbol file of a fresh folder).
 inline constexpr char kStrikeAnyKey[] = "Strike any key";

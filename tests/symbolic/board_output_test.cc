@@ -8,22 +8,21 @@
 
 #include "console/console_output.h"
 #include "console/keys.h"
+#include "support/fake_seams.h"
 #include "symbolic/monitor_dialogue.h"
 #include "symbolic/symbolic_run.h"
-#include "terminal/link/program_state.h"
-#include "terminal/link/serial_link.h"
-#include "support/fake_seams.h"
 #include "symbolic/test_symbols.h"
 #include "symbols/symbol_table.h"
 #include "symbols/symbol_tree.h"
+#include "terminal/link/program_state.h"
+#include "terminal/link/serial_link.h"
 
 namespace {
 
 // The demo program's symbols, as examples/t.sym gives them.
 const std::vector<std::pair<std::string, std::string>> kDemoSymbols = {
-    {"value", "0080"}, {"result", "0084"}, {"count", "0088"},  {"start", "0100"},
-    {"copy", "0103"},  {"loop", "010f"},   {"done", "0119"},   {"double", "011c"},
-    {"onehalf", "0129"}};
+    {"value", "0080"}, {"result", "0084"}, {"count", "0088"},  {"start", "0100"},  {"copy", "0103"},
+    {"loop", "010f"},  {"done", "0119"},   {"double", "011c"}, {"onehalf", "0129"}};
 
 void show(const std::string& text) {
   show_board_text(reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -84,7 +83,8 @@ TEST(BoardOutput, SymbolsGoBesideTheAddressesOfTheAnswers) {
       } else {
         show(c.board);
       }
-      EXPECT_EQ(fakes.console.text(), c.screen) << c.why << (byte_by_byte ? ", a byte at a time" : "");
+      EXPECT_EQ(fakes.console.text(), c.screen)
+          << c.why << (byte_by_byte ? ", a byte at a time" : "");
     }
   }
 }
@@ -137,8 +137,8 @@ TEST(BoardOutput, AnAddressGetsASymbolOnlyWithinItsReach) {
       {"0300 E6 80     LDA $80,X >", "0300 <start> E6 80     LDA $80,X $", "an indexed operand"},
       {"0300 16 80     BSET 3,$80 >", "0300 <start> 16 80     BSET 3,$80 <var> $",
        "BSET's address"},
-      {"0300 06 80 02  BRSET 3,$80,$0305 >",
-       "0300 <start> 06 80 02  BRSET 3,$80,$0305 <loop> $", "BRSET's target"},
+      {"0300 06 80 02  BRSET 3,$80,$0305 >", "0300 <start> 06 80 02  BRSET 3,$80,$0305 <loop> $",
+       "BRSET's target"},
       {"0316 81        RTS >", "0316 81        RTS $", "an asm line past the area"},
   };
   for (const AnswerCase& c : cases) {
@@ -152,7 +152,8 @@ TEST(BoardOutput, AnAddressGetsASymbolOnlyWithinItsReach) {
         show(c.board);
       }
       release_board_text();
-      EXPECT_EQ(fakes.console.text(), c.screen) << c.why << (byte_by_byte ? ", a byte at a time" : "");
+      EXPECT_EQ(fakes.console.text(), c.screen)
+          << c.why << (byte_by_byte ? ", a byte at a time" : "");
     }
   }
 }

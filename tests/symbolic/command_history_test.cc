@@ -1,16 +1,15 @@
 #include "symbolic/command_history.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "support/temp_folder.h"
 #include "support/fake_seams.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -33,10 +32,12 @@ TEST(CommandHistory, LoadTakesTheLinesTheEditorCouldHaveMade) {
       {"md 100\r\ng start\r\n", {"md 100", "g start"}, "DOS line ends"},
       {"md 100\ng start", {"md 100", "g start"}, "LF alone, and a last line without one"},
       {"md 100\r\n\x1ag start\r\n", {"md 100"}, "Ctrl-Z ends the file"},
-      {"rd\r\n\r\n" + long_line + "\r\nt\r\n", {"rd", "t"},
+      {"rd\r\n\r\n" + long_line + "\r\nt\r\n",
+       {"rd", "t"},
        "an empty line and one of 256 characters are skipped, the lines around them kept"},
       {std::string(255, 'b') + "\n", {std::string(255, 'b')}, "255 characters fit"},
-      {"md 1*2\r\nrd\x1b[2J\r\nmd\t1\r\nok\r\n", {"ok"},
+      {"md 1*2\r\nrd\x1b[2J\r\nmd\t1\r\nok\r\n",
+       {"ok"},
        "characters the editor refuses (and escape sequences) never come back"},
       {std::string("md\0 1\r\nrd\r\n", 11), {"rd"}, "a line with a NUL byte is skipped"},
       {"rd\r\nrd\r\nt\r\nrd\r\n", {"rd", "t", "rd"}, "a copy of the newest line is not kept"},

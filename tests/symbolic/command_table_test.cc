@@ -24,11 +24,11 @@ TEST(CommandTableTest, EveryRowIsFoundByItsName) {
 }
 
 TEST(CommandTableTest, HoldsTheMonitorsThirtyTwoCommandsAndVoksOwn) {
-  const char* names[] = {"adr",  "asm",  "b",     "bf",    "br",   "bulk", "chck",  "cmds",
-                         "copy", "df",   "dff",   "dffto", "dfto", "fd",   "fdat",  "ffd",
-                         "ffdat", "g",   "help",  "list",  "log",  "md",   "mm",    "nobr",
-                         "p",    "prog", "rd",    "rm",    "speed", "src", "sym",   "t",
-                         "tm",   "tod",  "toh",   "verf",  "whr"};
+  const char* names[] = {"adr",   "asm",  "b",    "bf",    "br",    "bulk", "chck", "cmds",
+                         "copy",  "df",   "dff",  "dffto", "dfto",  "fd",   "fdat", "ffd",
+                         "ffdat", "g",    "help", "list",  "log",   "md",   "mm",   "nobr",
+                         "p",     "prog", "rd",   "rm",    "speed", "src",  "sym",  "t",
+                         "tm",    "tod",  "toh",  "verf",  "whr"};
   ASSERT_EQ(std::size(names), static_cast<size_t>(kCommandCount));
   for (int i = 0; i < kCommandCount; ++i) EXPECT_STREQ(command_table[i].name, names[i]);
 }

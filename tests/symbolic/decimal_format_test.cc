@@ -1,3 +1,5 @@
+#include "symbolic/decimal_format.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <random>
 #include <string>
 
-#include "symbolic/decimal_format.h"
 #include "symbolic/decimal_reference.h"
 
 namespace {

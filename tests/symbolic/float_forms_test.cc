@@ -1,10 +1,10 @@
+#include "symbolic/float_forms.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <random>
-
-#include "symbolic/float_forms.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "console/keys.h"
-#include "support/fake_seams.h"
-#include "support/screen_model.h"
-#include "support/terminal_screen.h"
 #include "console/screen_size.h"
 #include "console/session_log.h"
+#include "support/fake_seams.h"
+#include "support/screen_model.h"
 #include "support/temp_folder.h"
+#include "support/terminal_screen.h"
 #include "symbolic/command_history.h"
 #include "symbolic/symbolic_run.h"
 #include "symbolic/test_symbols.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "symbolic/evm_reply.h"
 #include "symbolic/command_dispatch.h"
+#include "symbolic/evm_reply.h"
 #include "symbolic/line_editor.h"
 #include "symbolic/memory_reader.h"
 #include "symbolic/memory_test_link.h"
@@ -44,51 +44,56 @@ const std::string kBlanks = "        ";
 TEST_F(MemoryCommandsTest, BlockFill) {
   std::string long_word(64, 'a');
   std::string longest_data(63, 'f');
-  expect_sends(*this, command_bf, "bf", {
-      {"100 200", kNoArguments, "", 0, "no fill data"},
-      {"100", kNoArguments, "", 0, "one argument"},
-      {"", kNoArguments, "", 0, "none"},
-      {"x+", kNoArguments, "", 0, "a sign with nothing after it"},
-      {"x+1 y+2", kNoArguments, "", 0, "the fill data is missing"},
-      {"x+1 y+", kNoArguments, "", 0, ""},
-      {"x + 10 y - 2 ff", kBlanks, "bf 0110 01FE ff", 1, "blanks around the signs go"},
-      {"100 200 ff", kBlanks, "bf 0100 0200 ff", 1, "plain numbers keep their digits"},
-      {"x y 0", kBlanks, "bf 0100 0200 0", 1, "symbols"},
-      {"x +-10 y ff", kBlanks, "bf 0110 0200 ff", 1, "only the first sign counts"},
-      {"100 200 ff 55", kBlanks, "bf 0100 0200 ff", 1, "what follows the data is ignored"},
-      {"100 200 fg", boxed("Fill data is not all hex."), "", 0, "checked after resolving"},
-      {"100 200 FF", boxed("Fill data is not all hex."), "", 0, "upper case is not lower-case hex"},
-      {"nosuch 200 ff", boxed("Symbol (nosuch) not in symbol table."), "", 0, ""},
-      {"100 x+g ff", boxed("Offset field (g) is not hex."), "", 0, "the second argument"},
-      {"100 200 " + longest_data, kBlanks, "bf 0100 0200 " + longest_data, 1,
-       "63 characters of data fit"},
-      {"100 200 " + long_word, kNoArguments, "", 0, "64 characters of data are refused"},
-      {long_word + " 200 ff", kNoArguments, "", 0, "so is an argument of 64 characters"},
-      {"x+" + std::string(62, '0') + " 200 ff", kNoArguments, "", 0,
-       "symbol, sign and offset together over 63"},
-      {"x+" + std::string(60, '0') + "1 200 ff", kBlanks, "bf 0101 0200 ff", 1,
-       "exactly 63 together"},
-  });
+  expect_sends(
+      *this, command_bf, "bf",
+      {
+          {"100 200", kNoArguments, "", 0, "no fill data"},
+          {"100", kNoArguments, "", 0, "one argument"},
+          {"", kNoArguments, "", 0, "none"},
+          {"x+", kNoArguments, "", 0, "a sign with nothing after it"},
+          {"x+1 y+2", kNoArguments, "", 0, "the fill data is missing"},
+          {"x+1 y+", kNoArguments, "", 0, ""},
+          {"x + 10 y - 2 ff", kBlanks, "bf 0110 01FE ff", 1, "blanks around the signs go"},
+          {"100 200 ff", kBlanks, "bf 0100 0200 ff", 1, "plain numbers keep their digits"},
+          {"x y 0", kBlanks, "bf 0100 0200 0", 1, "symbols"},
+          {"x +-10 y ff", kBlanks, "bf 0110 0200 ff", 1, "only the first sign counts"},
+          {"100 200 ff 55", kBlanks, "bf 0100 0200 ff", 1, "what follows the data is ignored"},
+          {"100 200 fg", boxed("Fill data is not all hex."), "", 0, "checked after resolving"},
+          {"100 200 FF", boxed("Fill data is not all hex."), "", 0,
+           "upper case is not lower-case hex"},
+          {"nosuch 200 ff", boxed("Symbol (nosuch) not in symbol table."), "", 0, ""},
+          {"100 x+g ff", boxed("Offset field (g) is not hex."), "", 0, "the second argument"},
+          {"100 200 " + longest_data, kBlanks, "bf 0100 0200 " + longest_data, 1,
+           "63 characters of data fit"},
+          {"100 200 " + long_word, kNoArguments, "", 0, "64 characters of data are refused"},
+          {long_word + " 200 ff", kNoArguments, "", 0, "so is an argument of 64 characters"},
+          {"x+" + std::string(62, '0') + " 200 ff", kNoArguments, "", 0,
+           "symbol, sign and offset together over 63"},
+          {"x+" + std::string(60, '0') + "1 200 ff", kBlanks, "bf 0101 0200 ff", 1,
+           "exactly 63 together"},
+      });
 }
 
 TEST_F(MemoryCommandsTest, MemoryDisplay) {
   std::string long_word(64, 'a');
-  expect_sends(*this, command_md, "md", {
-      {"x +", kNoOffset, "", 0, "a sign with nothing after it"},
-      {"x + 10", kBlanks, "md 0110", 1, "the blanks go: x+10"},
-      {"x", kBlanks, "md 0100", 1, ""},
-      {"100 200 300", kBlanks, "md 0100 0200", 1, "a third address is ignored"},
-      {"x y+4", kBlanks, "md 0100 0204", 1, ""},
-      {"x 200 +5", kBlanks, "md 0100 0205", 1, "the second argument with an offset"},
-      {"x 200 +", kNoOffset, "", 0, "the second argument's sign with nothing after it"},
-      {"100 ", kBlanks, "md 0100", 1, "an empty second argument is none"},
-      {"100 y-", kNoOffset, "", 0, "the second argument's sign"},
-      {"", boxed("Input was an empty string."), "", 0, "md alone"},
-      {"nosuch", boxed("Symbol (nosuch) not in symbol table."), "", 0, ""},
-      {"100 nosuch", boxed("Symbol (nosuch) not in symbol table."), "", 0,
-       "nothing is sent when the second fails"},
-      {long_word, kNoOffset, "", 0, "an argument over 63 characters"},
-  });
+  expect_sends(
+      *this, command_md, "md",
+      {
+          {"x +", kNoOffset, "", 0, "a sign with nothing after it"},
+          {"x + 10", kBlanks, "md 0110", 1, "the blanks go: x+10"},
+          {"x", kBlanks, "md 0100", 1, ""},
+          {"100 200 300", kBlanks, "md 0100 0200", 1, "a third address is ignored"},
+          {"x y+4", kBlanks, "md 0100 0204", 1, ""},
+          {"x 200 +5", kBlanks, "md 0100 0205", 1, "the second argument with an offset"},
+          {"x 200 +", kNoOffset, "", 0, "the second argument's sign with nothing after it"},
+          {"100 ", kBlanks, "md 0100", 1, "an empty second argument is none"},
+          {"100 y-", kNoOffset, "", 0, "the second argument's sign"},
+          {"", boxed("Input was an empty string."), "", 0, "md alone"},
+          {"nosuch", boxed("Symbol (nosuch) not in symbol table."), "", 0, ""},
+          {"100 nosuch", boxed("Symbol (nosuch) not in symbol table."), "", 0,
+           "nothing is sent when the second fails"},
+          {long_word, kNoOffset, "", 0, "an argument over 63 characters"},
+      });
 }
 
 TEST_F(MemoryCommandsTest, TheDispatcherEndsTheLines) {
@@ -152,9 +157,9 @@ TEST_F(MemoryCommandsTest, ArgumentErrorsSendNothingAndReadNothing) {
 }
 
 struct ReplyCase {
-  std::string reply;   // the monitor's whole answer to md, echo included
-  std::string fdat;    // what fdat prints after the eight blanks
-  std::string ffdat;   // what ffdat prints after the eight blanks
+  std::string reply;  // the monitor's whole answer to md, echo included
+  std::string fdat;   // what fdat prints after the eight blanks
+  std::string ffdat;  // what ffdat prints after the eight blanks
   int status;
   const char* why;
 };
@@ -169,8 +174,7 @@ TEST_F(MemoryCommandsTest, TakesTheBytesOnlyFromAReplyOfTheExpectedShape) {
        "\nDecimal value of  IEEE hex (3fc00000) = 1.500000.",
        "\nDecimal value of FUNCTION hex (3fc00000 ff) = -0.000000.", 1,
        "blanks and tabs before the bytes; lower-case digits"},
-      {"md 0100\r\n0100 3F-C0-00-00-FF\r\n>",
-       "\nDecimal value of  IEEE hex (3fc00000) = 1.500000.",
+      {"md 0100\r\n0100 3F-C0-00-00-FF\r\n>", "\nDecimal value of  IEEE hex (3fc00000) = 1.500000.",
        "\nDecimal value of FUNCTION hex (3fc00000 ff) = -0.000000.", 1,
        "the separators are not looked at"},
       {"md 0100\r\n0100 3F C0 0G 00 81\r\n>", "", "", 1,
@@ -235,7 +239,8 @@ TEST_F(MemoryCommandsTest, AnAnsweredBoardNeedsNoQuietLineBeforeTheRead) {
     const char* waiting;  // bytes on the line when the command runs
     int64_t quiet_wait;   // the wait for a quiet line before the command went
   };
-  const Case cases[] = {{1, "", 0}, {0, "", kEarlierOutputQuietMs}, {1, ">", kEarlierOutputQuietMs}};
+  const Case cases[] = {
+      {1, "", 0}, {0, "", kEarlierOutputQuietMs}, {1, ">", kEarlierOutputQuietMs}};
   for (const Case& c : cases) {
     board_answered = c.answered;
     fakes.device()->sent().clear();
@@ -245,7 +250,8 @@ TEST_F(MemoryCommandsTest, AnAnsweredBoardNeedsNoQuietLineBeforeTheRead) {
     // The scripted monitor answers at once: the time taken is the wait for quiet.
     const int64_t took = fakes.clock.now_ms() - started;
     EXPECT_GE(took, c.quiet_wait) << c.answered << " '" << c.waiting << "'";
-    EXPECT_LT(took, c.quiet_wait + kEarlierOutputQuietMs / 2) << c.answered << " '" << c.waiting << "'";
+    EXPECT_LT(took, c.quiet_wait + kEarlierOutputQuietMs / 2)
+        << c.answered << " '" << c.waiting << "'";
     EXPECT_TRUE(evm_has("md 0100\r\n"));
     EXPECT_EQ(board_answered, 0) << "used once";
   }

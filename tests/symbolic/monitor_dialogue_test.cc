@@ -133,7 +133,8 @@ TEST(MonitorDialogueTest, WaitsBetweenPassesInsteadOfSpinning) {
 // key a call; then the end the script chooses.
 class ScriptedKeys : public DialogueKeys {
  public:
-  ScriptedKeys(std::vector<std::string> answers, int last) : answers_(std::move(answers)), last_(last) {}
+  ScriptedKeys(std::vector<std::string> answers, int last)
+      : answers_(std::move(answers)), last_(last) {}
   int next_key(bool prompt_seen) override {
     if (!pending_.empty()) {
       int key = static_cast<unsigned char>(pending_[0]);

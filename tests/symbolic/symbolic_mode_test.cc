@@ -12,16 +12,16 @@
 #include "platform/break_signal.h"
 #include "platform/seams.h"
 #include "support/fake_seams.h"
-#include "support/scoped_environment.h"
 #include "support/help_lines.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 #include "symbolic/line_editor.h"
 #include "symbolic/symbolic_run.h"
 #include "symbolic/test_symbols.h"
 #include "symbols/symbol_file.h"
-#include "terminal/native_loop.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/serial_link.h"
+#include "terminal/native_loop.h"
 
 namespace {
 
@@ -326,8 +326,8 @@ TEST_F(SymbolicModeTest, ABoardInUseIsTriedAtDoublingIntervalsThroughTheWholeLoo
     EXPECT_LE(open_times[i] - open_times[i - 1], gaps[i - 1] + 5) << "try " << i;
   }
   const std::string& text = fakes.console.text();
-  EXPECT_EQ(count_of(text, "\n*** /dev/fake1 is in use by another connection; retrying less often.\n"),
-            1)
+  EXPECT_EQ(
+      count_of(text, "\n*** /dev/fake1 is in use by another connection; retrying less often.\n"), 1)
       << "said once, no line per refusal";
   EXPECT_EQ(count_of(text, "\n*** Link to /dev/fake1 is back.\n"), 1) << text;
 }

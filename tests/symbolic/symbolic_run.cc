@@ -1,6 +1,6 @@
-#include "console/keys.h"
 #include "symbolic/symbolic_run.h"
 
+#include "console/keys.h"
 #include "platform/break_signal.h"
 #include "platform/serial_kit.h"
 #include "support/fake_seams.h"

@@ -8,7 +8,7 @@ struct FakeSeams;
 struct SymbolicRun {
   std::string evm;     // bytes sent after the opening CR (link open) and CR LF (loop start)
   std::string screen;  // console text after the last help screen
-  bool opened_cleanly = false;  // the EVM's first bytes were that CR and CR LF
+  bool opened_cleanly = false;   // the EVM's first bytes were that CR and CR LF
   bool ran_out_of_keys = false;  // it ended on the fakes' idle limit, not on CNTL_X
 };
 

@@ -99,9 +99,8 @@ TEST_F(LinkedProgram, ARelocatableModuleHasEveryLabelAndEquateAtItsFinalAddress)
                     {"cnt", "0090", nullptr},
                     {"limit", "0003", nullptr}});
     EXPECT_EQ(find("table")->area_end, 0x030Fu) << "the area ends after the table's 4 bytes";
-    EXPECT_EQ(symbol_load_line(),
-              "Symbol File (" + folder.file(file) + "): 5 symbols, from " +
-                  folder.file("reloc.rst") + " and the file.");
+    EXPECT_EQ(symbol_load_line(), "Symbol File (" + folder.file(file) + "): 5 symbols, from " +
+                                      folder.file("reloc.rst") + " and the file.");
     EXPECT_EQ(fakes.console.text(), "") << "nothing left out: no screen";
   }
 }

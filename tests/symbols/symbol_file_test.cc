@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/break_signal.h"
+#include "platform/seams.h"
 #include "support/fake_seams.h"
 #include "support/temp_folder.h"
 #include "symbols/symbol_table.h"
 #include "symbols/tree_checker.h"
-#include "platform/break_signal.h"
-#include "platform/seams.h"
 #include "terminal/link/program_state.h"
 
 namespace {
@@ -189,8 +189,9 @@ TEST_F(SymbolFileTest, OnlyARegularFileServesAsTheSymbolFile) {
     std::snprintf(symbol_file_name, sizeof symbol_file_name, "%s", name.c_str());
     fakes.keys.type("x");
     symbols_load();  // a FIFO is never waited on, /dev/zero never read
-    EXPECT_NE(fakes.console.text().find("Symbol File (" + name + ") is not a file that can be read."),
-              std::string::npos)
+    EXPECT_NE(
+        fakes.console.text().find("Symbol File (" + name + ") is not a file that can be read."),
+        std::string::npos)
         << name << ": " << fakes.console.text();
     EXPECT_EQ(fakes.keys.left(), 0u) << name;
     EXPECT_EQ(symbol_table, nullptr) << name;

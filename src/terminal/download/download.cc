@@ -11,9 +11,9 @@
 #include "console/dos_text_reader.h"
 #include "console/keyboard.h"
 #include "console/keys.h"
-#include "console/unattended.h"
 #include "console/screen.h"
 #include "console/session_log.h"
+#include "console/unattended.h"
 #include "console/visible_text.h"
 #include "platform/break_signal.h"
 #include "platform/seams.h"
@@ -51,8 +51,8 @@ constexpr int kQuietBeforeLoadLimitMs = 5000;
 
 // What one download leaves for the next.
 struct DownloadState {
-  bool earlier_stopped = false;  // the last download ended before the end of its file
-  std::string refusal;           // the line with which the EVM refused the last one
+  bool earlier_stopped = false;        // the last download ended before the end of its file
+  std::string refusal;                 // the line with which the EVM refused the last one
   DownloadAnswer* watching = nullptr;  // the answer of the download under way
 };
 DownloadState download_state;
@@ -63,13 +63,13 @@ struct Download {
   SerialKit* port;
   DownloadScreen* screen;
   DosTextReader* file;
-  int previous = kNoByte;           // the last byte the download's own polls took
-  int64_t started_ms = 0;           // CNTL_T
-  bool sending = false;             // the file's bytes have begun
-  int64_t sending_ms = 0;           // the first byte of the file, for the rate
-  uint64_t carried_at_sending = 0;  // bytes the line had carried then
-  uint64_t sent = 0;                // bytes of the file handed to the link
-  int64_t status_ms = 0;            // the status line's last rewrite
+  int previous = kNoByte;                    // the last byte the download's own polls took
+  int64_t started_ms = 0;                    // CNTL_T
+  bool sending = false;                      // the file's bytes have begun
+  int64_t sending_ms = 0;                    // the first byte of the file, for the rate
+  uint64_t carried_at_sending = 0;           // bytes the line had carried then
+  uint64_t sent = 0;                         // bytes of the file handed to the link
+  int64_t status_ms = 0;                     // the status line's last rewrite
   DownloadAnswer answer = DownloadAnswer();  // what the EVM answered to the file
 };
 

@@ -15,11 +15,11 @@ struct BoardRunState {
   // The board's echo of the run's line has come: prompts from now on are the run's.
   bool echoed = false;
   bool abort_sent = false;
-  std::string echo;      // the run's line as the board echoes it
-  std::string current;   // the board's line being received, CRs left out
-  std::string last;      // the last whole line
-  std::string before;    // the whole line before it
-  std::string reason;    // of the last run that ended
+  std::string echo;     // the run's line as the board echoes it
+  std::string current;  // the board's line being received, CRs left out
+  std::string last;     // the last whole line
+  std::string before;   // the whole line before it
+  std::string reason;   // of the last run that ended
   uint64_t starts = 0;
   uint64_t stops = 0;
 };

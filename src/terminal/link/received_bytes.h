@@ -28,9 +28,9 @@ size_t show_received_run(const BoardDisplay& display, int* last_taken);
 int write_due_text(const BoardDisplay& display);
 
 enum class QuietLine {
-  kQuiet,       // nothing has come for quiet_ms (or nothing more can come: the link is gone)
-  kStillBusy,   // bytes kept coming for limit_ms
-  kLeft,        // ESC was struck, or the program has been asked to end
+  kQuiet,      // nothing has come for quiet_ms (or nothing more can come: the link is gone)
+  kStillBusy,  // bytes kept coming for limit_ms
+  kLeft,       // ESC was struck, or the program has been asked to end
 };
 // Shows what the EVM is still sending, as a pass of the loop shows it, until nothing has
 // come for quiet_ms, at most for limit_ms. Keys struck meanwhile are kept, in order,
@@ -38,9 +38,9 @@ enum class QuietLine {
 QuietLine show_until_quiet(const BoardDisplay& display, int quiet_ms, int limit_ms);
 
 enum class ProgramStop {
-  kStopped,   // the board's stop has come (or no program was running)
-  kNoStop,    // none came within limit_ms: the run is forgotten
-  kLeft,      // ESC was struck, the program has been asked to end, or the link is gone
+  kStopped,  // the board's stop has come (or no program was running)
+  kNoStop,   // none came within limit_ms: the run is forgotten
+  kLeft,     // ESC was struck, the program has been asked to end, or the link is gone
 };
 // Stops the program the board is running (link_stop_program: one abort byte) and shows
 // what the board sends, as a pass of the loop shows it, until its stop has come, at most

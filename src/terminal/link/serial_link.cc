@@ -11,8 +11,8 @@
 #include "console/screen_size.h"
 #include "console/visible_text.h"
 #include "console/word_wrap.h"
-#include "platform/console_sink.h"
 #include "platform/break_signal.h"
+#include "platform/console_sink.h"
 #include "platform/port_opening.h"
 #include "platform/process_exit.h"
 #include "platform/seams.h"
@@ -44,7 +44,8 @@ constexpr int kInUseRetryLimitMs = 16000;
   console_printf("\n%s\n", wrap_words(told, static_cast<size_t>(screen_columns() - 1)).c_str());
   // One line for a script that reads it; broken between words on a terminal.
   std::string line = "vok: " + visible_text(device_name) + ": " + reason;
-  if (standard_error_is_terminal()) line = wrap_words(line, static_cast<size_t>(screen_columns() - 1));
+  if (standard_error_is_terminal())
+    line = wrap_words(line, static_cast<size_t>(screen_columns() - 1));
   exit_program(code, (line + "\n").c_str());
 }
 
@@ -137,7 +138,8 @@ void forget_loss() {
 // Starts opening the device of comm_port_number; its name goes into state.device_name.
 std::unique_ptr<PortOpening> start_opening() {
   Seams& s = seams();
-  if (s.start_port) return s.start_port(comm_port_number, state.device_name, sizeof state.device_name);
+  if (s.start_port)
+    return s.start_port(comm_port_number, state.device_name, sizeof state.device_name);
   int code = kSerialOtherFailure;
   std::unique_ptr<SerialDevice> device =
       s.open_port(comm_port_number, &code, state.device_name, sizeof state.device_name);

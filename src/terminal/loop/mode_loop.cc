@@ -6,15 +6,15 @@
 #include "console/keyboard.h"
 #include "console/keys.h"
 #include "console/notice_lines.h"
-#include "platform/break_signal.h"
 #include "forms/file_names_form.h"
+#include "platform/break_signal.h"
 #include "terminal/download/download.h"
 #include "terminal/link/link_watch.h"
-#include "terminal/loop/program_runs.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/received_bytes.h"
-#include "terminal/loop/screens.h"
 #include "terminal/link/serial_link.h"
+#include "terminal/loop/program_runs.h"
+#include "terminal/loop/screens.h"
 
 namespace {
 constexpr int kNothingTaken = -1;

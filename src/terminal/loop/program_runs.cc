@@ -10,9 +10,9 @@
 #include "platform/program_runner.h"
 #include "platform/seams.h"
 #include "symbols/symbol_file.h"
-#include "terminal/loop/documentation_file.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/serial_link.h"
+#include "terminal/loop/documentation_file.h"
 
 namespace {
 

@@ -15,8 +15,7 @@ namespace {
 
 constexpr char kMakerLine[] = "Zavex, Inc.  --  VOK, the 68HC05 EVM Terminal";
 constexpr char kTitleLine[] = "  Motorola Evaluation Module Interface";
-constexpr char kBar[] =
-    "|----------------------------------------------------------------------|";
+constexpr char kBar[] = "|----------------------------------------------------------------------|";
 
 void draw_heading() {
   clear_screen();
@@ -100,8 +99,7 @@ void show_signoff_screen(bool settings_kept, int error, int history_error) {
     for (const NoticeLine& line : kKept) print_at(line.row, 6, "%s", line.text);
   } else {
     print_at(12, 6, "Your file names, symbol format and breakpoint table could NOT be kept:");
-    print_at(13, 6, "vok.prf in this folder could not be written (%s).",
-             why_not_written(error));
+    print_at(13, 6, "vok.prf in this folder could not be written (%s).", why_not_written(error));
   }
   if (history_error != 0) {
     print_at(15, 6, "Command history NOT kept: vok.hst not written (%s).",

@@ -18,8 +18,8 @@
 #include "platform/regular_file.h"
 #include "platform/serial_device.h"
 #include "platform/tcp_serial_device.h"
-#include "terminal/loop/documentation_file.h"
 #include "terminal/link/program_state.h"
+#include "terminal/loop/documentation_file.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ constexpr OptionEntry kOptionTable[] = {
      [](ProgramOptions& options, const char*) { options.show_help = true; }},
     {"version", 0, nullptr, "show the version and exit",
      [](ProgramOptions& options, const char*) { options.show_version = true; }},
-    {"batch", 0, "FILE", "run the lines of FILE (- for standard input) and exit; more\n"
+    {"batch", 0, "FILE",
+     "run the lines of FILE (- for standard input) and exit; more\n"
      "                    files may follow, before PORT",
      [](ProgramOptions& options, const char* argument) {
        options.batch = true;
@@ -46,7 +47,8 @@ constexpr OptionEntry kOptionTable[] = {
      [](ProgramOptions& options, const char*) { options.keep_going = true; }},
     {"junit", 0, "FILE", "with --batch: write the verdicts to FILE as a JUnit report",
      [](ProgramOptions& options, const char* argument) { options.junit_file = argument; }},
-    {"dap", 0, nullptr, "run as a debug adapter (Debug Adapter Protocol) on standard\n"
+    {"dap", 0, nullptr,
+     "run as a debug adapter (Debug Adapter Protocol) on standard\n"
      "                    input and output, for an editor; the client names the port",
      [](ProgramOptions& options, const char*) { options.dap = true; }},
     {"log", 0, "FILE", "add the session, as plain text, to FILE",
@@ -301,10 +303,11 @@ bool take_batch_arguments(const std::vector<const char*>& words, ProgramOptions*
   }
   const char* named = *port;
   int number = 0;
-  if (!named || is_tcp_port_name(named) || (!names_a_path(named) && std::sscanf(named, "%d", &number) == 1))
+  if (!named || is_tcp_port_name(named) ||
+      (!names_a_path(named) && std::sscanf(named, "%d", &number) == 1))
     return true;
-  const bool device = std::strchr(named, '/') ? is_character_device(named)
-                                              : !device_of_word(named).empty();
+  const bool device =
+      std::strchr(named, '/') ? is_character_device(named) : !device_of_word(named).empty();
   if (device) return true;
   report_fault(quoted(named) + " is no batch file (" + no_batch_file(named) + ") and no device" +
                places_looked(named));
@@ -354,7 +357,8 @@ ProgramRequest read_program_options(int argc, char** argv) {
   ProgramOptions options;
   if (!read_options(copy, &options)) return ProgramRequest::kBadArguments;
   std::vector<const char*> words;
-  for (int i = optind; i < copy.count(); ++i) words.push_back(ArgumentCopy::as_typed(copy.vector()[i]));
+  for (int i = optind; i < copy.count(); ++i)
+    words.push_back(ArgumentCopy::as_typed(copy.vector()[i]));
   const char* port = nullptr;
   if (options.batch) {
     if (!take_batch_arguments(words, &options, &port)) return ProgramRequest::kBadArguments;

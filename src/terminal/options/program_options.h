@@ -23,13 +23,13 @@ constexpr int kBadPortStatus = 1;
 struct ProgramOptions {
   bool show_help = false;
   bool show_version = false;
-  bool batch = false;       // --batch: run batch files instead of a session
+  bool batch = false;                    // --batch: run batch files instead of a session
   std::vector<std::string> batch_files;  // their names in order, "-" for standard input
-  bool keep_going = false;  // --keep-going
-  std::string junit_file;  // --junit: the JUnit report's file; empty: none
-  std::string log_file;    // --log: the session log's file; empty: none
-  bool sym = false;         // --sym: symbols in the board's answers from the start
-  bool dap = false;        // --dap: a debug adapter on standard input and output
+  bool keep_going = false;               // --keep-going
+  std::string junit_file;                // --junit: the JUnit report's file; empty: none
+  std::string log_file;                  // --log: the session log's file; empty: none
+  bool sym = false;                      // --sym: symbols in the board's answers from the start
+  bool dap = false;                      // --dap: a debug adapter on standard input and output
 };
 
 // Reads the options and the one PORT argument, printing only the messages of the two

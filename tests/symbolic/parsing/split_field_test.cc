@@ -1,9 +1,9 @@
+#include "symbolic/parsing/split_field.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-
-#include "symbolic/parsing/split_field.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "console/keyboard.h"
 #include "console/text_helpers.h"
 #include "gtest/gtest.h"
 #include "support/fake_seams.h"
-#include "support/terminal_screen.h"
-#include "console/keyboard.h"
 #include "support/temp_folder.h"
+#include "support/terminal_screen.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/serial_link.h"
 
@@ -292,12 +292,14 @@ TEST(Download, TheStatusLineStandsOnRow25WithTheRate) {
     status = screen->row(25);
     cursor_row = screen->cursor_row();
   };
-  f.fakes.keys.type("a\x1b" "b");  // typed while the board is busy: kept for the loop
+  f.fakes.keys.type(
+      "a\x1b"
+      "b");  // typed while the board is busy: kept for the loop
   f.run(kLongFile);
   unsigned sent = 0, size = 0, rate = 0;
-  ASSERT_EQ(std::sscanf(status.c_str(), "Download: %u of %u bytes sent, %u bytes/s", &sent, &size,
-                        &rate),
-            3)
+  ASSERT_EQ(
+      std::sscanf(status.c_str(), "Download: %u of %u bytes sent, %u bytes/s", &sent, &size, &rate),
+      3)
       << status;
   EXPECT_EQ(size, kLongFile.size());
   EXPECT_GE(sent, 3000u - 10) << "the file's bytes handed to the line so far";

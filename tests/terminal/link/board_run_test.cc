@@ -14,10 +14,10 @@ void take(const std::string& bytes) {
 }
 
 struct RunCase {
-  const char* line;       // the run's line as sent ("" as from native mode)
-  std::string from_board; // what the board sends after it
-  bool running;           // still running afterwards
-  const char* reason;     // the stop's reason when it stopped
+  const char* line;        // the run's line as sent ("" as from native mode)
+  std::string from_board;  // what the board sends after it
+  bool running;            // still running afterwards
+  const char* reason;      // the stop's reason when it stopped
   const char* why;
 };
 

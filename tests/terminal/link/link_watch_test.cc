@@ -1,4 +1,3 @@
-#include "console/keys.h"
 #include "terminal/link/link_watch.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "console/keys.h"
 #include "platform/port_opening.h"
 #include "platform/seams.h"
 #include "support/fake_seams.h"
-#include "terminal/loop/program_runs.h"
 #include "terminal/link/program_state.h"
 #include "terminal/link/serial_link.h"
+#include "terminal/loop/program_runs.h"
 
 namespace {
 

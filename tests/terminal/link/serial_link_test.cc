@@ -1,10 +1,10 @@
-#include "console/keys.h"
 #include "terminal/link/serial_link.h"
 
 #include <cstdio>
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/keys.h"
 #include "gtest/gtest.h"
 #include "platform/process_exit.h"
 #include "support/fake_seams.h"

@@ -10,8 +10,8 @@ namespace {
 
 TEST(DocumentationFile, TheCurrentFoldersCopyComesFirstThenTheInstalledOne) {
   struct Case {
-    bool here;       // vok.doc in the current folder
-    bool installed;  // vok.doc in the installed folder
+    bool here;             // vok.doc in the current folder
+    bool installed;        // vok.doc in the installed folder
     std::string expected;  // "<installed>" stands for the installed file's path
     const char* why;
   };

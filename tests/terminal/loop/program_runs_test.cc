@@ -49,7 +49,8 @@ TEST(ProgramRunsTableTest, ShellRunsWithTheLinkClosedAndSaysOnlyWhenItCouldNotSt
        kCleared + kCleared +
            "\x1b[12;12HCan't run the shell (the-shell):\x1b[13;12HNo such file or directory."
            "\n\nStrike any key when ready\n",
-       1, "a shell that could not be started: the program, the reason, a key"},
+       1,
+       "a shell that could not be started: the program, the reason, a key"},
   };
   for (const auto& c : cases) {
     FakeSeams local;
@@ -76,14 +77,20 @@ TEST(ProgramRunsTableTest, ShellAndViewerVariablesAreSplitIntoProgramAndOptions)
   const struct {
     const char* shell;
     const char* viewer;
-    std::vector<std::string> shell_run;   // program, then the arguments after it
+    std::vector<std::string> shell_run;  // program, then the arguments after it
     std::vector<std::string> viewer_run;
     const char* why;
   } cases[] = {
-      {"bash --norc -i", "less -R", {"bash", "--norc", "-i"}, {"less", "-R", "my notes.txt"},
+      {"bash --norc -i",
+       "less -R",
+       {"bash", "--norc", "-i"},
+       {"less", "-R", "my notes.txt"},
        "options after the program; the file name stays one argument"},
       {"  sh\t-x  ", "more", {"sh", "-x"}, {"more", "my notes.txt"}, "blanks and tabs"},
-      {"sh -c 'a b'", "less '-R'", {"sh", "-c", "'a", "b'"}, {"less", "'-R'", "my notes.txt"},
+      {"sh -c 'a b'",
+       "less '-R'",
+       {"sh", "-c", "'a", "b'"},
+       {"less", "'-R'", "my notes.txt"},
        "no quoting and no expansion, as a shell splits a variable's value"},
   };
   for (const auto& c : cases) {

@@ -28,7 +28,8 @@ TEST(HelpScreen, ThePortLineNamesTheDeviceWhenItIsNotThePortsUsualOne) {
       {1, "tcp:lab:3001", "  Comm Port is tcp:lab:3001" + rest, "a serial server"},
       {1, "/dev/tty\x1b[2J", "  Comm Port is /dev/tty^[[2J" + rest, "a control character shown"},
       {1, "/dev/serial/by-id/usb-FTDI_FT232R_A1B2C3-if00-port0",
-       "  Comm Port is ...R_A1B2C3-if00-port0" + rest, "a long name keeps its end within 80 columns"},
+       "  Comm Port is ...R_A1B2C3-if00-port0" + rest,
+       "a long name keeps its end within 80 columns"},
   };
   for (const Case& c : cases) {
     FakeSeams fakes;
