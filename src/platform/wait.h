@@ -20,6 +20,11 @@ void wait_for_activity(SerialKit* port, int timeout_ms, WaitDescriptor also);
 // As wait_for_activity, for the keyboard. The transmit ring of the newest serial port
 // goes on leaving at the line's pace meanwhile, but nothing is read from its line.
 void wait_for_key_activity(int timeout_ms);
+// As wait_for_key_activity, and also until `also` is ready (the serial line's own
+// descriptor, for a wait that watches bytes arrive but leaves them in the ring).
+void wait_for_key_activity(int timeout_ms, WaitDescriptor also);
+// fd watched for bytes to read (-1: nothing watched).
+WaitDescriptor readable_descriptor(int fd);
 
 // The function that draws the current screen again. After the program was stopped and
 // continued (SIGCONT), and after the terminal's size changed (SIGWINCH), the next wait

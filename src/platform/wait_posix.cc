@@ -99,6 +99,12 @@ void wait_for_activity(SerialKit* port, int timeout_ms, WaitDescriptor also) {
 
 void wait_for_key_activity(int timeout_ms) { wait(SerialKit::newest(), timeout_ms, false, {}); }
 
+WaitDescriptor readable_descriptor(int fd) { return {fd, static_cast<short>(POLLIN)}; }
+
+void wait_for_key_activity(int timeout_ms, WaitDescriptor also) {
+  wait(SerialKit::newest(), timeout_ms, false, also);
+}
+
 void set_screen_redraw(void (*redraw)()) { state.redraw = redraw; }
 
 void (*screen_redraw())() { return state.redraw; }

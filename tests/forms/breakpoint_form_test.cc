@@ -306,15 +306,36 @@ TEST(BreakpointForm, EscClearsTheScreenAndF1LeavesTheForm) {
   EXPECT_EQ(f.screen().cursor_row(), 25);
 }
 
-TEST(EvmBreakpoints, SendBreakpointsPausesBetweenPieces) {
-  BreakpointRun f;
-  set_row(0, "main", "01ff", "1");
-  set_row(2, "data", "0080", "1");
-  set_row(3, "", "0300", "1");  // not filled: never sent
-  int64_t before = f.fakes.clock.now_ms();
-  send_breakpoints(breakpoint_table);
-  EXPECT_EQ(f.sent(), "nobr\r\nbr 01ff 0080\r\n");
-  EXPECT_EQ(f.fakes.clock.now_ms() - before, 3 * kBreakpointPieceMs);
+// Each piece waits until the board has echoed the line so far, nobr until its prompt; a
+// board that gives no sign, or answers with what is no sign, gets the whole pause.
+TEST(EvmBreakpoints, SendBreakpointsWaitsForTheBoardsSignOrThePause) {
+  struct Case {
+    const char* board;
+    int64_t waited_ms;
+  };
+  const Case cases[] = {
+      {"silent", 3 * kBreakpointPieceMs},
+      {"echoes", 0},
+      {"answers the line end with noise", 3 * kBreakpointPieceMs},
+  };
+  for (const Case& c : cases) {
+    BreakpointRun f;
+    const std::string board = c.board;
+    f.fakes.device()->responder = [board](FakeSerialDevice& device, uint8_t byte) {
+      if (board == "echoes") {
+        device.deliver(byte == '\r' ? "\r\n>" : byte == '\n' ? "" : std::string(1, char(byte)));
+      } else if (byte == '\r') {
+        device.deliver("?");  // no echo, no prompt: bytes wait in the ring, but no sign
+      }
+    };
+    set_row(0, "main", "01ff", "1");
+    set_row(2, "data", "0080", "1");
+    set_row(3, "", "0300", "1");  // not filled: never sent
+    int64_t before = f.fakes.clock.now_ms();
+    send_breakpoints(breakpoint_table);
+    EXPECT_EQ(f.sent(), "nobr\r\nbr 01ff 0080\r\n") << c.board;
+    EXPECT_EQ(f.fakes.clock.now_ms() - before, c.waited_ms) << c.board;
+  }
 }
 
 TEST(BreakpointTable, FifteenRowsOnScreenRows6To20) {

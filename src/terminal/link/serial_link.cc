@@ -431,7 +431,9 @@ void link_pause_for_answer(int ms, const LinkArrivals& since, uint64_t bytes, ui
     if (left <= 0 || termination_requested() || !evm_port || evm_port->device_lost()) return;
     // A full receive ring takes no more: then only the time is left to wait for.
     if (evm_port->receive_full()) return link_pause(static_cast<int>(left));
-    wait_for_activity(evm_port, static_cast<int>(left));
+    // The bytes stay in the ring for the loop, so the wait is for the line's descriptor
+    // to have more, not for the ring to hold any (it may well hold some already).
+    wait_for_key_activity(static_cast<int>(left), readable_descriptor(evm_port->descriptor()));
   }
 }
 
