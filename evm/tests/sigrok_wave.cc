@@ -64,4 +64,19 @@ bool have_sigrok() {
   return output_of("sigrok-cli --version 2>/dev/null").find("sigrok-cli") != std::string::npos;
 }
 
+std::string spi_decoded(const std::string& path, const std::string& options,
+                        const std::string& annotation) {
+  const std::string out =
+      output_of("sigrok-cli -I vcd -i '" + path + "' -P spi:clk=PD4:mosi=PD3:miso=PD2" + options +
+                " -A spi=" + annotation + " 2>&1");
+  std::string bytes;
+  std::istringstream text(out);
+  for (std::string one; std::getline(text, one);) {
+    const size_t colon = one.find(": ");
+    bytes +=
+        (bytes.empty() ? "" : " ") + (colon == std::string::npos ? one : one.substr(colon + 2));
+  }
+  return bytes;
+}
+
 }  // namespace evm::testing

@@ -24,4 +24,10 @@ Wave wave_through_sigrok(const std::string& path, const std::string& signal);
 
 bool have_sigrok();
 
+// The bytes of one annotation of sigrok-cli's SPI decoder ("mosi-data", "miso-data") on
+// the dump at path, as hexadecimal text, with SCK on PD4, MOSI on PD3 and MISO on PD2;
+// options adds the decoder's own (":cs=PC0:cpol=0:cpha=0").
+std::string spi_decoded(const std::string& path, const std::string& options,
+                        const std::string& annotation);
+
 }  // namespace evm::testing

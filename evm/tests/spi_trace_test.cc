@@ -4,8 +4,6 @@
 // registers at $0000-$001F, traced as evmsim traces them (bus cycles: no clock).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 
 #include "peripherals/vcd_trace.h"
@@ -15,33 +13,6 @@
 
 namespace evm::testing {
 namespace {
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
-  pclose(pipe);
-  return out;
-}
-
-// The bytes of one annotation of sigrok's SPI decoder ("mosi-data", "miso-data").
-std::string decoded(const std::string& trace, const std::string& options,
-                    const std::string& annotation) {
-  const std::string out =
-      output_of("sigrok-cli -I vcd -i '" + trace + "' -P spi:clk=PD4:mosi=PD3:miso=PD2" + options +
-                " -A spi=" + annotation + " 2>&1");
-  std::string bytes;
-  std::istringstream text(out);
-  for (std::string one; std::getline(text, one);) {
-    const size_t colon = one.find(": ");
-    bytes +=
-        (bytes.empty() ? "" : " ") + (colon == std::string::npos ? one : one.substr(colon + 2));
-  }
-  return bytes;
-}
 
 TEST(SpiTrace, EachClockModeAndSlaveModeAreReadBySigroksSpiDecoder) {
   ASSERT_TRUE(have_sigrok()) << "sigrok-cli is not installed (scripts/install-deps test)";
@@ -81,8 +52,8 @@ TEST(SpiTrace, EachClockModeAndSlaveModeAreReadBySigroksSpiDecoder) {
     board.run("@200");
     board.io.watch(nullptr);
     ASSERT_TRUE(trace.finish(200, &error)) << error;
-    EXPECT_EQ(decoded(path, row.decoder, "mosi-data"), row.mosi);
-    EXPECT_EQ(decoded(path, row.decoder, "miso-data"), row.miso);
+    EXPECT_EQ(spi_decoded(path, row.decoder, "mosi-data"), row.mosi);
+    EXPECT_EQ(spi_decoded(path, row.decoder, "miso-data"), row.miso);
   }
 }
 

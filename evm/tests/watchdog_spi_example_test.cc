@@ -4,8 +4,6 @@
 // frames read from the trace by sigrok-cli's SPI decoder with the bytes sent and received.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,18 +18,6 @@ namespace {
 constexpr std::string_view kPrompt = "\r\n>";
 const std::string kWatchdog = EVM_EXAMPLES_DIR "/watchdog.mot";
 const std::string kSpi = EVM_EXAMPLES_DIR "/spi.mot";
-
-// What a command writes on its standard output.
-std::string output_of(const std::string& command) {
-  std::string out;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
-  pclose(pipe);
-  return out;
-}
 
 TEST(WatchdogExample, TheCopResetsTheHungLoopAtItsTimeOutAsTheTraceShows) {
   ASSERT_TRUE(have_sigrok()) << "sigrok-cli is not installed (scripts/install-deps test)";
@@ -81,22 +67,6 @@ TEST(WatchdogExample, WithoutResetRunsTheMonitorReportsTheCopResetInTheHungLoop)
   EXPECT_EQ(line.exchange("md 1E 1E\r", kPrompt), "md 1E 1E\r\n001E 10\r\n>") << "COPF";
 }
 
-// sigrok-cli's SPI decoder on the trace, in clock mode 0 with PC0 as chip select: the
-// bytes of one data line (annotation "mosi-data" or "miso-data"), as hexadecimal text.
-std::string spi_bytes(const std::string& trace, const std::string& annotation) {
-  const std::string out = output_of(
-      "sigrok-cli -I vcd -i '" + trace +
-      "' -P spi:clk=PD4:mosi=PD3:miso=PD2:cs=PC0:cpol=0:cpha=0 -A spi=" + annotation + " 2>&1");
-  std::string bytes;
-  std::istringstream text(out);
-  for (std::string one; std::getline(text, one);) {
-    const size_t colon = one.find(": ");
-    bytes +=
-        (bytes.empty() ? "" : " ") + (colon == std::string::npos ? one : one.substr(colon + 2));
-  }
-  return bytes;
-}
-
 TEST(SpiExample, TheEepromReadsFramesAreReadBySigroksSpiDecoder) {
   ASSERT_TRUE(have_sigrok()) << "sigrok-cli is not installed (scripts/install-deps test)";
   EvmsimProcess board({"--link", "LINK", "--baud", "0", "--clock", "0", "--load", kSpi, "--spi",
@@ -113,8 +83,10 @@ TEST(SpiExample, TheEepromReadsFramesAreReadBySigroksSpiDecoder) {
   EXPECT_EQ(eeprom.read_count(7), "\x03\x00\x10\x00\x00\x00\x00"s) << "the bytes sent";
   ASSERT_EQ(board.stop(SIGTERM), 0);
   const std::string trace = board.folder() + "/spi.vcd";
-  EXPECT_EQ(spi_bytes(trace, "mosi-data"), "03 00 10 00 00 00 00") << "READ $0010, 4 clocks";
-  EXPECT_EQ(spi_bytes(trace, "miso-data"), "FF FF FF 12 34 56 78") << "the EEPROM's answer";
+  EXPECT_EQ(spi_decoded(trace, ":cs=PC0:cpol=0:cpha=0", "mosi-data"), "03 00 10 00 00 00 00")
+      << "READ $0010, 4 clocks";
+  EXPECT_EQ(spi_decoded(trace, ":cs=PC0:cpol=0:cpha=0", "miso-data"), "FF FF FF 12 34 56 78")
+      << "the EEPROM's answer";
 }
 
 // An S1 record of bytes at address, with its count and checksum.
