@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +27,13 @@ namespace {
 
 // How many rounds a figure takes: `full`, or one in a brief run.
 int rounds(int full) { return bench_brief() ? 1 : full; }
+
+// Whether the figure is measured: all are, unless VOK_BENCH_ONLY names one (idle,
+// native, symbolic, keys or startup), for measuring one change in turns with another.
+bool measured(const char* figure) {
+  const char* only = std::getenv("VOK_BENCH_ONLY");
+  return !only || std::strcmp(only, figure) == 0;
+}
 
 // The folder every program of the benchmark runs in: an empty t.sym (no symbol screen).
 std::string work_folder;
@@ -244,23 +253,18 @@ std::string burst_data() {
   return data;
 }
 
-}  // namespace
+void idle_figure() {
+  Pty screen, evm;
+  pid_t vok = start_native_vok(screen, evm);
+  double before = cpu_seconds(vok);
+  double begin = now_seconds();
+  while (now_seconds() - begin < (bench_brief() ? 1 : 10)) drain(screen.master, 500);
+  double used = (cpu_seconds(vok) - before) / (now_seconds() - begin) * 100;
+  std::printf("idle native vok: %.3f%% of one core over 10 s (goal: under 1%%)\n", used);
+  stop(vok);
+}
 
-int main() {
-  signal(SIGPIPE, SIG_IGN);
-  work_folder = make_work_folder();
-  if (work_folder.empty()) return 1;
-  setvbuf(stdout, nullptr, _IOLBF, 0);
-  {
-    Pty screen, evm;
-    pid_t vok = start_native_vok(screen, evm);
-    double before = cpu_seconds(vok);
-    double begin = now_seconds();
-    while (now_seconds() - begin < (bench_brief() ? 1 : 10)) drain(screen.master, 500);
-    double used = (cpu_seconds(vok) - before) / (now_seconds() - begin) * 100;
-    std::printf("idle native vok: %.3f%% of one core over 10 s (goal: under 1%%)\n", used);
-    stop(vok);
-  }
+void native_burst_figures() {
   // vok and cat take turns, five runs each, so that neither gains from running first or
   // last on a busy machine; the medians are compared.
   std::string data = burst_data();
@@ -301,7 +305,9 @@ int main() {
     std::printf("  picocom on the same pseudo-terminals: %.1f MB/s, %.2f of cat\n",
                 picocom_rate / 1e6, picocom_rate / cat_rate);
   }
-  symbolic_burst_figures();
+}
+
+void key_figures() {
   // Again in turns: six rounds of 50 keys each.
   std::vector<double> vok_keys, cat_keys;
   for (int round = 0; round < rounds(6); ++round) {
@@ -332,7 +338,20 @@ int main() {
       "ratio %.2f (goal: within 1.10, always under 1000 us)\n",
       median(vok_keys), worst(vok_keys), median(cat_keys), worst(cat_keys),
       median(vok_keys) / median(cat_keys));
-  startup_figures();
+}
+
+}  // namespace
+
+int main() {
+  signal(SIGPIPE, SIG_IGN);
+  work_folder = make_work_folder();
+  if (work_folder.empty()) return 1;
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (measured("idle")) idle_figure();
+  if (measured("native")) native_burst_figures();
+  if (measured("symbolic")) symbolic_burst_figures();
+  if (measured("keys")) key_figures();
+  if (measured("startup")) startup_figures();
   remove_folder(work_folder);
   return 0;
 }
