@@ -14,7 +14,14 @@ constexpr uint8_t kSub = 0x1A;
 bool stops_fast_path(uint8_t byte) { return byte == kEsc || byte == kEnq || byte >= 0x80; }
 
 size_t plain_run(const uint8_t* bytes, size_t count) {
+  constexpr size_t kBlock = 16;
   size_t i = 0;
+  // Whole blocks first, each tested at once (the compiler makes it a vector compare).
+  for (; i + kBlock <= count; i += kBlock) {
+    bool stop = false;
+    for (size_t k = 0; k < kBlock; ++k) stop |= stops_fast_path(bytes[i + k]);
+    if (stop) break;
+  }
   while (i < count && !stops_fast_path(bytes[i])) ++i;
   return i;
 }

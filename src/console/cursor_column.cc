@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "console/screen_size.h"
@@ -115,6 +116,19 @@ void follow(uint8_t byte, int width) {
 
 bool takes_no_control(uint8_t byte) { return byte >= 0x20 && byte != 0x7F; }
 
+// Where the text after its last CR or LF begins, with the cursor moved to column 1 for
+// it, when nothing before that line end can begin a control sequence; otherwise 0. Text
+// of many lines is then followed from its last line only.
+size_t after_last_line_end(const uint8_t* bytes, size_t length) {
+  if (state.escape != CursorColumnState::Escape::kNone) return 0;
+  const auto* lf = static_cast<const uint8_t*>(memrchr(bytes, '\n', length));
+  const auto* cr = static_cast<const uint8_t*>(memrchr(bytes, '\r', length));
+  const uint8_t* last = !lf ? cr : !cr ? lf : std::max(lf, cr);
+  if (!last || std::memchr(bytes, 0x1B, static_cast<size_t>(last - bytes))) return 0;
+  state.column = 1;
+  return static_cast<size_t>(last - bytes) + 1;
+}
+
 }  // namespace
 
 // Most of what is written is runs of printable text: each run is counted in one tight
@@ -123,7 +137,7 @@ bool takes_no_control(uint8_t byte) { return byte >= 0x20 && byte != 0x7F; }
 void cursor_column_follow(const char* data, size_t length) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(data);
   const int width = std::max(screen_columns(), 1);
-  size_t i = 0;
+  size_t i = after_last_line_end(bytes, length);
   while (i < length) {
     if (state.escape == CursorColumnState::Escape::kNone && takes_no_control(bytes[i])) {
       size_t columns = 0;

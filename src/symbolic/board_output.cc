@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -63,8 +64,16 @@ class Output {
     if (length_ == sizeof text_) flush();
     text_[length_++] = c;
   }
-  void raw(const char* text) {
-    while (*text) raw(*text++);
+  void raw(const char* text) { raw(text, std::strlen(text)); }
+  void raw(const char* text, size_t count) {
+    while (count > 0) {
+      if (length_ == sizeof text_) flush();
+      size_t n = count < sizeof text_ - length_ ? count : sizeof text_ - length_;
+      std::memcpy(text_ + length_, text, n);
+      length_ += n;
+      text += n;
+      count -= n;
+    }
   }
   // A run of the board's bytes, the prompt as '$'.
   void board_run(const uint8_t* bytes, size_t count) {
@@ -255,53 +264,92 @@ bool is_byte_word(const char* word, size_t length) {
 }
 
 // A word of an address line has ended: the bytes come first, then (in an asm line) the
-// instruction and its operand, whose address gets its symbol.
-void finish_word(Output& out) {
-  size_t length = state.word_length;
-  state.word_length = 0;
+// instruction and its operand, whose address gets its symbol. A word of
+// kWordSize characters or more is counted, not kept: it names nothing.
+void finish_word(const char* text, size_t length, Output& out) {
   if (length == 0) return;
-  bool whole = length < kWordSize;  // a longer word is counted, not kept: it names nothing
-  if (whole) state.word[length] = '\0';
+  if (!state.operand_due && (state.saw_statement || is_byte_word(text, length))) return;
+  const bool whole = length < kWordSize;
+  char word[kWordSize + 1] = "";
+  if (whole) {
+    std::memcpy(word, text, length);
+    word[length] = '\0';
+  }
   if (state.operand_due) {
     state.operand_due = false;
     uint16_t address = 0;
-    if (whole && operand_address(state.word, state.bit_operand, &address)) annotate(address, out);
+    if (whole && operand_address(word, state.bit_operand, &address)) annotate(address, out);
     return;
   }
-  if (state.saw_statement || is_byte_word(state.word, length)) return;
   state.saw_statement = true;
   state.operand_due = true;
-  state.bit_operand = whole && is_bit_instruction(state.word, length);
+  state.bit_operand = whole && is_bit_instruction(word, length);
+}
+
+bool ends_word(uint8_t byte) {
+  return byte == ' ' || byte == '\r' || byte == '\n' || byte == kPrompt;
+}
+
+// The start of a word that goes on past the bytes of this call: kept, as far as the
+// word buffer goes, and counted.
+void keep_word_piece(const uint8_t* bytes, size_t count) {
+  if (state.word_length < kWordSize) {
+    size_t kept = std::min(count, kWordSize - state.word_length);
+    std::memcpy(state.word + state.word_length, bytes, kept);
+  }
+  state.word_length += count;
+}
+
+// A word has ended at the bytes' [from, end): with its start from an earlier call, if
+// one was kept.
+void finish_word_at(const uint8_t* bytes, size_t from, size_t end, Output& out) {
+  if (state.word_length == 0)
+    return finish_word(reinterpret_cast<const char*>(bytes + from), end - from, out);
+  keep_word_piece(bytes + from, end - from);
+  size_t length = state.word_length;
+  state.word_length = 0;
+  finish_word(state.word, length, out);
+}
+
+// What follows the prompt on an address line is the user's own typing, echoed. An asm
+// line (its instruction after the bytes) gets the statement of the source there first.
+void take_address_line_prompt(Output& out) {
+  if (state.saw_statement)
+    out.raw(asm_line_note(static_cast<uint16_t>(hex_value(state.start, 4))).c_str());
+  out.board(kPrompt);
+  state.place = Place::kRest;
 }
 
 // Takes bytes of an address line until the line ends, its prompt comes or the bytes run
-// out; returns how many were taken.
+// out; returns how many were taken. The bytes go out as they came, in one piece up to
+// each operand's symbol.
 size_t take_address_line_run(const uint8_t* bytes, size_t count, Output& out) {
-  for (size_t k = 0; k < count; ++k) {
-    char c = static_cast<char>(bytes[k]);
-    if (c == ' ') {
-      finish_word(out);
-      out.raw(c);
-    } else if (is_line_end(c)) {
-      finish_word(out);
-      end_line(c, out);
-      return k + 1;
-    } else if (c == kPrompt) {
-      // What follows the prompt on this line is the user's own typing, echoed.
-      finish_word(out);
-      // An asm line (its instruction after the bytes): the statement of the source there.
-      if (state.saw_statement)
-        out.raw(asm_line_note(static_cast<uint16_t>(hex_value(state.start, 4))).c_str());
-      out.board(c);
-      state.place = Place::kRest;
-      return k + 1;
-    } else {
-      out.raw(c);
-      // A word longer than the buffer is still counted: it names nothing.
-      if (state.word_length < kWordSize) state.word[state.word_length] = c;
-      ++state.word_length;
+  const char* text = reinterpret_cast<const char*>(bytes);
+  size_t shown = 0;  // bytes before this are out
+  for (size_t k = 0; k < count;) {
+    size_t end = k;
+    while (end < count && !ends_word(bytes[end])) ++end;
+    if (end == count) {
+      keep_word_piece(bytes + k, end - k);
+      break;
     }
+    if (state.operand_due) {
+      out.raw(text + shown, end - shown);
+      shown = end;
+    }
+    finish_word_at(bytes, k, end, out);
+    k = end + 1;
+    const char c = text[end];
+    if (c == ' ') continue;
+    out.raw(text + shown, end - shown);
+    if (is_line_end(c)) {
+      end_line(c, out);
+    } else {
+      take_address_line_prompt(out);
+    }
+    return k;
   }
+  out.raw(text + shown, count - shown);
   return count;
 }
 

@@ -111,4 +111,18 @@ TEST(BoardControls, PlainTextIsPassedWithoutACopy) {
   EXPECT_EQ(count, sizeof text - 1);
 }
 
+// Plain text is passed on in blocks: a title's sequence, an ENQ or a byte of 0x80 or
+// above is still caught wherever it stands, at a block's edge or within one.
+TEST(BoardControls, ABlockOfPlainTextHidesNoSequence) {
+  for (const std::string& stop :
+       {std::string("\x1b]0;title\x07"), std::string("\x05"), std::string("\x9b")}) {
+    for (size_t at = 0; at <= 40; ++at) {
+      const std::string text = std::string(at, 'x') + stop + std::string(40 - at, 'y');
+      const std::string expected = std::string(at, 'x') + std::string(40 - at, 'y');
+      EXPECT_EQ(shown(BoardControls::kNative, text, 4096), expected) << "at " << at;
+      EXPECT_EQ(shown(BoardControls::kSymbolic, text, 4096), expected) << "at " << at;
+    }
+  }
+}
+
 }  // namespace

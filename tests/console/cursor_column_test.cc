@@ -35,6 +35,9 @@ TEST(CursorColumn, FollowsTheBytesAsTheTerminalPlacesTheCursor) {
       {"\xc3\xa4\xe2\x82\xac", 3, "a UTF-8 character takes one column, whatever its bytes"},
       {std::string(79, 'x') + "\x1b[5D" + std::string(10, 'y'), 85 - 80,
        "a run after a move wraps"},
+      {std::string(100, 'x') + "\r\n" + "ab", 3, "lines before the last count for nothing"},
+      {"ab\x1b[1\nC", 4, "a line end inside a sequence does not end it"},
+      {"ab\x1b[31m\r\ncd\tx", 10, "a sequence before the last line end, ended"},
   };
   for (const Case& c : cases) {
     FakeSeams fakes;
@@ -49,8 +52,8 @@ TEST(CursorColumn, FollowsTheBytesAsTheTerminalPlacesTheCursor) {
 // Text written in pieces, a byte at a time or in one write, leaves the cursor in the same
 // place: the runs of printables are counted as the bytes one by one would move it.
 TEST(CursorColumn, PiecesOfAnySizeLeaveTheCursorWhereOneWriteDoes) {
-  const char alphabet[] = {'a', 'b', '\r', '\t', '\b',   '\x1b', '[',    '3',   ';',
-                           'D', 'C', 'H',  'm',  '\xc3', '\xa4', '\x7f', '\x07'};
+  const char alphabet[] = {'a', 'b', '\r', '\t', '\b',   '\x1b', '[',    '3',    ';',
+                           'D', 'C', 'H',  'm',  '\xc3', '\xa4', '\x7f', '\x07', '\n'};
   unsigned seed = 12345;
   auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
   for (int width : {80, 7, 1}) {

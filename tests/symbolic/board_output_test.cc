@@ -72,6 +72,12 @@ TEST(BoardOutput, SymbolsGoBesideTheAddressesOfTheAnswers) {
       {"0100 9C\r\n", "0100 <start> 9C\r\n", "a dump line of one byte"},
       {"x0100 9C\r\n", "x0100 9C\r\n", "only at the start of a line"},
       {"010f 9c\r\n", "010f <loop> 9c\r\n", "digits in lower case"},
+      {"0100 CC 01 03  JMP $0103xxxxxxxxxxxxxxx >",
+       "0100 <start> CC 01 03  JMP $0103xxxxxxxxxxxxxxx $",
+       "an operand longer than any address names none"},
+      {"0100 CC 01 03  JMPXXXXXXXXXXXXXXXXXXX $0103 >",
+       "0100 <start> CC 01 03  JMPXXXXXXXXXXXXXXXXXXX $0103 <copy> $",
+       "a long instruction's operand is still looked at"},
   };
   for (const AnswerCase& c : cases) {
     for (bool byte_by_byte : {false, true}) {

@@ -1,6 +1,8 @@
 #include "terminal/link/board_run.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -52,9 +54,23 @@ void take_prompt() {
 
 void take_line_end() {
   if (state.running && !state.echoed && state.current == state.echo) state.echoed = true;
-  state.before = std::move(state.last);
-  state.last = std::move(state.current);
+  // The three lines' buffers go round, so that no line costs an allocation.
+  std::swap(state.before, state.last);
+  std::swap(state.last, state.current);
   state.current.clear();
+}
+
+// The bytes of a line between its line ends and prompts, CRs left out, as far as a line
+// is kept.
+void keep(const uint8_t* bytes, size_t count) {
+  size_t room = kKeptLineLength - std::min(state.current.size(), kKeptLineLength);
+  const char* text = reinterpret_cast<const char*>(bytes);
+  const char* end = text + std::min(count, room);
+  for (const char* cr; (cr = static_cast<const char*>(std::memchr(text, '\r', end - text)));) {
+    state.current.append(text, cr);
+    text = cr + 1;
+  }
+  state.current.append(text, end);
 }
 
 }  // namespace
@@ -73,16 +89,23 @@ bool board_run_abort_sent() { return state.abort_sent; }
 
 void board_run_note_abort() { state.abort_sent = state.running; }
 
+// Most of what the board sends is lines: each is found with memchr, not byte by byte.
 void board_run_take(const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const char c = static_cast<char>(bytes[i]);
-    if (c == '>') {
-      take_prompt();
-    } else if (c == '\n') {
-      take_line_end();
-    } else if (c != '\r' && state.current.size() < kKeptLineLength) {
-      state.current.push_back(c);
+  const uint8_t* end = bytes + count;
+  const uint8_t* line_end = nullptr;  // the next LF, or end; found again only once passed
+  while (bytes < end) {
+    if (!line_end || line_end < bytes) {
+      line_end = static_cast<const uint8_t*>(std::memchr(bytes, '\n', end - bytes));
+      if (!line_end) line_end = end;
     }
+    const uint8_t* stop = line_end;
+    const auto* prompt = static_cast<const uint8_t*>(std::memchr(bytes, '>', stop - bytes));
+    if (prompt) stop = prompt;
+    keep(bytes, stop - bytes);
+    if (stop == end) return;
+    if (*stop == '>') take_prompt();
+    if (*stop == '\n') take_line_end();
+    bytes = stop + 1;
   }
 }
 

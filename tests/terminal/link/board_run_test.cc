@@ -17,7 +17,7 @@ struct RunCase {
   const char* line;        // the run's line as sent ("" as from native mode)
   std::string from_board;  // what the board sends after it
   bool running;            // still running afterwards
-  const char* reason;      // the stop's reason when it stopped
+  std::string reason;      // the stop's reason when it stopped
   const char* why;
 };
 
@@ -40,15 +40,23 @@ TEST(BoardRun, EndsAtThePromptAfterTheRegisterLineThatFollowsTheEcho) {
       {"", "\r\nBREAKPOINT\r\n" + regs + ">", false, "BREAKPOINT",
        "a run typed in native mode counts from its start"},
       {"", "\r\n>", true, "", "a prompt after no register line ends nothing"},
+      {"g 0100", "g 0100\r\nBREAK\rPOINT\r\n" + regs + ">", false, "BREAKPOINT",
+       "a CR within a line is left out"},
+      {"g 0100", "g 0100\r\n" + std::string(300, 'R') + "\r\n" + regs + ">", false,
+       std::string(128, 'R'), "a long line is kept to its first 128 characters"},
   };
+  // Whole, and in pieces that split lines, CR LFs and prompts wherever they fall.
   for (const RunCase& c : cases) {
-    reset_board_run();
-    board_run_begin(c.line);
-    take(c.from_board);
-    EXPECT_EQ(board_running(), c.running) << c.why;
-    EXPECT_EQ(board_run_stops(), c.running ? 0u : 1u) << c.why;
-    if (!c.running) {
-      EXPECT_EQ(board_run_stop_reason(), c.reason) << c.why;
+    for (size_t piece : {std::string::npos, size_t{1}, size_t{3}}) {
+      reset_board_run();
+      board_run_begin(c.line);
+      for (size_t at = 0; at < c.from_board.size(); at += piece)
+        take(c.from_board.substr(at, piece));
+      EXPECT_EQ(board_running(), c.running) << c.why << ", pieces of " << piece;
+      EXPECT_EQ(board_run_stops(), c.running ? 0u : 1u) << c.why << ", pieces of " << piece;
+      if (!c.running) {
+        EXPECT_EQ(board_run_stop_reason(), c.reason) << c.why << ", pieces of " << piece;
+      }
     }
   }
 }
