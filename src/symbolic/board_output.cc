@@ -337,7 +337,10 @@ size_t take_address_line_run(const uint8_t* bytes, size_t count, Output& out) {
       out.raw(text + shown, end - shown);
       shown = end;
     }
-    finish_word_at(bytes, k, end, out);
+    // An md line's bytes, and whatever follows an asm line's operand, need nothing more.
+    const bool only_a_byte = !state.operand_due && state.word_length == 0 &&
+                             (state.saw_statement || is_byte_word(text + k, end - k));
+    if (!only_a_byte) finish_word_at(bytes, k, end, out);
     k = end + 1;
     const char c = text[end];
     if (c == ' ') continue;
