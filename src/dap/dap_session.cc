@@ -1190,7 +1190,10 @@ void DapSession::disassemble_from_board(const Json& request, int64_t begin, int6
     const size_t offset = static_cast<size_t>(at - first);
     const Hc05Decoded decoded = hc05_decode(address, bytes.data() + offset, bytes.size() - offset);
     std::string shown;
-    for (size_t k = 0; k < decoded.length; ++k) shown += (k ? " " : "") + hex(bytes[offset + k], 2);
+    for (size_t k = 0; k < decoded.length; ++k) {
+      if (k > 0) shown += ' ';
+      shown += hex(bytes[offset + k], 2);
+    }
     Json one = {{"address", reference_of(address)},
                 {"instructionBytes", shown},
                 {"instruction", decoded.text}};
