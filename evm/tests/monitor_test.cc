@@ -85,7 +85,9 @@ TEST(Monitor, CommandLevel) {
 TEST(Monitor, LineHoldsEightyCharacters) {
   MonitorFixture board;
   const std::string typed(85, 'a');
-  EXPECT_EQ(board.send(typed + "\r"), std::string(80, 'a') + "\r\nILLEGAL COMMAND\r\n>");
+  std::string answer(80, 'a');
+  answer += "\r\nILLEGAL COMMAND\r\n>";
+  EXPECT_EQ(board.send(typed + "\r"), answer);
 }
 
 TEST(Monitor, HelpListsEveryCommandWithoutPromptCharacter) {
