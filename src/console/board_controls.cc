@@ -1,5 +1,6 @@
 #include "console/board_controls.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -13,15 +14,24 @@ constexpr uint8_t kSub = 0x1A;
 // Bytes that the fast path stops at: ESC, ENQ and everything from 0x80.
 bool stops_fast_path(uint8_t byte) { return byte == kEsc || byte == kEnq || byte >= 0x80; }
 
+// Whether any of the eight bytes packed in `word` is `byte`.
+bool has_byte(uint64_t word, uint8_t byte) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  const uint64_t zero_where_equal = word ^ (kOnes * byte);
+  return ((zero_where_equal - kOnes) & ~zero_where_equal & kHighs) != 0;
+}
+
+// Whether eight bytes hold none the fast path stops at, tested at once.
+bool plain_word(const uint8_t* bytes) {
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return (word & 0x8080808080808080u) == 0 && !has_byte(word, kEsc) && !has_byte(word, kEnq);
+}
+
 size_t plain_run(const uint8_t* bytes, size_t count) {
-  constexpr size_t kBlock = 16;
   size_t i = 0;
-  // Whole blocks first, each tested at once (the compiler makes it a vector compare).
-  for (; i + kBlock <= count; i += kBlock) {
-    bool stop = false;
-    for (size_t k = 0; k < kBlock; ++k) stop |= stops_fast_path(bytes[i + k]);
-    if (stop) break;
-  }
+  while (i + sizeof(uint64_t) <= count && plain_word(bytes + i)) i += sizeof(uint64_t);
   while (i < count && !stops_fast_path(bytes[i])) ++i;
   return i;
 }

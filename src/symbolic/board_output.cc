@@ -101,7 +101,8 @@ class Output {
 };
 
 bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  const unsigned byte = static_cast<unsigned char>(c);
+  return byte - '0' < 10u || (byte | 0x20u) - 'a' < 6u;
 }
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
@@ -327,6 +328,10 @@ size_t take_address_line_run(const uint8_t* bytes, size_t count, Output& out) {
   const char* text = reinterpret_cast<const char*>(bytes);
   size_t shown = 0;  // bytes before this are out
   for (size_t k = 0; k < count;) {
+    // The common case, an md line's bytes: each byte and its blank at once.
+    if (!state.operand_due && state.word_length == 0) {
+      while (k + 3 <= count && is_hex(text[k]) && is_hex(text[k + 1]) && text[k + 2] == ' ') k += 3;
+    }
     size_t end = k;
     while (end < count && !ends_word(bytes[end])) ++end;
     if (end == count) {
