@@ -43,6 +43,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& folder) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
+    setenv("VOK_LOCK_FOLDER", folder.c_str(), 1);  // not the machine's /var/lock
     if (chdir(folder.c_str()) != 0) _exit(126);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

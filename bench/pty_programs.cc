@@ -52,6 +52,8 @@ pid_t start_program(const std::vector<std::string>& argv, Pty& screen, const cha
     dup2(fd, 1);
     dup2(fd, 2);
     setenv("VOK_COM1", com1.c_str(), 1);
+    // vok is stopped by SIGKILL: its lock files go in the folder, which is removed.
+    setenv("VOK_LOCK_FOLDER", folder.c_str(), 1);
     if (chdir(folder.c_str()) != 0) _exit(126);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -39,7 +39,9 @@ class Board {
     this.evmsim = cp.spawn(EVMSIM, args, { stdio: 'ignore' });
     await until(() => fs.existsSync(this.link), 5000, 'the link of evmsim');
     if (options.client === false) return null;
-    this.dc = new DebugClient(VOK, '--dap', 'vok', { cwd: this.folder }, !!process.env.VOK_DAP_STDERR);
+    // The port's lock files go in the session's folder, not the machine's /var/lock.
+    const env = { ...process.env, VOK_LOCK_FOLDER: this.folder };
+    this.dc = new DebugClient(VOK, '--dap', 'vok', { cwd: this.folder, env }, !!process.env.VOK_DAP_STDERR);
     this.dc.defaultTimeout = options.timeout ?? 20000;
     await this.dc.start();
     // vok ends after a disconnect: the client's own disconnect at the end finds it gone.

@@ -18,7 +18,8 @@ test('dap-mode in batch Emacs stops at a breakpoint and reads A', { skip: !haveE
         '--batch', '-L', path.resolve(__dirname, '../../editors/emacs'),
         '-l', path.resolve(__dirname, 'emacs-session.el')], {
         cwd: board.folder,
-        env: { ...process.env, VOK, VOK_DAP_FOLDER: board.folder, HOME: board.folder },
+        env: { ...process.env, VOK, VOK_DAP_FOLDER: board.folder, HOME: board.folder,
+               VOK_LOCK_FOLDER: board.folder },
       });
       let output = '';
       child.stdout.on('data', (d) => { output += d; });
