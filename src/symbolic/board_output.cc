@@ -321,6 +321,13 @@ void take_address_line_prompt(Output& out) {
   state.place = Place::kRest;
 }
 
+// The common case, an md line's bytes: past each byte and its blank at once, from `at`.
+size_t past_bytes(const char* text, size_t at, size_t count) {
+  while (at + 3 <= count && is_hex(text[at]) && is_hex(text[at + 1]) && text[at + 2] == ' ')
+    at += 3;
+  return at;
+}
+
 // Takes bytes of an address line until the line ends, its prompt comes or the bytes run
 // out; returns how many were taken. The bytes go out as they came, in one piece up to
 // each operand's symbol.
@@ -328,10 +335,7 @@ size_t take_address_line_run(const uint8_t* bytes, size_t count, Output& out) {
   const char* text = reinterpret_cast<const char*>(bytes);
   size_t shown = 0;  // bytes before this are out
   for (size_t k = 0; k < count;) {
-    // The common case, an md line's bytes: each byte and its blank at once.
-    if (!state.operand_due && state.word_length == 0) {
-      while (k + 3 <= count && is_hex(text[k]) && is_hex(text[k + 1]) && text[k + 2] == ' ') k += 3;
-    }
+    if (!state.operand_due && state.word_length == 0) k = past_bytes(text, k, count);
     size_t end = k;
     while (end < count && !ends_word(bytes[end])) ++end;
     if (end == count) {
