@@ -146,23 +146,35 @@ void BoardControlFilter::end_sequence(bool shown, uint8_t** out) {
   state_ = State::kText;
 }
 
-void BoardControlFilter::step_escape(uint8_t byte, uint8_t** out) {
-  if (byte == kCan || byte == kSub) return end_sequence(false, out);
-  if (byte == kEsc) {  // begins again
+// What every sequence does with a byte alike: CAN and SUB cancel it, an ESC begins
+// another, a control inside it drops it and is taken as text; any other byte is kept.
+// Returns whether the byte was kept, for the sequence's own step to act on.
+bool BoardControlFilter::keep_sequence_byte(uint8_t byte, uint8_t** out) {
+  if (byte == kCan || byte == kSub) {
+    end_sequence(false, out);
+    return false;
+  }
+  if (byte == kEsc) {
     length_ = 1;
+    too_long_ = false;
     state_ = State::kEscape;
-    return;
+    return false;
   }
   if (is_c0(byte) || byte >= 0x80) {
-    // A control inside a sequence: the sequence is dropped, the control taken as text.
     end_sequence(false, out);
-    return step_text(byte, out);
+    step_text(byte, out);
+    return false;
   }
   if (length_ < kLongestSequence) {
     sequence_[length_++] = byte;
   } else {
     too_long_ = true;
   }
+  return true;
+}
+
+void BoardControlFilter::step_escape(uint8_t byte, uint8_t** out) {
+  if (!keep_sequence_byte(byte, out)) return;
   if (byte >= 0x20 && byte <= 0x2F) {
     state_ = State::kEscapeIntermediate;
     return;
@@ -198,22 +210,7 @@ void BoardControlFilter::step_escape(uint8_t byte, uint8_t** out) {
 }
 
 void BoardControlFilter::step_csi(uint8_t byte, uint8_t** out) {
-  if (byte == kCan || byte == kSub) return end_sequence(false, out);
-  if (byte == kEsc) {
-    length_ = 1;
-    too_long_ = false;
-    state_ = State::kEscape;
-    return;
-  }
-  if (is_c0(byte) || byte >= 0x80) {
-    end_sequence(false, out);
-    return step_text(byte, out);
-  }
-  if (length_ < kLongestSequence) {
-    sequence_[length_++] = byte;
-  } else {
-    too_long_ = true;
-  }
+  if (!keep_sequence_byte(byte, out)) return;
   if (byte >= 0x40 && byte <= 0x7E) end_sequence(csi_passes(byte), out);
 }
 

@@ -46,6 +46,7 @@ class BoardControlFilter {
   void step_text(uint8_t byte, uint8_t** out);
   void step_escape(uint8_t byte, uint8_t** out);
   void step_csi(uint8_t byte, uint8_t** out);
+  bool keep_sequence_byte(uint8_t byte, uint8_t** out);
   void end_sequence(bool shown, uint8_t** out);
   bool csi_passes(uint8_t final_byte) const;
 

@@ -86,6 +86,8 @@ TEST(BoardControls, OnlyWhatDrawsOnTheScreenPassesInEachMode) {
        "a full-screen menu's scroll region, lines, cursor and line drawing: native only"},
       {kEsc + "[" + std::string(40, '1') + "m" + "w", "w", "w",
        "a sequence longer than any that draws"},
+      {kEsc + std::string(40, ' ') + kEsc + "[2Jq", kEsc + "[2Jq", kEsc + "[2Jq",
+       "an overlong ESC sequence does not spoil the one an ESC begins after it"},
       {kEsc +
            "[1\x18"
            "v" +
