@@ -136,6 +136,14 @@ std::string beside(const std::string& path, const char* ending) {
   return stem + ending;
 }
 
+// A requested breakpoint with its condition and hit count, where it lies still to find.
+DapBreakpoint requested_breakpoint(const Json& one) {
+  DapBreakpoint b;
+  b.condition = text_field(one, "condition");
+  b.hit_condition = text_field(one, "hitCondition");
+  return b;
+}
+
 }  // namespace
 
 void DapSession::respond(const Json& request, bool success, const Json& body,
@@ -383,10 +391,15 @@ Json DapSession::breakpoint_json(const DapBreakpoint& breakpoint) const {
   return json;
 }
 
-std::string DapSession::report_breakpoints(const std::vector<DapBreakpoint*>& fresh) {
+void DapSession::answer_breakpoints(const Json& request, BreakpointKind kind,
+                                    const std::string& path,
+                                    const std::vector<DapBreakpoint>& wanted) {
+  std::vector<DapBreakpoint*> fresh = book_.replace(kind, path, wanted);
   for (const DapBreakpoint* changed : book_.allot(fresh))
     event("breakpoint", {{"reason", "changed"}, {"breakpoint", breakpoint_json(*changed)}});
-  return "";
+  Json list = Json::array();
+  for (const DapBreakpoint* b : fresh) list.push_back(breakpoint_json(*b));
+  respond(request, true, {{"breakpoints", list}});
 }
 
 void DapSession::on_set_breakpoints(const Json& request) {
@@ -396,10 +409,8 @@ void DapSession::on_set_breakpoints(const Json& request) {
   const int file = listing ? listing_file_of(*listing, path) : -1;
   std::vector<DapBreakpoint> wanted;
   for (const Json& one : array_field(arguments, "breakpoints")) {
-    DapBreakpoint b;
+    DapBreakpoint b = requested_breakpoint(one);
     b.line = static_cast<int>(number_field(one, "line"));
-    b.condition = text_field(one, "condition");
-    b.hit_condition = text_field(one, "hitCondition");
     uint32_t line = static_cast<uint32_t>(b.line + (lines_start_at_1_ ? 0 : 1));
     if (!listing) {
       b.message = "no source listing is loaded";
@@ -414,48 +425,32 @@ void DapSession::on_set_breakpoints(const Json& request) {
     }
     wanted.push_back(b);
   }
-  std::vector<DapBreakpoint*> fresh = book_.replace(BreakpointKind::kSource, path, wanted);
-  report_breakpoints(fresh);
-  Json list = Json::array();
-  for (const DapBreakpoint* b : fresh) list.push_back(breakpoint_json(*b));
-  respond(request, true, {{"breakpoints", list}});
+  answer_breakpoints(request, BreakpointKind::kSource, path, wanted);
 }
 
 void DapSession::on_set_function_breakpoints(const Json& request) {
   std::vector<DapBreakpoint> wanted;
   for (const Json& one : array_field(object_field(request, "arguments"), "breakpoints")) {
-    DapBreakpoint b;
-    b.condition = text_field(one, "condition");
-    b.hit_condition = text_field(one, "hitCondition");
+    DapBreakpoint b = requested_breakpoint(one);
     std::string error;
     b.placed = resolve(text_field(one, "name"), &b.address, &error);
     b.message = error;
     wanted.push_back(b);
   }
-  std::vector<DapBreakpoint*> fresh = book_.replace(BreakpointKind::kFunction, "", wanted);
-  report_breakpoints(fresh);
-  Json list = Json::array();
-  for (const DapBreakpoint* b : fresh) list.push_back(breakpoint_json(*b));
-  respond(request, true, {{"breakpoints", list}});
+  answer_breakpoints(request, BreakpointKind::kFunction, "", wanted);
 }
 
 void DapSession::on_set_instruction_breakpoints(const Json& request) {
   std::vector<DapBreakpoint> wanted;
   for (const Json& one : array_field(object_field(request, "arguments"), "breakpoints")) {
-    DapBreakpoint b;
-    b.condition = text_field(one, "condition");
-    b.hit_condition = text_field(one, "hitCondition");
+    DapBreakpoint b = requested_breakpoint(one);
     uint16_t address = 0;
     b.placed = parse_reference(text_field(one, "instructionReference"), &address);
     b.address = static_cast<uint16_t>(address + number_field(one, "offset"));
     if (!b.placed) b.message = "not an address: " + text_field(one, "instructionReference");
     wanted.push_back(b);
   }
-  std::vector<DapBreakpoint*> fresh = book_.replace(BreakpointKind::kInstruction, "", wanted);
-  report_breakpoints(fresh);
-  Json list = Json::array();
-  for (const DapBreakpoint* b : fresh) list.push_back(breakpoint_json(*b));
-  respond(request, true, {{"breakpoints", list}});
+  answer_breakpoints(request, BreakpointKind::kInstruction, "", wanted);
 }
 
 bool DapSession::sync_board_breakpoints(int extra) {

@@ -72,7 +72,11 @@ class DapSession {
   // Breakpoints to the board (nobr, br) when they differ from what it holds, with
   // extra (a step's return address) added; false when the board did not take them.
   bool sync_board_breakpoints(int extra = -1);
-  std::string report_breakpoints(const std::vector<DapBreakpoint*>& fresh);
+  // The request's breakpoints of one kind (and source) in place of the old ones: each
+  // that the board's five leave out, or take in again, is told by an event, and the
+  // answer lists them all.
+  void answer_breakpoints(const Json& request, BreakpointKind kind, const std::string& path,
+                          const std::vector<DapBreakpoint>& wanted);
   Json breakpoint_json(const DapBreakpoint& breakpoint) const;
 
   // Runs: g from the PC, the stop watched by watch_board.
