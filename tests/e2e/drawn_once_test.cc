@@ -13,14 +13,9 @@
 #include "support/help_lines.h"
 #include "support/srecords.h"
 #include "support/temp_folder.h"
+#include "support/text_count.h"
 
 namespace {
-
-int count_of(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 struct TappedBoard {
   explicit TappedBoard(const std::string& symbols = "START 0100\nTBL 0090\n") {

@@ -2,7 +2,6 @@
 // end-to-end tests of real boards and network ports look for them.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 inline std::string lost_line(const std::string& device) {
@@ -15,11 +14,4 @@ inline std::string back_line(const std::string& device) {
 
 inline std::string in_use_line(const std::string& device, const std::string& by) {
   return "*** " + device + " is in use by another " + by + "; retrying less often.";
-}
-
-// How often wanted occurs in text.
-inline size_t count_of(const std::string& text, const std::string& wanted) {
-  size_t n = 0;
-  for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) ++n;
-  return n;
 }

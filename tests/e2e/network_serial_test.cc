@@ -30,6 +30,7 @@
 #include "support/mode_steps.h"
 #include "support/monitor_session.h"
 #include "support/temp_folder.h"
+#include "support/text_count.h"
 
 namespace {
 
@@ -157,9 +158,9 @@ TEST(NetworkSerial, ABoardInUseIsSaidOnceAndTriedAgainASecondLaterUntilItsPrompt
   EXPECT_GE(monotonic_ms() - refused, 1000 - 150) << "not before the first step's second";
   ASSERT_TRUE(vok.wait_until([&] { return server.has_received("\r"); }));
   const std::string screen = vok.screen_text();
-  EXPECT_EQ(count_of(screen, in_use_line(server.name(), "connection")), 1u) << screen;
-  EXPECT_EQ(count_of(screen, "BOARD IN USE"), 0u) << "the refusal is said in vok's words";
-  EXPECT_EQ(count_of(screen, "lost;") + count_of(screen, "is back"), 0u) << screen;
+  EXPECT_EQ(count_of(screen, in_use_line(server.name(), "connection")), 1) << screen;
+  EXPECT_EQ(count_of(screen, "BOARD IN USE"), 0) << "the refusal is said in vok's words";
+  EXPECT_EQ(count_of(screen, "lost;") + count_of(screen, "is back"), 0) << screen;
   EXPECT_EQ(vok.screen_row(23),
             "            exit and enter 1 or 2 as an argument after typing VOK.")
       << "the help screen's last row stands as it was";
@@ -170,7 +171,7 @@ TEST(NetworkSerial, ABoardInUseIsSaidOnceAndTriedAgainASecondLaterUntilItsPrompt
   server.send("\r\n");
   ASSERT_TRUE(vok.wait_until([&] { return vok.output().find('\n', shown) != std::string::npos; }))
       << "the board's line end is shown";
-  EXPECT_EQ(count_of(vok.screen_text(), back_line(server.name())), 0u) << vok.screen_text();
+  EXPECT_EQ(count_of(vok.screen_text(), back_line(server.name())), 0) << vok.screen_text();
   server.send(">");
   ASSERT_TRUE(vok.wait_for_text(back_line(server.name()))) << vok.screen_text();
   vok.type("rd\r");
@@ -224,9 +225,9 @@ TEST(NetworkSerial, TheSimulatedBoardInUseBySomeoneElseIsSaidOnceAndTakenWhenFre
   first.reset();  // the other client leaves
   ASSERT_TRUE(vok.wait_for_text(back_line(name), 20000)) << vok.screen_text();
   const std::string screen = vok.screen_text();
-  EXPECT_EQ(count_of(screen, in_use_line(name, "connection")), 1u) << screen;
-  EXPECT_EQ(count_of(screen, "BOARD IN USE"), 0u) << screen;
-  EXPECT_EQ(count_of(screen, "PC="), 0u) << "the rd typed while it was in use never went";
+  EXPECT_EQ(count_of(screen, in_use_line(name, "connection")), 1) << screen;
+  EXPECT_EQ(count_of(screen, "BOARD IN USE"), 0) << screen;
+  EXPECT_EQ(count_of(screen, "PC="), 0) << "the rd typed while it was in use never went";
   vok.type("rd\r");
   EXPECT_TRUE(vok.wait_for_text("PC=")) << vok.screen_text();
   vok.type("\x18");
@@ -345,7 +346,7 @@ TEST(NetworkSerial, DownloadAndMemoryCommandsThroughSer2netAndItsRestart) {
   ASSERT_TRUE(vok.wait_for_text(lost_line(server.name()))) << vok.screen_text();
   ASSERT_TRUE(server.start());
   ASSERT_TRUE(vok.wait_for_text(back_line(server.name()), 4000)) << vok.screen_text();
-  size_t registers_before = count_of(vok.output(), "PC=");
+  int registers_before = count_of(vok.output(), "PC=");
   vok.type("rd\r");
   ASSERT_TRUE(vok.wait_until([&] { return count_of(vok.output(), "PC=") > registers_before; }))
       << vok.screen_text();

@@ -17,6 +17,7 @@
 #include "support/help_lines.h"
 #include "support/mode_steps.h"
 #include "support/temp_folder.h"
+#include "support/text_count.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ struct ReconnectFixture {
     EXPECT_TRUE(vok->wait_until([&] {
       return vok->output().find('\n', shown) != std::string::npos;
     })) << "the board's line end is shown";
-    EXPECT_EQ(count_of(vok->screen_text(), back_line(evm.link())), 0u)
+    EXPECT_EQ(count_of(vok->screen_text(), back_line(evm.link())), 0)
         << "not back before the board has answered";
     evm.send(">");
     EXPECT_TRUE(vok->wait_for_text(back_line(evm.link()), 4000)) << vok->screen_text();
@@ -163,7 +164,7 @@ TEST(Reconnect, NativeModeWaitsIdleWhileTheDeviceIsGoneAndGoesOnWhenItIsBack) {
   f.vok->type("q");
   ASSERT_TRUE(f.vok->wait_until([&] { return f.evm.has_received("q"); }));
   EXPECT_EQ(f.evm.received(), "\rq") << "the keys struck while it was gone are not sent";
-  EXPECT_EQ(count_of(f.vok->screen_text(), "lost; retrying"), 1u);
+  EXPECT_EQ(count_of(f.vok->screen_text(), "lost; retrying"), 1);
   f.vok->type("\x18");
   EXPECT_EQ(f.vok->wait_exit(), 0);
 }
@@ -183,7 +184,7 @@ TEST(Reconnect, SymbolicModeDropsCommandsWhileGoneAndTypesAgainWhenBack) {
   f.vok->type("toh 10\r");
   EXPECT_TRUE(f.vok->wait_for_text("toh 10 = 0000:000A"))
       << "a command of the PC's own still works";
-  EXPECT_EQ(count_of(f.vok->output(), "the line was not sent"), 1u) << "toh sent nothing";
+  EXPECT_EQ(count_of(f.vok->output(), "the line was not sent"), 1) << "toh sent nothing";
   int64_t asked = now_ms();
   f.vok->type("fdat 100\r");
   ASSERT_TRUE(f.vok->wait_for_text("No answer from the EVM.")) << f.vok->screen_text();

@@ -16,17 +16,12 @@
 #include "support/evmsim_runner.h"
 #include "support/help_lines.h"
 #include "support/temp_folder.h"
+#include "support/text_count.h"
 #include "symbolic/run_notice.h"
 
 namespace {
 
 constexpr char kGoLine[] = "g 0100\r\n\r\n";
-
-int count_of(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // The blinker loaded into a board at 9600 baud, its symbols and listing beside it, and
 // vok on the board through a tap that keeps every byte of both sides.

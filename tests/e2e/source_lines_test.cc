@@ -16,16 +16,11 @@
 #include "support/example_files.h"
 #include "support/help_lines.h"
 #include "support/temp_folder.h"
+#include "support/text_count.h"
 
 namespace {
 
 constexpr char kLoopSource[] = "  t.asm:29  LOOP:   bsr     DOUBLE          ; RESULT = 2 * RESULT";
-
-int count_of(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // What went to the board from `from` on, the line ends of the command before (which the
 // tap may pass on a moment after its answer was shown) left out at its start.

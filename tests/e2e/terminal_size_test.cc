@@ -14,6 +14,7 @@
 #include "support/evmsim_runner.h"
 #include "support/srecords.h"
 #include "support/temp_folder.h"
+#include "support/text_count.h"
 
 namespace {
 
@@ -34,12 +35,6 @@ std::string without_port_row(const std::string& text) {
   size_t start = text.rfind('\n', at);
   start = start == std::string::npos ? 0 : start + 1;
   return text.substr(0, start) + text.substr(text.find('\n', at) + 1);
-}
-
-size_t count_of(const std::string& text, const std::string& piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
 }
 
 // vok on evmsim at 9600 baud in a terminal of the given size, in a folder with t.mot and
@@ -113,7 +108,7 @@ void expect_download_on_last_row(VokSession& vok, Size size) {
       << named(size) << "\n"
       << vok.screen_text();
   EXPECT_EQ(vok.cursor_row(), size.rows - 1) << named(size) << ": the echo's row";
-  EXPECT_EQ(count_of(vok.screen_text(), "bytes sent"), 1u) << named(size) << vok.screen_text();
+  EXPECT_EQ(count_of(vok.screen_text(), "bytes sent"), 1) << named(size) << vok.screen_text();
   EXPECT_NE(vok.screen_row(size.rows - 2).find("S113"), std::string::npos)
       << named(size) << ": the echo scrolls above it\n"
       << vok.screen_text();
@@ -171,7 +166,7 @@ TEST(TerminalSizes, AFormsMessageStandsOnTheLastRow) {
     ASSERT_TRUE(s.vok->wait_until([&] { return s.vok->screen_row(size.rows) == message; }))
         << named(size) << "\n"
         << s.vok->screen_text();
-    EXPECT_EQ(count_of(s.vok->screen_text(), "not found"), 1u);
+    EXPECT_EQ(count_of(s.vok->screen_text(), "not found"), 1);
     s.vok->type(" ");
     EXPECT_TRUE(s.vok->wait_until([&] {
       return s.vok->screen_row(size.rows).find("not found") == std::string::npos;
@@ -337,14 +332,14 @@ TEST(TypedDuringADownload, TheLineIsShownAfterThePromptAndAnEscEndsNothing) {
       << "the line Enter will send, after the prompt\n"
       << vok.screen_text();
   EXPECT_NE(vok.screen_text().find(how), std::string::npos) << "the ESC wiped nothing";
-  EXPECT_EQ(count_of(vok.screen_text(), "rd"), 1u) << "shown once, after the prompt\n"
-                                                   << vok.screen_text();
+  EXPECT_EQ(count_of(vok.screen_text(), "rd"), 1) << "shown once, after the prompt\n"
+                                                  << vok.screen_text();
   EXPECT_EQ(vok.screen_text().find("CNTL_X Exits"), std::string::npos) << vok.screen_text();
   EXPECT_EQ(vok.cursor_column(), 4);
   vok.type("\r");
   ASSERT_TRUE(vok.wait_for_text("PC=")) << vok.screen_text();
   ASSERT_TRUE(vok.wait_until([&] { return vok.screen_row(25) == "$"; }));
-  EXPECT_EQ(count_of(vok.screen_text(), "PC="), 1u) << "rd went once\n" << vok.screen_text();
+  EXPECT_EQ(count_of(vok.screen_text(), "PC="), 1) << "rd went once\n" << vok.screen_text();
   EXPECT_EQ(vok.screen_text().find("Illegal"), std::string::npos) << vok.screen_text();
 }
 

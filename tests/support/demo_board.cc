@@ -2,14 +2,9 @@
 
 #include "support/example_files.h"
 #include "support/help_lines.h"
+#include "support/text_count.h"
 
 namespace {
-
-int occurrences(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 const std::string& with_files(const TempFolder& folder,
                               const std::function<void(const TempFolder&)>& put_files) {
@@ -51,7 +46,7 @@ BoardUnderVok::BoardUnderVok(const std::function<void(const TempFolder&)>& put_f
 }
 
 bool BoardUnderVok::wrote_times(const std::string& text, int n, int timeout_ms) {
-  return vok->wait_until([&] { return occurrences(vok->output(), text) >= n; }, timeout_ms);
+  return vok->wait_until([&] { return count_of(vok->output(), text) >= n; }, timeout_ms);
 }
 
 bool BoardUnderVok::wrote(const std::string& text, int timeout_ms) {

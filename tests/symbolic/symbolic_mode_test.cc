@@ -15,6 +15,7 @@
 #include "support/help_lines.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
+#include "support/text_count.h"
 #include "symbolic/line_editor.h"
 #include "symbolic/symbolic_run.h"
 #include "symbolic/test_symbols.h"
@@ -26,12 +27,6 @@
 namespace {
 
 const std::string kErase = "\x1b[1D \x1b[1D";
-
-int count_of(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 struct SymbolicModeTest : ::testing::Test {
   FakeSeams fakes;
